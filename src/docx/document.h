@@ -1,0 +1,103 @@
+// An opened WordprocessingML document: the main part's body with its paragraphs
+// and tables, the sections with their headers and footers, the styles and the
+// settings. The document owns the package and every parsed tree; the proxies
+// (Paragraph, Run, Table, Section, …) only point into them.
+#pragma once
+
+#include "docx/package.h"
+#include "docx/paragraph.h"
+#include "docx/section.h"
+#include "docx/styles.h"
+#include "docx/table.h"
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace docx {
+
+class Document {
+public:
+    // Opens the .docx at `path`. Throws PackageError, EncryptedDocumentError,
+    // PartTooLargeError or XmlError.
+    static std::unique_ptr<Document> open(const QString& path);
+    // Opens a document from the bytes of a .docx; `name` stands for it in messages.
+    static std::unique_ptr<Document> open_bytes(QByteArray bytes, const QString& name);
+
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Saves atomically to `path` (which may be the file it was opened from).
+    // Throws SaveError.
+    void save(const QString& path);
+
+    Package& package() { return *pkg_; }
+    const Package& package() const { return *pkg_; }
+    // The main part's name ("word/document.xml" in most packages) and tree.
+    const QString& main_part() const { return main_part_; }
+    xmlDoc* xml() const { return xml_; }
+    // w:body.
+    xmlNode* body() const { return body_; }
+
+    // The top-level paragraphs (direct w:p children of w:body) in document order.
+    std::vector<Paragraph> paragraphs();
+    // The top-level tables (direct w:tbl children of w:body) in document order.
+    std::vector<Table> tables();
+    // Every element child of w:body except the final w:sectPr, in order.
+    std::vector<xmlNode*> block_elements() const;
+    // The body's final w:sectPr, or null.
+    xmlNode* final_sectpr() const;
+
+    // Appends a paragraph at the end of the body (before the final w:sectPr).
+    // `style` is a style name; throws StyleNotFoundError when unknown.
+    Paragraph add_paragraph(const QString& text = {}, const QString& style = {});
+    // Appends a paragraph holding a page break.
+    Paragraph add_page_break();
+
+    // Sections in document order: each paragraph-level w:sectPr, then the final one.
+    // When the body has no final w:sectPr, one is created.
+    std::vector<Section> sections();
+
+    Styles styles() const { return Styles(this); }
+    // The styles part's root element, or null when the package has none.
+    xmlNode* styles_element() const;
+
+    // The settings part's root (w:settings); the part is created when absent.
+    xmlNode* settings();
+
+    // Parsed tree of another part of the package (headers, footers, numbering, …).
+    xmlDoc* part_xml(const QString& name) { return pkg_->xml(name); }
+    // Resolves a relationship id of the main part to a part name ("" when unknown
+    // or external).
+    QString part_for_rid(const QString& rid) const;
+    // Creates a new header or footer part with an empty paragraph, with its content
+    // type and a relationship from the main part; returns (part name, rId).
+    std::pair<QString, QString> create_header_footer_part(bool header);
+
+    // Style index (hashed lookups by id and by name). Callers that add or rename
+    // styles call invalidate_styles().
+    xmlNode* style_by_id(const QString& id) const;
+    xmlNode* style_by_name(const QString& name, const QString& type) const;
+    xmlNode* default_style(const QString& type) const;
+    void invalidate_styles() { styles_indexed_ = false; }
+
+private:
+    Document() = default;
+    void load();
+    void index_styles() const;
+
+    std::unique_ptr<Package> pkg_;
+    QString main_part_;
+    QString styles_part_;
+    xmlDoc* xml_ = nullptr;
+    xmlNode* body_ = nullptr;
+
+    mutable bool styles_indexed_ = false;
+    mutable QHash<QString, xmlNode*> style_ids_;
+    mutable QHash<QString, xmlNode*> style_names_;  // key: type + '\n' + stored name (lower case)
+    mutable QHash<QString, xmlNode*> default_styles_;
+};
+
+}  // namespace docx

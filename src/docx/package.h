@@ -1,0 +1,130 @@
+// The package layer: a .docx as a ZIP container of parts, with relationships and
+// content types. Parts that are not changed are written back byte for byte (the
+// compressed entry is copied, not re-encoded); XML parts are parsed once, on first
+// use, and serialized again on save.
+#pragma once
+
+#include "docx/xml.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace docx {
+
+namespace reltype {
+inline constexpr char OFFICE_DOCUMENT[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+inline constexpr char STYLES[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+inline constexpr char SETTINGS[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+inline constexpr char HEADER[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
+inline constexpr char FOOTER[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
+inline constexpr char NUMBERING[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+inline constexpr char IMAGE[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline constexpr char HYPERLINK[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+}  // namespace reltype
+
+namespace ctype {
+inline constexpr char DOCUMENT[] =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+inline constexpr char STYLES[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml";
+inline constexpr char SETTINGS[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
+inline constexpr char HEADER[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
+inline constexpr char FOOTER[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+inline constexpr char RELATIONSHIPS[] = "application/vnd.openxmlformats-package.relationships+xml";
+}  // namespace ctype
+
+struct Relationship {
+    QString id;
+    QString type;
+    QString target;  // as written in the relationships part
+    bool external = false;
+};
+
+// Limits against hostile input. A part larger than `max_part_size` or a package
+// whose parts add up to more than `max_total_size` (uncompressed) is refused.
+struct PackageLimits {
+    std::uint64_t max_part_size = 512ull << 20;     // 512 MiB
+    std::uint64_t max_total_size = 1024ull << 20;   // 1 GiB
+    std::uint64_t max_entries = 20000;
+};
+
+class Package {
+public:
+    // Opens the package at `path`. Throws PackageError, EncryptedDocumentError or
+    // PartTooLargeError with a message that names the file.
+    static std::unique_ptr<Package> open(const QString& path);
+    // Opens a package from bytes; `name` stands for the file in messages.
+    static std::unique_ptr<Package> open_bytes(QByteArray bytes, const QString& name);
+
+    // The limits in force for packages opened from now on (process-wide).
+    static PackageLimits limits();
+    static void set_limits(const PackageLimits& limits);
+
+    ~Package();
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    // The file it was opened from (or the name given to open_bytes).
+    const QString& source_name() const { return source_name_; }
+
+    // Part names are ZIP entry names without a leading slash ("word/document.xml").
+    QStringList part_names() const;
+    bool has_part(const QString& name) const;
+    // The part's bytes, uncompressed. Throws PackageError when there is no such part.
+    QByteArray part_data(const QString& name) const;
+    // Replaces a part's bytes, or adds the part when it is new (its content type must
+    // then be covered by a default or an override: see set_override).
+    void set_part_data(const QString& name, QByteArray data);
+    void remove_part(const QString& name);
+    // A part name not yet used, from a pattern with one "%1" ("word/header%1.xml"),
+    // counting from 1.
+    QString unused_part_name(const QString& pattern) const;
+
+    // The parsed XML of a part; parsed on first use, kept, and serialized again on
+    // save. Throws PackageError (no such part) or XmlError.
+    xmlDoc* xml(const QString& name);
+    // Adds a new XML part owned by the package (replacing any part of that name).
+    xmlDoc* add_xml_part(const QString& name, xmlDoc* doc, const QString& content_type);
+
+    // Content types.
+    QString content_type(const QString& name) const;
+    void set_override(const QString& name, const QString& content_type);
+    void set_default(const QString& extension, const QString& content_type);
+
+    // Relationships of a part ("" for the package's own relationships).
+    std::vector<Relationship> relationships(const QString& source) const;
+    std::optional<Relationship> relationship(const QString& source, const QString& id) const;
+    std::vector<Relationship> relationships_of_type(const QString& source, const QString& type) const;
+    // Adds a relationship and returns its new id ("rId" + a free number).
+    QString add_relationship(const QString& source, const QString& type, const QString& target,
+                             bool external = false);
+    // The part name a relationship's internal target points to, resolved against
+    // the source part's folder ("styles.xml" from "word/document.xml" → "word/styles.xml").
+    QString resolve_target(const QString& source, const QString& target) const;
+    // The relative target that points from `source` to the part `name`.
+    static QString relative_target(const QString& source, const QString& name);
+    // The part that the package relationship of `type` points to, or "".
+    QString main_part(const QString& type = reltype::OFFICE_DOCUMENT) const;
+
+    // Writes the package to `path` atomically: a temporary file in the target folder,
+    // renamed into place when complete. A failure leaves any existing file as it was.
+    // Throws SaveError.
+    void save(const QString& path);
+    // The package as ZIP bytes (same rules as save).
+    QByteArray save_bytes();
+
+    struct Impl;
+
+private:
+    Package();
+    std::unique_ptr<Impl> d;
+    QString source_name_;
+};
+
+}  // namespace docx

@@ -1,0 +1,111 @@
+// A paragraph (w:p): a thin proxy over its element; cheap to copy, owns nothing.
+#pragma once
+
+#include "docx/run.h"
+
+#include <QString>
+#include <libxml/tree.h>
+#include <optional>
+#include <vector>
+
+namespace docx {
+
+class Document;
+
+class Paragraph {
+public:
+    Paragraph() = default;
+    Paragraph(xmlNode* p, Document* doc) : p_(p), doc_(doc) {}
+    xmlNode* element() const { return p_; }
+    Document* document() const { return doc_; }
+    bool valid() const { return p_ != nullptr; }
+    bool operator==(const Paragraph& o) const { return p_ == o.p_; }
+
+    // Text of the runs and hyperlinks in order (also runs inside w:ins, w:smartTag,
+    // w:fldSimple and inline content controls): w:tab → tab, line breaks → line
+    // feed, page/column breaks → nothing. Deleted text and field instructions are
+    // not text.
+    QString text() const;
+
+    // The direct runs (w:r children of w:p; not those in hyperlinks).
+    std::vector<Run> runs() const;
+    // Appends a run with `text` (line feed → w:br, tab → w:tab).
+    Run add_run(const QString& text = {});
+    // Removes a run of this paragraph.
+    void remove_run(Run run);
+
+    // The paragraph properties element; created (first child) when absent.
+    xmlNode* ppr();
+    xmlNode* ppr_if_any() const;
+
+    // The style name ("Heading 1", "Normal", "toc 1", …): the paragraph's own style,
+    // else the document's default paragraph style. "" when the document defines none.
+    QString style_name() const;
+    // The style id written in w:pStyle, if any.
+    std::optional<QString> style_id() const;
+    // Sets the paragraph style by name. Throws StyleNotFoundError when the document
+    // has no paragraph style of that name.
+    void set_style(const QString& name);
+
+    // Alignment: the w:jc value ("left", "center", "right", "both", …) or nullopt.
+    std::optional<QString> alignment() const;
+    // Sets w:jc; nullopt removes it.
+    void set_alignment(const std::optional<QString>& jc);
+
+    // Spacing before/after in points (w:spacing w:before / w:after).
+    std::optional<double> space_before_pt() const;
+    std::optional<double> space_after_pt() const;
+    void set_space_before_pt(double pt);
+    void set_space_after_pt(double pt);
+    // Line spacing as a multiple of single (w:line / 240 with w:lineRule "auto" or no
+    // rule); nullopt when unset or given as exact / at-least points.
+    std::optional<double> line_spacing_multiple() const;
+    void set_line_spacing_multiple(double multiple);
+    // Line spacing as fixed points (w:lineRule "exact") or a minimum ("atLeast").
+    void set_line_spacing_pt(double pt, bool at_least = false);
+
+    // Indents in points (w:ind): first line (negative when hanging), left, right.
+    std::optional<double> first_line_indent_pt() const;
+    void set_first_line_indent_pt(double pt);  // negative → hanging
+    void set_hanging_indent_pt(double pt);
+    std::optional<double> left_indent_pt() const;
+    void set_left_indent_pt(double pt);
+    std::optional<double> right_indent_pt() const;
+    void set_right_indent_pt(double pt);
+    // Attribute-level access to w:ind (twips / hundredths of a character).
+    std::optional<int> ind_attr(const char* local) const;
+    void set_ind_attr(const char* local, int value);
+    void remove_ind_attr(const char* local);
+
+    // Outline level written on the paragraph itself (w:outlineLvl, 0-based).
+    std::optional<int> outline_level() const;
+    void set_outline_level(std::optional<int> level);
+
+    // The paragraph's own tab stops.
+    void clear_tab_stops();
+    // Adds a tab stop at `pos_twips`; `align` "left"/"center"/"right"/"decimal",
+    // `leader` "none"/"dot"/"hyphen"/"underscore"/"middleDot"/"heavy".
+    void add_tab_stop(int pos_twips, const QString& align = QStringLiteral("left"),
+                      const QString& leader = QStringLiteral("none"));
+
+    // Removes list numbering (w:numPr) from the paragraph's properties.
+    void remove_numbering();
+    bool has_numbering() const;
+
+    // True when an element w:`local` occurs anywhere below the paragraph.
+    bool contains(const char* local) const;
+    // Page breaks: w:br w:type="page" anywhere below, or w:pageBreakBefore on.
+    bool has_page_break() const;
+    bool page_break_before() const;
+    // True when the paragraph holds a picture, chart or other drawing (w:drawing,
+    // w:pict, w:object).
+    bool has_drawing() const;
+    // True when the paragraph carries a section break (w:pPr/w:sectPr).
+    bool has_section_break() const;
+
+private:
+    xmlNode* p_ = nullptr;
+    Document* doc_ = nullptr;
+};
+
+}  // namespace docx

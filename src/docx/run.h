@@ -1,0 +1,65 @@
+// A run (w:r): a thin proxy over its element; cheap to copy, owns nothing.
+#pragma once
+
+#include <QString>
+#include <libxml/tree.h>
+#include <optional>
+
+namespace docx {
+
+class Run {
+public:
+    explicit Run(xmlNode* r = nullptr) : r_(r) {}
+    xmlNode* element() const { return r_; }
+    bool valid() const { return r_ != nullptr; }
+
+    // The run's text: w:t and w:delText as written, w:tab → tab, w:br (no type or
+    // textWrapping) and w:cr → line feed, page and column breaks → nothing,
+    // w:noBreakHyphen → '-', w:softHyphen → nothing, w:sym → nothing.
+    QString text() const;
+    // Replaces the run's content (not its properties) with `text`: a line feed becomes
+    // w:br, a tab w:tab, other text w:t with xml:space="preserve" where needed.
+    void set_text(const QString& text);
+
+    // The run properties element; created (first child) when absent.
+    xmlNode* rpr();
+    // The run properties element, or null.
+    xmlNode* rpr_if_any() const;
+    // The w:rFonts element; created at its schema position when absent.
+    xmlNode* rfonts();
+
+    // Latin font: w:rFonts w:ascii (read); setting writes w:ascii and w:hAnsi.
+    std::optional<QString> font_name() const;
+    void set_font_name(const QString& name);
+    // East Asian font: w:rFonts w:eastAsia.
+    std::optional<QString> east_asia_font() const;
+    void set_east_asia_font(const QString& name);
+    // Both of the above, Latin first: the rule every engine uses for a font name.
+    void set_fonts(const QString& name);
+
+    // Font size (w:sz) in half-points / points.
+    std::optional<int> size_half_points() const;
+    std::optional<double> size_pt() const;
+    void set_size_pt(double pt);
+    void remove_size();
+
+    // Bold and italic: nullopt = not set on the run, true = on, false = explicitly off.
+    std::optional<bool> bold() const;
+    void set_bold(std::optional<bool> on);
+    std::optional<bool> italic() const;
+    void set_italic(std::optional<bool> on);
+    // Single underline on, or no underline element at all.
+    bool underline() const;
+    void set_underline(bool single);
+
+    // RGB colour as six upper-case hex digits ("FF0000"), or nullopt (absent or "auto").
+    std::optional<QString> color() const;
+    void set_color(const QString& rgb_hex);
+    void set_color(int r, int g, int b);
+    void remove_color();
+
+private:
+    xmlNode* r_;
+};
+
+}  // namespace docx

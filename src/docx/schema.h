@@ -1,0 +1,16 @@
+// Schema order of WordprocessingML containers: the one place that knows in which
+// order a container's children must stand.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace docx::schema {
+
+// The children of the w: container `parent` in schema order, or null when the
+// library keeps no order for that container.
+const std::vector<std::string_view>* child_order(std::string_view parent);
+// The index of `child` in the order of `parent`; -1 when either is not ordered.
+int position(std::string_view parent, std::string_view child);
+
+}  // namespace docx::schema

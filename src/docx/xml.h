@@ -1,0 +1,155 @@
+// XML helpers over libxml2 trees of WordprocessingML parts.
+//
+// Names given as `const char* local` are local names in the WordprocessingML main
+// namespace (w:). Elements of other namespaces are never matched by these helpers.
+// New property children go to their schema position (see schema.h), never blindly
+// to the end of their parent.
+#pragma once
+
+#include <QString>
+#include <libxml/tree.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace docx::ns {
+inline constexpr char W[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr char R[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr char MC[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr char WP[] = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+inline constexpr char A[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr char PIC[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+inline constexpr char W14[] = "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr char XML[] = "http://www.w3.org/XML/1998/namespace";
+}  // namespace docx::ns
+
+namespace docx::xml {
+
+// ---- reading -----------------------------------------------------------------
+
+// True when `n` is an element named w:`local`.
+bool is(const xmlNode* n, const char* local);
+// True when `n` is an element in namespace `ns_uri` with the given local name.
+bool is_ns(const xmlNode* n, const char* ns_uri, const char* local);
+// Local name of an element ("" for non-elements).
+std::string_view local_name(const xmlNode* n);
+
+// The first child element w:`local`, or null.
+xmlNode* child(const xmlNode* parent, const char* local);
+// All child elements w:`local`, in order.
+std::vector<xmlNode*> children(const xmlNode* parent, const char* local);
+// All child elements of any name, in order.
+std::vector<xmlNode*> element_children(const xmlNode* parent);
+// All descendant elements w:`local` (not `root` itself), in document order.
+std::vector<xmlNode*> descendants(const xmlNode* root, const char* local);
+// True when some descendant of `root` (not `root` itself) is w:`local`.
+bool has_descendant(const xmlNode* root, const char* local);
+// Visits every descendant element of `root` in document order; stops when `visit` returns false.
+template <typename F>
+void walk(const xmlNode* root, F&& visit) {
+    if (!root) return;
+    const xmlNode* n = root->children;
+    while (n) {
+        if (n->type == XML_ELEMENT_NODE) {
+            if (!visit(const_cast<xmlNode*>(n))) return;
+            if (n->children) {
+                n = n->children;
+                continue;
+            }
+        }
+        while (n && !n->next) {
+            n = n->parent;
+            if (n == root) return;
+        }
+        if (n) n = n->next;
+    }
+}
+
+// The attribute w:`local`, if present.
+std::optional<QString> attr(const xmlNode* n, const char* local);
+// The attribute w:`local`, or `fallback` when absent.
+QString attr_or(const xmlNode* n, const char* local, const QString& fallback = {});
+// An attribute in any namespace (ns_uri null: no namespace).
+std::optional<QString> attr_ns(const xmlNode* n, const char* ns_uri, const char* local);
+// The attribute w:`local` read as a whole number, if present and numeric.
+std::optional<int> int_attr(const xmlNode* n, const char* local);
+// The w:val attribute of the child w:`local` of `parent`, if that child exists.
+std::optional<QString> child_val(const xmlNode* parent, const char* local);
+
+// An on/off property element (CT_OnOff): absent → nullopt; present without w:val, or
+// with "true"/"1"/"on" → true; "false"/"0"/"off" → false.
+std::optional<bool> on_off(const xmlNode* parent, const char* local);
+
+// Concatenated text of all text nodes below `n`.
+QString text_content(const xmlNode* n);
+
+// ---- writing -----------------------------------------------------------------
+
+// Sets w:`local` on `n`.
+void set_attr(xmlNode* n, const char* local, const QString& value);
+// Sets an attribute in namespace `ns_uri` (null: no namespace); the namespace is
+// declared on the part's root element when it is not yet in scope.
+void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QString& value);
+// Removes w:`local` from `n` (nothing when absent).
+void remove_attr(xmlNode* n, const char* local);
+
+// A new, unlinked element w:`local` belonging to the document of `context`.
+xmlNode* create(const xmlNode* context, const char* local);
+// A new, unlinked element w:`local` belonging to `doc`.
+xmlNode* create(xmlDoc* doc, const char* local);
+// Creates w:`local` and appends it as the last child of `parent`.
+xmlNode* append(xmlNode* parent, const char* local);
+// Appends an existing unlinked node as the last child of `parent`.
+xmlNode* append_node(xmlNode* parent, xmlNode* node);
+// Inserts an unlinked node before / after `ref` (a node already in a tree).
+xmlNode* insert_before(xmlNode* ref, xmlNode* node);
+xmlNode* insert_after(xmlNode* ref, xmlNode* node);
+// Inserts an unlinked node as the first child of `parent`.
+xmlNode* prepend_node(xmlNode* parent, xmlNode* node);
+
+// The child w:`local` of `parent`; created at its schema position when absent.
+xmlNode* get_or_insert(xmlNode* parent, const char* local);
+// Places an unlinked element at its schema position among the children of `parent`
+// (after the last sibling that the schema orders before it). Returns `node`.
+xmlNode* insert_in_order(xmlNode* parent, xmlNode* node);
+// Removes every child w:`local` of `parent`, then inserts a new one at its schema
+// position and returns it.
+xmlNode* replace_child(xmlNode* parent, const char* local);
+// Sets w:val on the child w:`local` (created at its schema position when absent).
+xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value);
+
+// Unlinks and frees `n` with its subtree.
+void remove(xmlNode* n);
+// Removes every child w:`local` of `parent`; returns how many were removed.
+int remove_children(xmlNode* parent, const char* local);
+
+// A deep copy of `n` (with its subtree), unlinked, owned by `target` (which may be
+// another part or another document). Namespaces it uses are declared on the copy
+// and folded into the enclosing scope when the copy is inserted with the helpers above.
+xmlNode* deep_copy(const xmlNode* n, xmlDoc* target);
+
+// Builds elements from a WordprocessingML fragment (one or more elements). Prefixes
+// w, r, wp, a, pic, mc, w14, v, o, m and wps may be used without declaring them.
+// The nodes are unlinked and owned by the document of `context`. Throws XmlError.
+std::vector<xmlNode*> parse_fragment(const xmlNode* context, std::string_view fragment);
+// As above, for a fragment holding exactly one element.
+xmlNode* parse_element(const xmlNode* context, std::string_view fragment);
+
+// The markup of `n` and its subtree.
+QString serialize(const xmlNode* n);
+
+// ---- parts -------------------------------------------------------------------
+
+// Parses a part safely: no network, no DTD, no entity expansion; a document type
+// declaration is refused. `where` names the part in error messages. Throws XmlError.
+xmlDoc* parse_part(const char* data, size_t size, const QString& where);
+// Serializes a parsed part with its XML declaration (UTF-8).
+std::string serialize_part(xmlDoc* doc);
+
+// Owns a libxml2 document.
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+
+}  // namespace docx::xml
