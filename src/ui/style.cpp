@@ -11,7 +11,9 @@ namespace {
 
 // The light sheet. @CHECKMARK@, @CHECKMARK_HOVER@, @ARROW_UP@ and @ARROW_DOWN@ stand for
 // the url(...) of the images. Colours are written in the forms that the dark
-// translation knows, so that the sheet translates as a whole.
+// translation knows, so that the sheet translates as a whole. At run time the sheet stays
+// light and only the dark overlay covers it, so the backgrounds and borders of names
+// that the overlay leaves alone are translucent and suit both themes.
 // One entry per section of the sheet, in cascade order (MSVC limits the length of a
 // single literal, so the sections stay separate).
 constexpr const char* LIGHT_SHEET_SECTIONS[] = {
@@ -63,8 +65,8 @@ QLabel#navigationVersion { font-size: 11px; color: #94a3b8; padding: 0px 10px; }
 QLabel#placeholderTitle { font-size: 20px; font-weight: 700; color: #0f172a; }
 QLabel#placeholderDescription { font-size: 13px; color: #64748b; }
 QLabel#placeholderStatus {
-    font-size: 12px; color: #1d4ed8; background-color: #eff6ff;
-    border: 1px solid #bfdbfe; border-radius: 10px; padding: 6px 12px;
+    font-size: 12px; color: #1d4ed8; background-color: rgba(37, 99, 235, 0.08);
+    border: 1px solid rgba(37, 99, 235, 0.25); border-radius: 10px; padding: 6px 12px;
 }
 )QSS",
 R"QSS(/* ---- Document merge page ---- */
@@ -84,7 +86,7 @@ QPushButton#mergeOutlineButton:hover { background-color: #eaf2ff; border-color: 
 QPushButton#mergeOutlineButton:pressed { background-color: #dbeafe; }
 QTableWidget#mergeFileTable {
     background-color: #ffffff; border: 1px solid #d8e1eb; border-radius: 12px;
-    gridline-color: #edf2f7; selection-background-color: #eff6ff; selection-color: #1d4ed8;
+    gridline-color: rgba(148, 163, 184, 0.25); selection-background-color: #eff6ff; selection-color: #1d4ed8;
 }
 QPushButton#mergeTableButton {
     background-color: transparent; color: #0f67ef; border: none; border-radius: 6px;
@@ -148,23 +150,23 @@ QPushButton#mergePreviewButton:disabled, QPushButton#mergeStartButton:disabled, 
 QFrame#mergeStatusBar { background-color: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }
 )QSS",
 R"QSS(/* ---- Template apply page ---- */
-QWidget#templateApplyPage { background-color: #ffffff; }
+QWidget#templateApplyPage { background-color: transparent; }
 QLabel#templateStep {
     min-width: 22px; max-width: 22px; min-height: 22px; max-height: 22px; border-radius: 11px;
-    background-color: #e2e8f0; color: #64748b; font-size: 12px; font-weight: 700;
+    background-color: rgba(148, 163, 184, 0.25); color: #64748b; font-size: 12px; font-weight: 700;
 }
 QLabel#templateStep[active="true"] { background-color: #0f67ef; color: #ffffff; }
 QLabel#templateStepText { font-size: 13px; color: #64748b; }
 QLabel#templateStepText[active="true"] { color: #0f172a; font-weight: 700; }
-QFrame#templateCard { background-color: #ffffff; border: 1px solid #e0e7f2; border-radius: 14px; }
-QFrame#templateDropArea { background-color: #f8fbff; border: 1.5px dashed #cbd8ec; border-radius: 12px; }
-QFrame#templateFileRow { background-color: #f8fafc; border: 1px solid #e2e8f0; border-radius: 10px; }
+QFrame#templateCard { background-color: transparent; border: 1px solid #e0e7f2; border-radius: 14px; }
+QFrame#templateDropArea { background-color: rgba(37, 99, 235, 0.04); border: 1.5px dashed rgba(37, 99, 235, 0.3); border-radius: 12px; }
+QFrame#templateFileRow { background-color: rgba(148, 163, 184, 0.08); border: 1px solid rgba(148, 163, 184, 0.3); border-radius: 10px; }
 QLabel#templateFileBadge {
     background-color: #eaf2ff; color: #0f67ef; border: 1px solid #d3e2f8; border-radius: 8px;
     padding: 4px 6px; font-weight: 700;
 }
 QTreeWidget#templateTree {
-    background-color: #ffffff; border: 1px solid #e0e7f2; border-radius: 10px; padding: 4px; outline: none;
+    background-color: transparent; border: 1px solid #e0e7f2; border-radius: 10px; padding: 4px; outline: none;
 }
 QTreeWidget#templateTree::item { padding: 4px 2px; border-radius: 6px; }
 QTreeWidget#templateTree::item:selected { background-color: #eff6ff; color: #1d4ed8; }
@@ -196,17 +198,17 @@ QPushButton#templatePreviewAction:hover, QPushButton#templateExportAction:hover 
 )QSS",
 R"QSS(/* ---- Top header bar ---- */
 QWidget#headerBar {
-    background-color: #ffffff; border-bottom: 1px solid rgba(203, 213, 225, 0.7);
+    background-color: transparent; border-bottom: 1px solid rgba(203, 213, 225, 0.7);
     min-height: 88px; max-height: 88px;
 }
 QLabel#titleLabel { font-size: 22px; font-weight: 700; color: #0f172a; }
 QLabel#subtitleLabel { font-size: 13px; color: #64748b; }
 QLabel#versionBadge {
-    background-color: #eaf2ff; color: #1d4ed8; border: 1px solid #bfdbfe; border-radius: 999px;
+    background-color: rgba(37, 99, 235, 0.1); color: #1d4ed8; border: 1px solid rgba(37, 99, 235, 0.3); border-radius: 999px;
     padding: 3px 10px; font-size: 11px; font-weight: 600;
 }
 QLabel#infoBadge {
-    background-color: #f1f5f9; color: #475569; border: 1px solid #e2e8f0; border-radius: 999px;
+    background-color: rgba(148, 163, 184, 0.15); color: #475569; border: 1px solid rgba(148, 163, 184, 0.35); border-radius: 999px;
     padding: 3px 10px; font-size: 11px;
 }
 )QSS",
@@ -223,14 +225,14 @@ QListWidget {
 QListWidget::item { border-radius: 8px; padding: 6px 8px; margin: 1px 0px; color: #1f2937; }
 QListWidget::item:hover { background-color: #f8fafc; }
 QListWidget::item:selected { background-color: #e8f0fe; color: #1e40af; }
-QFrame#fileListWrapper { background-color: #ffffff; border: 1px solid #d8e1eb; border-radius: 14px; }
+QFrame#fileListWrapper { background-color: transparent; border: 1px solid rgba(148, 163, 184, 0.45); border-radius: 14px; }
 QAbstractItemView#fileList { background-color: transparent; border: none; border-radius: 0px; outline: none; }
 QAbstractItemView#fileList::item:selected { background-color: #eff6ff; color: #1d4ed8; }
 )QSS",
 R"QSS(/* ---- Tables ---- */
 QTableWidget, QTableView {
     background-color: #ffffff; border: 1px solid #d8e1eb; border-radius: 14px;
-    gridline-color: #edf2f7; alternate-background-color: #f8fbff;
+    gridline-color: rgba(148, 163, 184, 0.25); alternate-background-color: rgba(148, 163, 184, 0.06);
     selection-background-color: #eff6ff; selection-color: #1d4ed8; outline: none;
 }
 QTableWidget::item, QTableView::item { padding: 4px 6px; }
@@ -240,7 +242,7 @@ QHeaderView::section {
     background-color: #f8fafc; color: #475569; border: none; border-bottom: 1px solid #e2e8f0;
     padding: 8px 10px; font-size: 12px; font-weight: 600;
 }
-QTableCornerButton::section { background-color: #f8fafc; border: none; }
+QTableCornerButton::section { background-color: transparent; border: none; }
 )QSS",
 R"QSS(/* ---- Buttons ---- */
 QPushButton {
@@ -301,7 +303,6 @@ QComboBox:focus, QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-
 QComboBox:disabled, QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled {
     background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af;
 }
-QComboBox { padding-right: 28px; }
 QComboBox::drop-down {
     subcontrol-origin: padding; subcontrol-position: center right; width: 24px;
     border: none; background-color: transparent;
@@ -313,14 +314,14 @@ QComboBox QAbstractItemView {
 }
 QSpinBox, QDoubleSpinBox { padding-right: 32px; }
 QSpinBox::up-button, QDoubleSpinBox::up-button {
-    subcontrol-origin: border; subcontrol-position: top right; width: 24px;
+    subcontrol-origin: padding; subcontrol-position: top right; width: 24px;
     background-color: #f7fbff; border: none; border-left: 1px solid #dbe3ee; border-bottom: 1px solid #dbe3ee;
-    border-top-right-radius: 7px;
+    border-top-right-radius: 6px;
 }
 QSpinBox::down-button, QDoubleSpinBox::down-button {
-    subcontrol-origin: border; subcontrol-position: bottom right; width: 24px;
+    subcontrol-origin: padding; subcontrol-position: bottom right; width: 24px;
     background-color: #f7fbff; border: none; border-left: 1px solid #dbe3ee;
-    border-bottom-right-radius: 7px;
+    border-bottom-right-radius: 6px;
 }
 QSpinBox::up-button:hover, QDoubleSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::down-button:hover {
     background-color: #edf5ff;
@@ -349,7 +350,7 @@ QCheckBox:disabled { color: #9ca3af; }
 R"QSS(/* ---- Progress bars ---- */
 QProgressBar {
     min-height: 6px; max-height: 6px; border: none; border-radius: 4px;
-    background-color: #e2e8f0; font-size: 0px; color: transparent; text-align: center;
+    background-color: #e2e8f0; qproperty-textVisible: false;
 }
 QProgressBar::chunk {
     border-radius: 4px; background-color: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2563eb, stop:1 #3b82f6);
@@ -372,11 +373,11 @@ QTabWidget#secondaryTabs QTabBar::tab:selected { color: #1d4ed8; border-bottom: 
 QTabWidget#secondaryTabs QTabBar::tab:hover:!selected { color: #1d4ed8; }
 QTabWidget::pane { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 12px; }
 QTabBar::tab {
-    background-color: #f8fafc; color: #475569; border: 1px solid #e2e8f0; border-radius: 14px;
-    padding: 6px 14px; margin: 2px 4px 6px 0px;
+    background-color: rgba(148, 163, 184, 0.1); color: #475569; border: 1px solid rgba(148, 163, 184, 0.3);
+    border-radius: 14px; padding: 6px 14px; margin: 2px 4px 6px 0px;
 }
 QTabBar::tab:selected { background-color: #eaf2ff; color: #1d4ed8; border-color: #bfdbfe; }
-QTabBar::tab:hover:!selected { background-color: #f1f5f9; }
+QTabBar::tab:hover:!selected { background-color: rgba(148, 163, 184, 0.18); }
 )QSS",
 R"QSS(/* ---- Scroll bars ---- */
 QScrollArea { background-color: #ffffff; border: none; }
@@ -392,9 +393,7 @@ R"QSS(/* ---- Labels and status texts ---- */
 QLabel { color: #374151; }
 QLabel:disabled { color: #9ca3af; }
 QLabel#statusLabel { font-size: 12px; color: #475569; }
-QLabel[muted="true"] {
-    color: #64748b; background-color: #f8fafc; border: 1px solid #e2e8f0; border-radius: 8px; padding: 4px 10px;
-}
+QLabel[muted="true"] { color: #64748b; background-color: transparent; border: none; padding: 0px 2px; }
 QLabel#emptyFileLabel { font-size: 13px; color: #94a3b8; }
 QLabel#fileStatsLabel { font-size: 12px; color: #64748b; }
 QLabel#sectionTitle { font-size: 14px; font-weight: 700; color: #0f172a; }
@@ -463,7 +462,7 @@ QLabel#templateActionTitleSecondary { font-size: 14px; font-weight: 700; color: 
 QLabel#templateActionNoteSecondary { font-size: 11px; color: #64748b; }
 QLabel#templateFooterNote { font-size: 12px; color: #64748b; }
 QSplitter::handle { background-color: transparent; }
-QSplitter::handle:hover { background-color: #dbeafe; }
+QSplitter::handle:hover { background-color: rgba(37, 99, 235, 0.15); }
 )QSS",
 R"QSS(/* ---- Message boxes ---- */
 QMessageBox { background-color: #ffffff; border-radius: 14px; }

@@ -153,7 +153,13 @@ QString _theme_of_palette(const QPalette& palette) {
     return luminance < 128 ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
+QString& _settings_file() {
+    static QString path;
+    return path;
+}
+
 QSettings _settings_store() {
+    if (!_settings_file().isEmpty()) return QSettings(_settings_file(), QSettings::IniFormat);
     return QSettings(QStringLiteral("Brisvale"), QStringLiteral("Brisvale"));
 }
 
@@ -493,6 +499,8 @@ QString resolve_theme(const QVariant& mode, QApplication* app, std::optional<Col
     return scheme ? theme_from_color_scheme(*scheme, app) : system_theme(app);
 }
 
+void set_theme_settings_file(const QString& ini_path) { _settings_file() = ini_path; }
+
 QString get_saved_theme_mode() {
     const QSettings settings = _settings_store();
     if (settings.contains(QStringLiteral("themeMode")))
@@ -534,8 +542,9 @@ QPixmap soften_blue_pixmap(const QPixmap& pixmap) {
             const QRgb px = line[x];
             const int alpha = qAlpha(px);
             if (alpha == 0) continue;
-            const int luminance = int(0.299 * qRed(px) + 0.587 * qGreen(px) + 0.114 * qBlue(px));
-            const int strength = std::min(255, 125 + int(0.48 * luminance));
+            // Integer arithmetic keeps the integer parts exact (white has luminance 255).
+            const int luminance = (299 * qRed(px) + 587 * qGreen(px) + 114 * qBlue(px)) / 1000;
+            const int strength = std::min(255, 125 + 48 * luminance / 100);
             line[x] = qRgba(std::max(105, strength - 44), std::max(160, strength - 8),
                             std::min(255, strength + 26), alpha);
         }

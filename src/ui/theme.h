@@ -70,6 +70,9 @@ QString system_theme(QApplication* app = nullptr);
 QString resolve_theme(const QVariant& mode, QApplication* app = nullptr,
                       std::optional<ColorScheme> scheme = std::nullopt);
 
+// Where the mode is kept: the per-user store of "Brisvale" by default, or the INI file
+// `ini_path` when it is not empty (tests use a temporary one).
+void set_theme_settings_file(const QString& ini_path);
 QString get_saved_theme_mode();
 // Writes the normalised mode to "themeMode" and flushes the store at once.
 void save_theme_mode(const QVariant& mode);
