@@ -19,10 +19,10 @@ namespace {
 constexpr const char* LIGHT_SHEET_SECTIONS[] = {
 R"QSS(/* ---- Global ---- */
 QMainWindow, QDialog { background-color: #eef2f7; }
+/* Text takes the palette's colour: #1f2937 in the light theme, the dark table's in the dark one. */
 QWidget {
     font-family: -apple-system, "PingFang SC", "Microsoft YaHei", "Helvetica Neue", Arial, sans-serif;
     font-size: 12px;
-    color: #1f2937;
 }
 QWidget#appTitleBar { background-color: #ffffff; border-bottom: 1px solid #dbe4f0; }
 QLabel#workspaceTitle { font-size: 15px; font-weight: 700; color: #0f172a; }
@@ -37,7 +37,7 @@ QPushButton#themeToggleButton::menu-indicator {
     subcontrol-origin: padding; subcontrol-position: right center; right: 10px;
 }
 QMenu#themeMenu { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 10px; padding: 6px; }
-QMenu#themeMenu::item { padding: 7px 24px 7px 12px; border-radius: 6px; color: #1f2937; }
+QMenu#themeMenu::item { padding: 7px 24px 7px 12px; border-radius: 6px; }
 QMenu#themeMenu::item:selected { background-color: #e8f0fe; color: #1d4ed8; }
 QToolTip { background-color: #ffffff; color: #1f2937; border: 1px solid #dbe4f0; border-radius: 6px; padding: 4px 8px; }
 )QSS",
@@ -222,8 +222,8 @@ R"QSS(/* ---- File lists ---- */
 QListWidget {
     background-color: #ffffff; border: 1px solid #d8e1eb; border-radius: 14px; padding: 6px; outline: none;
 }
-QListWidget::item { border-radius: 8px; padding: 6px 8px; margin: 1px 0px; color: #1f2937; }
-QListWidget::item:hover { background-color: #f8fafc; }
+QListWidget::item { border-radius: 8px; padding: 6px 8px; margin: 1px 0px; }
+QListWidget::item:hover { background-color: rgba(148, 163, 184, 0.12); }
 QListWidget::item:selected { background-color: #e8f0fe; color: #1e40af; }
 QFrame#fileListWrapper { background-color: transparent; border: 1px solid rgba(148, 163, 184, 0.45); border-radius: 14px; }
 QAbstractItemView#fileList { background-color: transparent; border: none; border-radius: 0px; outline: none; }

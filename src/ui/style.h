@@ -5,6 +5,7 @@
 //   QLabel  badgeVariant="heading-icon" | "caption-icon"   section icon badges
 //   QLabel, QLineEdit  status="normal" | "warning" | "error" | "success"
 //   QPushButton#templateSubButton  selected="true"
+//   QLabel#templateStep, QLabel#templateStepText  active="true"   the current step
 #pragma once
 
 #include <QString>

@@ -307,9 +307,16 @@ QString _with_overlay(const QString& own, bool overlay_root, bool dark) {
     return own + QLatin1Char('\n') + DARK_OVERRIDES;
 }
 
-// The widget's own stylesheet in `theme`. A stylesheet that is none of the forms this
-// module shows for the stored one was set (or cleared) by the widget's owner and becomes
-// the new light stylesheet. An overlay root shows the overlay after its own sheet.
+// Whether `sheet` is _with_overlay(own, true, true), without building that text.
+bool _is_with_overlay(const QString& sheet, const QString& own) {
+    if (own.isEmpty()) return sheet == DARK_OVERRIDES;
+    return sheet.size() == own.size() + 1 + DARK_OVERRIDES.size() && sheet.startsWith(own) &&
+           sheet.endsWith(DARK_OVERRIDES) && sheet[own.size()] == QLatin1Char('\n');
+}
+
+// Shows the widget's own stylesheet in its light or dark form. A stylesheet that is none
+// of the forms shown for the stored one was set (or cleared) by the widget's owner and
+// becomes the new light stylesheet. An overlay root shows the overlay after its own.
 void _theme_stylesheet(QWidget* widget, bool dark) {
     const bool overlay_root = widget->property(OVERLAY_ROOT_PROPERTY).toBool();
     const QString current = widget->styleSheet();
@@ -320,7 +327,7 @@ void _theme_stylesheet(QWidget* widget, bool dark) {
         translated = _translate_to_dark(light);
         store = true;
     }
-    if (current != light && current != translated && current != _with_overlay(translated, true, true)) {
+    if (current != light && current != translated && !_is_with_overlay(current, translated)) {
         light = current;
         translated = _translate_to_dark(light);
         store = true;

@@ -94,7 +94,10 @@ QIcon soften_blue_icon(const QIcon& icon, int size = 32);
 QPalette build_palette(const QString& theme);
 
 // Themes `root` and every widget below it (hidden ones skipped with `visible_only`):
-// widget stylesheets, tab icons and small label pixmaps. `theme` empty: the current one.
+// widget stylesheets, tab icons and label pixmaps of at most 64 × 64 pixels. `theme`
+// empty: the current one. What an owner set or cleared since the last pass (stylesheet,
+// pixmap) is taken as the widget's new light look. The window root and dialogs (overlay
+// roots) keep their own stylesheet too, with DARK_OVERRIDES after it in the dark theme.
 void apply_widget_theme(QWidget* root, const QString& theme = {}, bool visible_only = false);
 // Switches a window: application "theme" property and palette, the overlay on `root`,
 // and the widgets under it. The application stylesheet is not touched.
