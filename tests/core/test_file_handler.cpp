@@ -319,7 +319,12 @@ TEST(BackupManagerTest, BackupsWithinOneSecondShareTheFolderAndTheLaterCopyWins)
 TEST(BackupManagerTest, NothingToCopyGivesNullAndNoFolder) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("folder.docx"));
-    for (const QString& path : {dir.filePath("missing.docx"), dir.filePath("folder.docx")}) {
+    QStringList paths = {dir.filePath("missing.docx"), dir.filePath("folder.docx")};
+    if (geteuid() != 0) {  // as root, removing a file's permissions does not stop reading it
+        paths << put_file(dir, "locked.docx");
+        ASSERT_TRUE(QFile::setPermissions(paths.last(), {}));
+    }
+    for (const QString& path : std::as_const(paths)) {
         EXPECT_FALSE(BackupManager::create_backup(path).has_value()) << path.toStdString();
         EXPECT_TRUE(backup_folders(dir.path()).isEmpty()) << path.toStdString();
     }
