@@ -51,8 +51,9 @@ bool _can_list(const QFileInfo& dir) {
 
 // Appends the files below `dir`, hidden ones included, in path order compared name by
 // name, which is the order of a walk that visits each folder's entries sorted by name.
-// Links to folders are not followed, so a link back up cannot loop. Returns false,
-// keeping what was found before, at the first folder that may not be listed.
+// Links and junctions to folders are not followed, so a link back up cannot loop.
+// Returns false, keeping what was found before, at the first folder that may not be
+// listed.
 bool _collect_files(const QFileInfo& dir, QStringList& files) {
     if (!_can_list(dir)) return false;
     QFileInfoList entries = QDir(dir.filePath())
@@ -62,7 +63,8 @@ bool _collect_files(const QFileInfo& dir, QStringList& files) {
     std::sort(entries.begin(), entries.end(), _name_less);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir()) {
-            if (!entry.isSymLink() && !_collect_files(entry, files)) return false;
+            const bool link = entry.isSymLink() || entry.isJunction();
+            if (!link && !_collect_files(entry, files)) return false;
         } else if (entry.isFile()) {
             files << entry.filePath();
         }
@@ -95,25 +97,26 @@ bool FileHandler::is_valid_docx(const QString& path) {
 
 ScanResult FileHandler::scan_files(const QStringList& paths) {
     ScanResult result;
-    const auto check_file = [&result](const QString& file) {
-        if (!is_supported(file))
-            result.skipped << file + SEPARATOR + QStringLiteral("不支持的文件格式");
-        else if (!is_valid_docx(file))
-            result.skipped << file + SEPARATOR + QStringLiteral("加密/损坏/无法读取");
-        else
+    const auto check_document = [&result](const QString& file) {
+        if (is_valid_docx(file))
             result.valid << file;
+        else
+            result.skipped << file + SEPARATOR + QStringLiteral("加密/损坏/无法读取");
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists()) {
             result.skipped << path + SEPARATOR + QStringLiteral("路径不存在");
         } else if (info.isFile()) {
-            check_file(path);
+            if (is_supported(path))
+                check_document(path);
+            else
+                result.skipped << path + SEPARATOR + QStringLiteral("不支持的文件格式");
         } else if (info.isDir()) {
             QStringList files;
             const bool complete = _collect_files(info, files);
             for (const QString& file : std::as_const(files))
-                if (is_supported(file)) check_file(file);
+                if (is_supported(file)) check_document(file);
             if (!complete) result.skipped << path + SEPARATOR + QStringLiteral("无权限访问");
         }
     }
