@@ -76,6 +76,8 @@ TEST(FileHandlerIntake, OnlyPackagesThatOpenAsDocumentsAreValid) {
     EXPECT_FALSE(FileHandler::is_valid_docx(put_file(dir, "empty.docx", QByteArray())));
     EXPECT_FALSE(FileHandler::is_valid_docx(put_file(
         dir, "nomain.docx", testsupport::make_zip({{QStringLiteral("readme.txt"), "no document part"}}))));
+    EXPECT_FALSE(FileHandler::is_valid_docx(testsupport::write_docx(
+        dir, "badxml.docx", BODY, {{QStringLiteral("word/document.xml"), "<w:document><w:body>"}})));
     // An OLE compound file, as Word writes an encrypted document.
     EXPECT_FALSE(FileHandler::is_valid_docx(
         put_file(dir, "encrypted.docx", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'))));
