@@ -1,0 +1,84 @@
+// The formatting vocabulary shared by the engines and the panels: Chinese font-size
+// names, numeric sizes, colour names, alignment names, font-family lists and length
+// units, and the one way every engine writes a font, a colour and a size onto a run.
+// Each table is defined once (vocabulary.cpp); modules that "own" a table re-export it.
+#pragma once
+
+#include "docx/run.h"
+
+#include <QColor>
+#include <QVariant>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+// ---- font sizes ------------------------------------------------------------------
+
+struct SizeEntry {
+    QString name;   // "小四", or a numeric label "10.5"
+    double points;
+};
+
+// The 16 Chinese size names with their points, in combo order ("初号" … "八号").
+const std::vector<SizeEntry>& WORD_FONT_SIZES();
+// Name → points for the 16 names.
+const QHash<QString, double>& WORD_SIZE_MAP();
+// The names alone, in order.
+const QStringList& WORD_SIZE_NAMES();
+// The 22 numeric sizes, ascending (5 … 72).
+const std::vector<double>& WORD_NUMERIC_SIZES();
+// The label of a numeric size: "12" for whole numbers, "10.5" otherwise.
+QString numeric_size_label(double points);
+// The 16 named entries followed by the 22 numeric ones (38 entries).
+const std::vector<SizeEntry>& ALL_WORD_FONT_SIZES();
+// Index into ALL_WORD_FONT_SIZES of the entry nearest to `points` (first on ties).
+int nearest_size_index(double points);
+// Size lookup used by the cover and table-of-contents engines: a number passes
+// unchanged; a text is trimmed, looked up in WORD_SIZE_MAP, else read as a decimal
+// number; anything else gives 12 pt.
+double size_from_name(const QVariant& value);
+
+// ---- colours ---------------------------------------------------------------------
+
+// Colour name → RGB; "自动" maps to no colour (nullopt). Unknown names are absent.
+const QHash<QString, std::optional<QColor>>& COLOR_MAP();
+// The panels' colour list, in order ("自动", "黑色", …).
+const QStringList& COLORS();
+
+// ---- alignment -------------------------------------------------------------------
+
+// The four canonical names in order: "左对齐", "居中", "右对齐", "两端对齐".
+const QStringList& ALIGNMENT_NAMES();
+// Canonical name → w:jc value ("left", "center", "right", "both"); other names absent.
+std::optional<QString> jc_for_alignment_name(const QString& name);
+
+// ---- font families ---------------------------------------------------------------
+
+// Heading panel: 9 names, with "等线".
+const QStringList& HEADING_FONT_FAMILIES();
+// Caption, cover, header/footer and table-of-contents panels: 8 names.
+const QStringList& COMMON_FONT_NAMES();
+
+// ---- length units ----------------------------------------------------------------
+
+inline constexpr double MM_PER_PT = 25.4 / 72;  // 0.35277777777777775
+inline constexpr double MM_PER_INCH = 25.4;
+inline constexpr double MM_PER_CM = 10.0;
+inline constexpr double MM_PER_CHAR = 3.7;
+inline constexpr double DEFAULT_LINE_HEIGHT_MM = 4.23;
+
+// ---- writing onto runs -----------------------------------------------------------
+
+// Latin font (w:ascii, w:hAnsi), then the East Asian font (w:eastAsia), same name.
+void apply_run_font(docx::Run run, const QString& font_name);
+// Explicit RGB colour (w:color w:val, six hex digits).
+void apply_run_color(docx::Run run, const QColor& color);
+// Font size in points (w:sz, half-points).
+void apply_run_size(docx::Run run, double points);
+
+}  // namespace core
