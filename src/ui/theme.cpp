@@ -348,7 +348,8 @@ T* _own_child(const QObject* parent) {
     return nullptr;
 }
 
-// Light tab icons of one tab widget as first seen (by page), and their soft-blue forms.
+// The light icons of one tab widget's tabs (by page) and their soft-blue forms. An icon
+// is taken when its tab is first seen with one, and again when the owner replaces it.
 class TabIconCache : public QObject {
 public:
     using QObject::QObject;
@@ -362,18 +363,24 @@ public:
 
 void _theme_tab_icons(QTabWidget* tabs, bool dark) {
     auto* cache = _own_child<TabIconCache>(tabs);
-    if (!cache) {
-        cache = new TabIconCache(tabs);
-        for (int i = 0; i < tabs->count(); ++i) {
-            const QIcon icon = tabs->tabIcon(i);
-            if (!icon.isNull()) cache->entries.append({tabs->widget(i), icon, soften_blue_icon(icon, 32)});
+    if (!cache) cache = new TabIconCache(tabs);
+    auto& entries = cache->entries;
+    entries.removeIf([](const TabIconCache::Entry& entry) { return entry.page.isNull(); });
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        const QIcon shown = tabs->tabIcon(i);
+        auto entry = std::find_if(entries.begin(), entries.end(),
+                                  [page](const TabIconCache::Entry& e) { return e.page == page; });
+        const bool known = entry != entries.end() && (shown.cacheKey() == entry->light.cacheKey() ||
+                                                      shown.cacheKey() == entry->soft.cacheKey());
+        if (!known) {
+            if (entry != entries.end()) entries.erase(entry);
+            if (shown.isNull()) continue;
+            entries.append({page, shown, soften_blue_icon(shown, 32)});
+            entry = entries.end() - 1;
         }
-    }
-    for (const auto& entry : std::as_const(cache->entries)) {
-        const int index = tabs->indexOf(entry.page);
-        if (index < 0) continue;
-        const QIcon& wanted = dark ? entry.soft : entry.light;
-        if (tabs->tabIcon(index).cacheKey() != wanted.cacheKey()) tabs->setTabIcon(index, wanted);
+        const QIcon& wanted = dark ? entry->soft : entry->light;
+        if (shown.cacheKey() != wanted.cacheKey()) tabs->setTabIcon(i, wanted);
     }
 }
 

@@ -408,7 +408,7 @@ TEST(WidgetTheming, LabelKeepsAPixmapItsOwnerSetAfterTheming) {
     EXPECT_EQ(image_of(label->pixmap()), image_of(soften_blue_pixmap(replacement)));
 }
 
-TEST(WidgetTheming, TabIconsTurnSoftBlueAndBack) {
+TEST(WidgetTheming, TabIconsTurnSoftBlueAndBackAndFollowTheirOwner) {
     QTabWidget tabs;
     const QIcon icon(square(64, QColor("#1d4ed8")));
     tabs.addTab(new QWidget, icon, QStringLiteral("封面格式"));
@@ -421,6 +421,17 @@ TEST(WidgetTheming, TabIconsTurnSoftBlueAndBack) {
     apply_widget_theme(&tabs, "light");
     EXPECT_EQ(tabs.tabIcon(0).cacheKey(), icon.cacheKey());
     EXPECT_TRUE(tabs.tabIcon(1).isNull());
+
+    // Icons that the owner gives later, to a new tab or in place of an old one, are kept.
+    const QIcon replacement(square(64, QColor("#0f766e")));
+    tabs.setTabIcon(0, replacement);
+    tabs.addTab(new QWidget, icon, QStringLiteral("题注格式"));
+    apply_widget_theme(&tabs, "dark");
+    EXPECT_EQ(image_of(tabs.tabIcon(0).pixmap(32, 32)), image_of(soften_blue_icon(replacement).pixmap(32, 32)));
+    EXPECT_EQ(image_of(tabs.tabIcon(2).pixmap(32, 32)), image_of(soften_blue_icon(icon).pixmap(32, 32)));
+    apply_widget_theme(&tabs, "light");
+    EXPECT_EQ(tabs.tabIcon(0).cacheKey(), replacement.cacheKey());
+    EXPECT_EQ(tabs.tabIcon(2).cacheKey(), icon.cacheKey());
 }
 
 TEST(WidgetTheming, VisibleOnlyPassesOverHiddenWidgets) {
