@@ -124,6 +124,10 @@ ScanResult FileHandler::scan_files(const QStringList& paths) {
 }
 
 QString FileHandler::save_as_new(const QString& source_path, const QString& output_dir) {
+    return save_as_new(source_path, output_dir, {});
+}
+
+QString FileHandler::save_as_new(const QString& source_path, const QString& output_dir, const QSet<QString>& reserved) {
     const QFileInfo source(source_path);
     const QDir folder(output_dir.isEmpty() ? source.path() : output_dir);
     const QString name = source.fileName();
@@ -132,7 +136,7 @@ QString FileHandler::save_as_new(const QString& source_path, const QString& outp
     const QString extension = name.mid(dot);
 
     QString candidate = folder.filePath(stem + QStringLiteral("_formatted") + extension);
-    for (int n = 1; _name_taken(candidate); ++n)
+    for (int n = 1; _name_taken(candidate) || reserved.contains(candidate); ++n)
         candidate = folder.filePath(stem + QStringLiteral("_formatted_") + QString::number(n) + extension);
     return candidate;
 }

@@ -34,6 +34,9 @@ public:
     // extension in `output_dir`, or in the source's folder when `output_dir` is empty.
     // Only chooses the name: creates nothing.
     static QString save_as_new(const QString& source_path, const QString& output_dir = {});
+    // The same, treating the paths in `reserved` as taken too (names promised to
+    // files of the same run that are not saved yet).
+    static QString save_as_new(const QString& source_path, const QString& output_dir, const QSet<QString>& reserved);
 };
 
 }  // namespace core

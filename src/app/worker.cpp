@@ -1,0 +1,38 @@
+#include "app/worker.h"
+
+#include <QFileInfo>
+
+namespace app {
+
+FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* parent)
+    : QThread(parent), file_paths_(std::move(file_paths)), job_(std::move(job)) {
+    qRegisterMetaType<core::ProcessResult>();
+    qRegisterMetaType<QList<core::ProcessResult>>();
+}
+
+ProcessResult FormatWorker::_process_single(const QString& path) {
+    ProcessResult result = core::process_single(path, job_);
+    if (!result.success)
+        emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") + result.error);
+    return result;
+}
+
+void FormatWorker::run() {
+    QList<ProcessResult> results;
+    const int total = static_cast<int>(file_paths_.size());
+    for (int i = 0; i < total; ++i) {
+        // A stop request takes effect between files, never inside one.
+        if (stop_requested_.load()) break;
+        const QString& path = file_paths_[i];
+        const QString name = QFileInfo(path).fileName();
+        emit progress(i + 1, total, name);
+        ProcessResult result = _process_single(path);
+        results.append(result);
+        emit file_done({{QStringLiteral("file"), name},
+                        {QStringLiteral("success"), result.success},
+                        {QStringLiteral("error"), result.error}});
+    }
+    emit finished(results);
+}
+
+}  // namespace app

@@ -1,0 +1,232 @@
+#include "cli/batch_command.h"
+
+#include "core/file_handler.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace cli {
+
+namespace {
+
+QJsonObject result_to_json(const core::ProcessResult& r) {
+    QJsonObject captions;
+    for (auto it = r.caption_detail.begin(); it != r.caption_detail.end(); ++it) captions.insert(it.key(), it.value());
+    return {{QStringLiteral("file_path"), r.file_path},
+            {QStringLiteral("success"), r.success},
+            {QStringLiteral("output_path"), r.output_path},
+            {QStringLiteral("error"), r.error},
+            {QStringLiteral("heading_count"), r.heading_count},
+            {QStringLiteral("body_count"), r.body_count},
+            {QStringLiteral("caption_detail"), captions},
+            {QStringLiteral("header_footer_count"), r.header_footer_count},
+            {QStringLiteral("toc_count"), r.toc_count},
+            {QStringLiteral("cover_count"), r.cover_count},
+            {QStringLiteral("notices"), QJsonArray::fromStringList(r.notices)}};
+}
+
+struct Options {
+    QString config;
+    QString output_dir;
+    bool in_place = false;
+    int jobs = 1;
+    bool json = false;
+    bool quiet = false;
+    bool print_default = false;
+    QStringList paths;
+};
+
+// Reads the command line; on a usage error writes it to `err` and returns false.
+bool parse(const QStringList& args, Options& o, QTextStream& err) {
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("批量排版 Word 文档（.docx）"));
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
+    const QCommandLineOption output(QStringLiteral("output-dir"), QStringLiteral("输出文件夹"), QStringLiteral("DIR"));
+    const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（仍会先备份）"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("同时处理的文件数"), QStringLiteral("N"),
+                                  QStringLiteral("1"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("每个文件输出一行 JSON"));
+    const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度和汇总"));
+    const QCommandLineOption print_default(QStringLiteral("print-default-config"),
+                                           QStringLiteral("输出默认预设（可编辑后用于 --config）"));
+    p.addOptions({config, output, in_place, jobs, json, quiet, print_default});
+    p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("要处理的文件或文件夹"), QStringLiteral("PATH..."));
+    if (!p.parse(QStringList{QStringLiteral("fenmarq-batch")} + args)) {
+        err << "fenmarq-batch: " << p.errorText() << "\n";
+        return false;
+    }
+    o.config = p.value(config);
+    o.output_dir = p.value(output);
+    o.in_place = p.isSet(in_place);
+    o.json = p.isSet(json);
+    o.quiet = p.isSet(quiet);
+    o.print_default = p.isSet(print_default);
+    o.paths = p.positionalArguments();
+    bool ok = false;
+    o.jobs = p.value(jobs).toInt(&ok);
+    if (!ok || o.jobs < 1 || o.jobs > 64) {
+        err << "fenmarq-batch: --jobs 应为 1 到 64 之间的整数\n";
+        return false;
+    }
+    if (o.in_place && p.isSet(output)) {
+        err << "fenmarq-batch: --output-dir 与 --in-place 不能同时使用\n";
+        return false;
+    }
+    if (o.print_default) {
+        if (!o.paths.isEmpty() || p.isSet(config)) {
+            err << "fenmarq-batch: --print-default-config 不与其他参数同用\n";
+            return false;
+        }
+        return true;
+    }
+    if (o.paths.isEmpty()) {
+        err << "fenmarq-batch: 请给出要处理的文件或文件夹\n"
+            << "用法：fenmarq-batch [--config FILE] [--output-dir DIR | --in-place] [--jobs N] [--json] [--quiet] PATH...\n";
+        return false;
+    }
+    return true;
+}
+
+// The job of the run: the worker's defaults, then the preset, then the options.
+bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
+    job = core::FormatJob{};
+    if (!o.config.isEmpty()) {
+        QFile f(o.config);
+        if (!f.open(QIODevice::ReadOnly)) {
+            err << "fenmarq-batch: 无法读取预设文件 " << o.config << "：" << f.errorString() << "\n";
+            return false;
+        }
+        QJsonParseError perr;
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &perr);
+        if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
+            err << "fenmarq-batch: 预设文件 " << o.config << " 不是 JSON 对象"
+                << (perr.error != QJsonParseError::NoError ? QStringLiteral("（%1，位置 %2）").arg(perr.errorString()).arg(perr.offset)
+                                                           : QString())
+                << "\n";
+            return false;
+        }
+        try {
+            job = core::preset_from_json(doc.object(), job, panel_defaults().references);
+        } catch (const core::PresetError& e) {
+            err << "fenmarq-batch: 预设文件 " << o.config << "：" << e.message() << "\n";
+            return false;
+        }
+    }
+    if (o.in_place) job.save_as_new = false;
+    if (!o.output_dir.isEmpty()) {
+        job.save_as_new = true;
+        job.output_dir = o.output_dir;
+    }
+    if (job.save_as_new && !job.output_dir.isEmpty()) {
+        QFileInfo dir(job.output_dir);
+        if (!dir.exists() && !QDir().mkpath(job.output_dir)) {
+            err << "fenmarq-batch: 无法创建输出文件夹 " << job.output_dir << "\n";
+            return false;
+        }
+        if (!QFileInfo(job.output_dir).isDir()) {
+            err << "fenmarq-batch: 输出位置不是文件夹：" << job.output_dir << "\n";
+            return false;
+        }
+        job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
+    Options o;
+    if (!parse(args, o, err)) return EXIT_USAGE;
+    if (o.print_default) {
+        out << QJsonDocument(core::preset_to_json(panel_defaults().job)).toJson(QJsonDocument::Indented);
+        return EXIT_ALL_OK;
+    }
+    core::FormatJob job;
+    if (!build_job(o, job, err)) return EXIT_USAGE;
+
+    // The files, scanned as the window's file list scans them, each once.
+    const core::ScanResult scan = core::FileHandler::scan_files(o.paths);
+    for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& path : scan.valid) {
+        const QString key = QFileInfo(path).absoluteFilePath();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        files << key;
+    }
+
+    // Output names are chosen up front in input order, as a one-at-a-time run would
+    // choose them, so that files formatted at once never take the same name.
+    std::vector<QString> outputs(static_cast<size_t>(files.size()));
+    if (job.save_as_new) {
+        QSet<QString> reserved;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            outputs[static_cast<size_t>(i)] = core::FileHandler::save_as_new(files[i], job.output_dir, reserved);
+            reserved.insert(outputs[static_cast<size_t>(i)]);
+        }
+    }
+
+    const int total = static_cast<int>(files.size());
+    std::vector<core::ProcessResult> results(static_cast<size_t>(total));
+    std::vector<bool> done(static_cast<size_t>(total), false);
+    std::atomic<int> next{0};
+    std::mutex lock;
+    int next_to_report = 0;
+    auto report_ready = [&]() {
+        // Results are reported in input order, each as soon as those before it are in.
+        while (next_to_report < total && done[static_cast<size_t>(next_to_report)]) {
+            const core::ProcessResult& r = results[static_cast<size_t>(next_to_report)];
+            if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
+            if (!r.success) err << QFileInfo(r.file_path).fileName() << "：" << r.error << "\n";
+            ++next_to_report;
+        }
+        out.flush();
+        err.flush();
+    };
+    auto work = [&]() {
+        for (int i = next++; i < total; i = next++) {
+            const QString& path = files[i];
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!o.json && !o.quiet) {
+                    out << "[" << (i + 1) << "/" << total << "] " << QFileInfo(path).fileName() << "\n";
+                    out.flush();
+                }
+            }
+            core::ProcessResult r = core::process_single(path, job, outputs[static_cast<size_t>(i)]);
+            std::lock_guard<std::mutex> guard(lock);
+            results[static_cast<size_t>(i)] = std::move(r);
+            done[static_cast<size_t>(i)] = true;
+            report_ready();
+        }
+    };
+    const int threads = std::min(o.jobs, std::max(total, 1));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+
+    const int succeeded =
+        static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.success; }));
+    const int failed = total - succeeded;
+    if (!o.json && !o.quiet) {
+        out << "✅ 成功：" << succeeded << " 个文件\n";
+        if (failed > 0) out << "❌ 失败：" << failed << " 个文件\n";
+        if (!scan.skipped.isEmpty()) out << "⚠ 跳过：" << scan.skipped.size() << " 个路径\n";
+        out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
+    }
+    out.flush();
+    return failed == 0 && scan.skipped.isEmpty() ? EXIT_ALL_OK : EXIT_SOME_FAILED;
+}
+
+}  // namespace cli

@@ -1,0 +1,72 @@
+// One file through the whole formatting pipeline: backup, open, the engines in their
+// fixed order, save. The batch worker of the window and the batch command both run
+// every file through `process_single`, so there is one copy of the steps.
+#pragma once
+
+#include "core/caption_formatter.h"
+#include "core/heading_formatter.h"
+#include "features/body_style_batch/models.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace core {
+
+// What one file came to.
+struct ProcessResult {
+    QString file_path;
+    bool success = false;
+    QString output_path;
+    QString error;  // "TypeName: message"
+    int heading_count = 0;
+    int body_count = 0;
+    QMap<QString, int> caption_detail;  // "figures", "tables", "formulas", "total"
+    int header_footer_count = 0;
+    int toc_count = 0;
+    int cover_count = 0;
+    QStringList notices;
+};
+
+// The configurations and switches of one batch run.
+struct FormatJob {
+    HeadingConfig heading_config;
+    CaptionConfig caption_config;
+    QVariantMap header_footer_config;
+    QVariantMap toc_config;
+    QVariantMap cover_config;
+    std::optional<body_style::BodyRangeConfig> body_range_config;
+    std::optional<body_style::BodyStyleConfig> body_style_config;
+    bool apply_heading = true;
+    bool apply_body_style = false;
+    bool apply_caption = true;
+    bool apply_header_footer = false;
+    bool apply_toc = false;
+    bool apply_cover = false;
+    bool renumber_captions = true;
+    bool save_as_new = true;
+    QString output_dir;  // empty: beside the source
+    bool preserve_chapter_page_breaks = true;
+};
+
+// Notices for parts that found nothing to format.
+inline const QString NOTICE_NO_BODY = QStringLiteral("未识别到正文，正文格式已跳过");
+inline const QString NOTICE_NO_HEADING = QStringLiteral("未识别到标题，标题格式已跳过");
+inline const QString NOTICE_NO_CAPTION = QStringLiteral("未识别到题注，题注格式已跳过");
+inline const QString NOTICE_NO_TOC = QStringLiteral("未识别到目录，目录格式已跳过");
+inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封面格式已跳过");
+
+// Backs the file up, opens it, runs the engines in their fixed order and saves it.
+// Never throws: a failure is recorded in the result's `error` as "TypeName: message",
+// with the counts at zero and the notices gathered so far; nothing is saved then.
+// `output_path`, when given, is where a new file is saved (a name chosen ahead for
+// runs that format several files at once); otherwise the name comes from
+// FileHandler::save_as_new, or the source itself without `save_as_new`.
+ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
+
+// The text of the error in flight, as "TypeName: message" (call inside a catch block).
+QString describe_current_exception();
+
+}  // namespace core

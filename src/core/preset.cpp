@@ -1,0 +1,359 @@
+#include "core/preset.h"
+
+#include <QJsonArray>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+[[noreturn]] void wrong_type(const QString& path, const char* expected) {
+    throw PresetError(QStringLiteral("配置项“%1”的类型不对，应为%2").arg(path, QString::fromUtf8(expected)));
+}
+
+// ---- one value ----------------------------------------------------------------------
+
+QJsonValue to_json(double v) { return v; }
+QJsonValue to_json(int v) { return v; }
+QJsonValue to_json(bool v) { return v; }
+QJsonValue to_json(const QString& v) { return v; }
+QJsonValue to_json(const QStringList& v) { return QJsonArray::fromStringList(v); }
+QJsonValue to_json(const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+QJsonValue to_json(const QList<int>& v) {
+    QJsonArray a;
+    for (int i : v) a.append(i);
+    return a;
+}
+
+bool is_whole(const QJsonValue& v) {
+    return v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() == std::floor(v.toDouble()) &&
+           std::abs(v.toDouble()) < 2147483647.0;
+}
+
+void from_json(double& out, const QJsonValue& v, const QString& path) {
+    if (!v.isDouble()) wrong_type(path, "数字");
+    out = v.toDouble();
+}
+void from_json(int& out, const QJsonValue& v, const QString& path) {
+    if (!is_whole(v)) wrong_type(path, "整数");
+    out = v.toInt();
+}
+void from_json(bool& out, const QJsonValue& v, const QString& path) {
+    if (!v.isBool()) wrong_type(path, "true 或 false");
+    out = v.toBool();
+}
+void from_json(QString& out, const QJsonValue& v, const QString& path) {
+    if (!v.isString()) wrong_type(path, "文本");
+    out = v.toString();
+}
+void from_json(QStringList& out, const QJsonValue& v, const QString& path) {
+    if (!v.isArray()) wrong_type(path, "文本列表");
+    out.clear();
+    for (const QJsonValue& item : v.toArray()) {
+        if (!item.isString()) wrong_type(path, "文本列表");
+        out << item.toString();
+    }
+}
+void from_json(std::optional<int>& out, const QJsonValue& v, const QString& path) {
+    if (v.isNull()) {
+        out.reset();
+        return;
+    }
+    if (!is_whole(v)) wrong_type(path, "整数或 null");
+    out = v.toInt();
+}
+void from_json(QList<int>& out, const QJsonValue& v, const QString& path) {
+    if (!v.isArray()) wrong_type(path, "整数列表");
+    out.clear();
+    for (const QJsonValue& item : v.toArray()) {
+        if (!is_whole(item)) wrong_type(path, "整数列表");
+        out << item.toInt();
+    }
+}
+
+// ---- records, field by field --------------------------------------------------------
+
+template <typename T>
+struct Field {
+    const char* name;
+    std::function<QJsonValue(const T&)> write;
+    std::function<void(T&, const QJsonValue&, const QString&)> read;
+};
+
+template <typename T, typename M>
+Field<T> field(const char* name, M T::*member) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member](T& t, const QJsonValue& v, const QString& path) { from_json(t.*member, v, path); }};
+}
+
+template <typename T>
+QJsonObject record_to_json(const T& record, const std::vector<Field<T>>& fields) {
+    QJsonObject o;
+    for (const auto& f : fields) o.insert(QString::fromLatin1(f.name), f.write(record));
+    return o;
+}
+
+template <typename T>
+void record_from_json(T& record, const QJsonValue& value, const QString& path, const std::vector<Field<T>>& fields) {
+    if (!value.isObject()) wrong_type(path, "对象");
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = path + QLatin1Char('.') + it.key();
+        auto f = std::find_if(fields.begin(), fields.end(),
+                              [&](const Field<T>& x) { return it.key() == QLatin1String(x.name); });
+        if (f == fields.end()) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
+        f->read(record, it.value(), key);
+    }
+}
+
+template <typename Style>
+std::vector<Field<Style>> paragraph_style_fields() {
+    return {field("font_name", &Style::font_name),     field("font_size", &Style::font_size),
+            field("bold", &Style::bold),               field("italic", &Style::italic),
+            field("color_name", &Style::color_name),   field("alignment", &Style::alignment),
+            field("space_before", &Style::space_before), field("space_after", &Style::space_after),
+            field("line_spacing", &Style::line_spacing)};
+}
+
+const std::vector<Field<HeadingStyle>>& heading_style_fields() {
+    static const auto fields = paragraph_style_fields<HeadingStyle>();
+    return fields;
+}
+
+const std::vector<Field<CaptionStyle>>& caption_style_fields() {
+    static const auto fields = paragraph_style_fields<CaptionStyle>();
+    return fields;
+}
+
+const std::vector<Field<TableConfig>>& table_fields() {
+    static const auto fields = [] {
+        auto f = paragraph_style_fields<TableConfig>();
+        using T = TableConfig;
+        f.insert(f.end(), {field("table_align", &T::table_align), field("width_mode", &T::width_mode),
+                           field("repeat_header", &T::repeat_header), field("outer_border_width", &T::outer_border_width),
+                           field("inner_border_width", &T::inner_border_width),
+                           field("header_bg_color", &T::header_bg_color),
+                           field("content_bg_color", &T::content_bg_color), field("cell_h_align", &T::cell_h_align),
+                           field("cell_v_align", &T::cell_v_align), field("cell_padding", &T::cell_padding),
+                           field("caption_font_name", &T::caption_font_name),
+                           field("caption_font_size", &T::caption_font_size), field("caption_bold", &T::caption_bold),
+                           field("caption_gap", &T::caption_gap), field("number_format", &T::number_format)});
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<Field<FormulaConfig>>& formula_fields() {
+    static const auto fields = [] {
+        auto f = paragraph_style_fields<FormulaConfig>();
+        using F = FormulaConfig;
+        f.insert(f.end(), {field("number_format", &F::number_format), field("number_gap", &F::number_gap),
+                           field("blank_lines", &F::blank_lines), field("formula_mode", &F::formula_mode)});
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<Field<body_style::BodyStyleConfig>>& body_style_fields() {
+    using B = body_style::BodyStyleConfig;
+    static const std::vector<Field<B>> fields = {
+        field("font_name", &B::font_name),       field("font_size_px", &B::font_size_px),
+        field("line_spacing", &B::line_spacing), field("space_before_mm", &B::space_before_mm),
+        field("space_after_mm", &B::space_after_mm), field("alignment", &B::alignment),
+        field("color_hex", &B::color_hex),       field("indent_mode", &B::indent_mode),
+        field("indent_scope", &B::indent_scope), field("indent_mm", &B::indent_mm),
+        field("keywords", &B::keywords),         field("keyword_bold", &B::keyword_bold),
+        field("keyword_italic", &B::keyword_italic), field("keyword_underline", &B::keyword_underline),
+        field("keyword_color_hex", &B::keyword_color_hex), field("list_mode", &B::list_mode),
+        field("quote_font_size_px", &B::quote_font_size_px), field("quote_color_hex", &B::quote_color_hex)};
+    return fields;
+}
+
+const std::vector<Field<body_style::BodyRangeConfig>>& body_range_fields() {
+    using R = body_style::BodyRangeConfig;
+    static const std::vector<Field<R>> fields = {
+        field("mode", &R::mode), field("page_start", &R::page_start), field("page_end", &R::page_end),
+        field("selected_paragraph_indices", &R::selected_paragraph_indices),
+        field("exclude_keywords", &R::exclude_keywords), field("exclude_styles", &R::exclude_styles)};
+    return fields;
+}
+
+// ---- the heading and caption records ---------------------------------------------
+
+const char* const HEADING_LEVELS[] = {"h1", "h2", "h3", "h4", "h5"};
+
+QJsonObject heading_to_json(const HeadingConfig& config) {
+    QJsonObject o;
+    for (int i = 0; i < 5; ++i) {
+        const auto& style = config.get_style(static_cast<HeadingLevel>(i + 1));
+        o.insert(QString::fromLatin1(HEADING_LEVELS[i]),
+                 style ? QJsonValue(record_to_json(*style, heading_style_fields())) : QJsonValue(QJsonValue::Null));
+    }
+    return o;
+}
+
+void heading_from_json(HeadingConfig& config, const QJsonValue& value) {
+    if (!value.isObject()) wrong_type(QStringLiteral("heading"), "对象");
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString path = QStringLiteral("heading.") + it.key();
+        int level = 0;
+        for (int i = 0; i < 5; ++i)
+            if (it.key() == QLatin1String(HEADING_LEVELS[i])) level = i + 1;
+        if (level == 0) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+        // null switches the level off; an object changes the fields it names.
+        if (it.value().isNull()) {
+            config.set_style(static_cast<HeadingLevel>(level), std::nullopt);
+            continue;
+        }
+        HeadingStyle style = config.get_style(static_cast<HeadingLevel>(level)).value_or(HeadingStyle{});
+        record_from_json(style, it.value(), path, heading_style_fields());
+        config.set_style(static_cast<HeadingLevel>(level), style);
+    }
+}
+
+QJsonObject caption_to_json(const CaptionConfig& config) {
+    return {{QStringLiteral("figure"), record_to_json(config.figure, caption_style_fields())},
+            {QStringLiteral("table"), record_to_json(config.table, table_fields())},
+            {QStringLiteral("formula"), record_to_json(config.formula, formula_fields())}};
+}
+
+void caption_from_json(CaptionConfig& config, const QJsonValue& value) {
+    if (!value.isObject()) wrong_type(QStringLiteral("caption"), "对象");
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString path = QStringLiteral("caption.") + it.key();
+        if (it.key() == QLatin1String("figure")) record_from_json(config.figure, it.value(), path, caption_style_fields());
+        else if (it.key() == QLatin1String("table")) record_from_json(config.table, it.value(), path, table_fields());
+        else if (it.key() == QLatin1String("formula")) record_from_json(config.formula, it.value(), path, formula_fields());
+        else throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+    }
+}
+
+// ---- configuration maps -------------------------------------------------------------
+
+bool same_kind(const QVariant& reference, const QJsonValue& v) {
+    switch (reference.typeId()) {
+    case QMetaType::Bool: return v.isBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return v.isDouble();
+    case QMetaType::QString: return v.isString();
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: return v.isArray();
+    case QMetaType::QVariantMap: return v.isObject();
+    default: return true;
+    }
+}
+
+void map_from_json(QVariantMap& map, const QJsonValue& value, const QString& path, const QVariantMap& defaults) {
+    if (!value.isObject()) wrong_type(path, "对象");
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString key = path + QLatin1Char('.') + it.key();
+        if (!defaults.isEmpty()) {
+            auto d = defaults.constFind(it.key());
+            if (d == defaults.constEnd()) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
+            if (!same_kind(*d, it.value())) wrong_type(key, "与默认值相同的类型");
+        }
+        QVariant v = it.value().toVariant();
+        // Whole numbers keep the integer type the panels write.
+        auto d = defaults.constFind(it.key());
+        if (d != defaults.constEnd() && d->typeId() == QMetaType::Int && is_whole(it.value())) v = it.value().toInt();
+        map.insert(it.key(), v);
+    }
+}
+
+}  // namespace
+
+QJsonObject preset_to_json(const FormatJob& job) {
+    QJsonObject apply{{QStringLiteral("heading"), job.apply_heading},
+                      {QStringLiteral("caption"), job.apply_caption},
+                      {QStringLiteral("body_style"), job.apply_body_style},
+                      {QStringLiteral("header_footer"), job.apply_header_footer},
+                      {QStringLiteral("toc"), job.apply_toc},
+                      {QStringLiteral("cover"), job.apply_cover}};
+    QJsonObject o;
+    o.insert(QStringLiteral("apply"), apply);
+    o.insert(QStringLiteral("renumber_captions"), job.renumber_captions);
+    o.insert(QStringLiteral("preserve_chapter_page_breaks"), job.preserve_chapter_page_breaks);
+    o.insert(QStringLiteral("save_as_new"), job.save_as_new);
+    o.insert(QStringLiteral("output_dir"), job.output_dir.isEmpty() ? QJsonValue(QJsonValue::Null) : job.output_dir);
+    o.insert(QStringLiteral("heading"), heading_to_json(job.heading_config));
+    o.insert(QStringLiteral("caption"), caption_to_json(job.caption_config));
+    o.insert(QStringLiteral("toc"), QJsonObject::fromVariantMap(job.toc_config));
+    o.insert(QStringLiteral("header_footer"), QJsonObject::fromVariantMap(job.header_footer_config));
+    o.insert(QStringLiteral("cover"), QJsonObject::fromVariantMap(job.cover_config));
+    o.insert(QStringLiteral("body_range"), job.body_range_config
+                                               ? QJsonValue(record_to_json(*job.body_range_config, body_range_fields()))
+                                               : QJsonValue(QJsonValue::Null));
+    o.insert(QStringLiteral("body_style"), job.body_style_config
+                                               ? QJsonValue(record_to_json(*job.body_style_config, body_style_fields()))
+                                               : QJsonValue(QJsonValue::Null));
+    return o;
+}
+
+FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, const MapReferences& references) {
+    FormatJob job = defaults;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue& v = it.value();
+        if (key == QLatin1String("apply")) {
+            if (!v.isObject()) wrong_type(key, "对象");
+            const QJsonObject apply = v.toObject();
+            for (auto a = apply.begin(); a != apply.end(); ++a) {
+                const QString path = QStringLiteral("apply.") + a.key();
+                bool* target = a.key() == QLatin1String("heading")         ? &job.apply_heading
+                               : a.key() == QLatin1String("caption")       ? &job.apply_caption
+                               : a.key() == QLatin1String("body_style")    ? &job.apply_body_style
+                               : a.key() == QLatin1String("header_footer") ? &job.apply_header_footer
+                               : a.key() == QLatin1String("toc")           ? &job.apply_toc
+                               : a.key() == QLatin1String("cover")         ? &job.apply_cover
+                                                                           : nullptr;
+                if (!target) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+                from_json(*target, a.value(), path);
+            }
+        } else if (key == QLatin1String("renumber_captions")) {
+            from_json(job.renumber_captions, v, key);
+        } else if (key == QLatin1String("preserve_chapter_page_breaks")) {
+            from_json(job.preserve_chapter_page_breaks, v, key);
+        } else if (key == QLatin1String("save_as_new")) {
+            from_json(job.save_as_new, v, key);
+        } else if (key == QLatin1String("output_dir")) {
+            if (v.isNull()) job.output_dir.clear();
+            else from_json(job.output_dir, v, key);
+        } else if (key == QLatin1String("heading")) {
+            heading_from_json(job.heading_config, v);
+        } else if (key == QLatin1String("caption")) {
+            caption_from_json(job.caption_config, v);
+        } else if (key == QLatin1String("toc")) {
+            map_from_json(job.toc_config, v, key, references.value(key));
+        } else if (key == QLatin1String("header_footer")) {
+            map_from_json(job.header_footer_config, v, key, references.value(key));
+        } else if (key == QLatin1String("cover")) {
+            map_from_json(job.cover_config, v, key, references.value(key));
+        } else if (key == QLatin1String("body_range")) {
+            if (v.isNull()) job.body_range_config.reset();
+            else {
+                body_style::BodyRangeConfig r = job.body_range_config.value_or(body_style::BodyRangeConfig{});
+                record_from_json(r, v, key, body_range_fields());
+                job.body_range_config = r;
+            }
+        } else if (key == QLatin1String("body_style")) {
+            if (v.isNull()) job.body_style_config.reset();
+            else {
+                body_style::BodyStyleConfig s = job.body_style_config.value_or(body_style::BodyStyleConfig{});
+                record_from_json(s, v, key, body_style_fields());
+                job.body_style_config = s;
+            }
+        } else {
+            throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
+        }
+    }
+    return job;
+}
+
+}  // namespace core
