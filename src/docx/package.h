@@ -87,8 +87,11 @@ public:
     QString unused_part_name(const QString& pattern) const;
 
     // The parsed XML of a part; parsed on first use, kept, and serialized again on
-    // save. Throws PackageError (no such part) or XmlError.
-    xmlDoc* xml(const QString& name);
+    // save. With `expect_unchanged` (the default) the part is written back byte for
+    // byte when its tree is unchanged at save time; the main document part, which is
+    // nearly always changed, passes false to save the comparison.
+    // Throws PackageError (no such part) or XmlError.
+    xmlDoc* xml(const QString& name, bool expect_unchanged = true);
     // Adds a new XML part owned by the package (replacing any part of that name).
     xmlDoc* add_xml_part(const QString& name, xmlDoc* doc, const QString& content_type);
 

@@ -21,10 +21,8 @@ public:
     bool valid() const { return p_ != nullptr; }
     bool operator==(const Paragraph& o) const { return p_ == o.p_; }
 
-    // Text of the runs and hyperlinks in order (also runs inside w:ins, w:smartTag,
-    // w:fldSimple and inline content controls): w:tab → tab, line breaks → line
-    // feed, page/column breaks → nothing. Deleted text and field instructions are
-    // not text.
+    // Text of the direct runs and of the runs in hyperlinks, in order: w:tab → tab,
+    // line breaks → line feed, page/column breaks → nothing (see Run::text).
     QString text() const;
 
     // The direct runs (w:r children of w:p; not those in hyperlinks).

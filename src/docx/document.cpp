@@ -1,0 +1,223 @@
+#include "docx/document.h"
+
+#include "docx/errors.h"
+#include "docx/xml.h"
+
+namespace docx {
+
+namespace {
+
+const char* const PART_NAMESPACES =
+    "xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "mc:Ignorable=\"w14\"";
+
+// A new part's tree: the root element `root` (with the namespaces word processors
+// expect declared) holding `content`.
+xmlDoc* new_part(const char* root, const char* content, const QString& where) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:";
+    text += root;
+    text += " ";
+    text += PART_NAMESPACES;
+    text += ">";
+    text += content;
+    text += "</w:";
+    text += root;
+    text += ">";
+    xmlDoc* doc = xml::parse_part(text.data(), text.size(), where);
+    doc->standalone = 1;
+    return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> Document::open(const QString& path) {
+    std::unique_ptr<Document> doc(new Document());
+    doc->pkg_ = Package::open(path);
+    doc->load();
+    return doc;
+}
+
+std::unique_ptr<Document> Document::open_bytes(QByteArray bytes, const QString& name) {
+    std::unique_ptr<Document> doc(new Document());
+    doc->pkg_ = Package::open_bytes(std::move(bytes), name);
+    doc->load();
+    return doc;
+}
+
+Document::~Document() = default;
+
+void Document::load() {
+    main_part_ = pkg_->main_part();
+    if (main_part_.isEmpty() && pkg_->has_part(QStringLiteral("word/document.xml")))
+        main_part_ = QStringLiteral("word/document.xml");
+    if (main_part_.isEmpty() || !pkg_->has_part(main_part_))
+        throw PackageError(QStringLiteral("不是有效的 Word 文档（缺少正文部件 word/document.xml）"));
+    xml_ = pkg_->xml(main_part_, false);
+    xmlNode* root = xmlDocGetRootElement(xml_);
+    if (!xml::is(root, "document") || !(body_ = xml::child(root, "body")))
+        throw PackageError(QStringLiteral("不是有效的 Word 文档（%1 中没有正文 w:body）").arg(main_part_));
+    for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::STYLES))) {
+        if (r.external) continue;
+        const QString part = pkg_->resolve_target(main_part_, r.target);
+        if (pkg_->has_part(part)) {
+            styles_part_ = part;
+            break;
+        }
+    }
+}
+
+void Document::save(const QString& path) { pkg_->save(path); }
+
+std::vector<Paragraph> Document::paragraphs() {
+    std::vector<Paragraph> out;
+    for (xmlNode* c = body_->children; c; c = c->next)
+        if (xml::is(c, "p")) out.emplace_back(c, this);
+    return out;
+}
+
+std::vector<Table> Document::tables() {
+    std::vector<Table> out;
+    for (xmlNode* c = body_->children; c; c = c->next)
+        if (xml::is(c, "tbl")) out.emplace_back(c, this);
+    return out;
+}
+
+std::vector<xmlNode*> Document::block_elements() const {
+    std::vector<xmlNode*> out;
+    xmlNode* last = final_sectpr();
+    for (xmlNode* c = body_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c != last) out.push_back(c);
+    return out;
+}
+
+xmlNode* Document::final_sectpr() const {
+    for (xmlNode* c = body_->last; c; c = c->prev) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        return xml::is(c, "sectPr") ? c : nullptr;
+    }
+    return nullptr;
+}
+
+Paragraph Document::add_paragraph(const QString& text, const QString& style) {
+    xmlNode* p = xml::create(body_, "p");
+    if (xmlNode* last = final_sectpr()) xml::insert_before(last, p);
+    else xml::append_node(body_, p);
+    Paragraph para(p, this);
+    try {
+        if (!style.isEmpty()) para.set_style(style);
+    } catch (...) {
+        xml::remove(p);
+        throw;
+    }
+    if (!text.isEmpty()) para.add_run(text);
+    return para;
+}
+
+Paragraph Document::add_page_break() {
+    Paragraph p = add_paragraph();
+    xmlNode* br = xml::append(xml::append(p.element(), "r"), "br");
+    xml::set_attr(br, "type", QStringLiteral("page"));
+    return p;
+}
+
+std::vector<Section> Document::sections() {
+    std::vector<Section> out;
+    int index = 0;
+    for (xmlNode* c = body_->children; c; c = c->next) {
+        if (!xml::is(c, "p")) continue;
+        if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) out.emplace_back(s, this, index++);
+    }
+    xmlNode* last = final_sectpr();
+    if (!last) last = xml::append(body_, "sectPr");
+    out.emplace_back(last, this, index);
+    return out;
+}
+
+xmlNode* Document::styles_element() const {
+    if (styles_part_.isEmpty()) return nullptr;
+    return xmlDocGetRootElement(pkg_->xml(styles_part_));
+}
+
+void Document::index_styles() const {
+    if (styles_indexed_) return;
+    style_ids_.clear();
+    style_names_.clear();
+    default_styles_.clear();
+    if (xmlNode* root = styles_element()) {
+        for (xmlNode* s = root->children; s; s = s->next) {
+            if (!xml::is(s, "style")) continue;
+            const QString type = xml::attr_or(s, "type", QStringLiteral("paragraph"));
+            if (auto id = xml::attr(s, "styleId"); id && !style_ids_.contains(*id)) style_ids_.insert(*id, s);
+            if (auto name = xml::child_val(s, "name")) {
+                const QString key = type + QLatin1Char('\n') + name->toLower();
+                if (!style_names_.contains(key)) style_names_.insert(key, s);
+            }
+            const auto is_default = xml::attr(s, "default");
+            if (is_default && (*is_default == QLatin1String("1") || *is_default == QLatin1String("true")) &&
+                !default_styles_.contains(type))
+                default_styles_.insert(type, s);
+        }
+    }
+    styles_indexed_ = true;
+}
+
+xmlNode* Document::style_by_id(const QString& id) const {
+    index_styles();
+    return style_ids_.value(id, nullptr);
+}
+
+xmlNode* Document::style_by_name(const QString& name, const QString& type) const {
+    index_styles();
+    if (xmlNode* s = style_names_.value(type + QLatin1Char('\n') + name.toLower(), nullptr)) return s;
+    return style_names_.value(type + QLatin1Char('\n') + Styles::stored_name(name).toLower(), nullptr);
+}
+
+xmlNode* Document::default_style(const QString& type) const {
+    index_styles();
+    return default_styles_.value(type, nullptr);
+}
+
+xmlNode* Document::settings() {
+    for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::SETTINGS))) {
+        if (r.external) continue;
+        const QString part = pkg_->resolve_target(main_part_, r.target);
+        if (pkg_->has_part(part)) return xmlDocGetRootElement(pkg_->xml(part));
+    }
+    QString part = QStringLiteral("word/settings.xml");
+    if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
+    xmlDoc* doc = new_part("settings", "", part);
+    pkg_->add_xml_part(part, doc, QString::fromLatin1(ctype::SETTINGS));
+    pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
+                           Package::relative_target(main_part_, part));
+    return xmlDocGetRootElement(doc);
+}
+
+QString Document::part_for_rid(const QString& rid) const {
+    auto rel = pkg_->relationship(main_part_, rid);
+    if (!rel || rel->external) return {};
+    return pkg_->resolve_target(main_part_, rel->target);
+}
+
+std::pair<QString, QString> Document::create_header_footer_part(bool header) {
+    const QString part =
+        pkg_->unused_part_name(header ? QStringLiteral("word/header%1.xml") : QStringLiteral("word/footer%1.xml"));
+    // A header or footer holds at least one paragraph.
+    xmlDoc* doc = new_part(header ? "hdr" : "ftr", "<w:p/>", part);
+    pkg_->add_xml_part(part, doc, QString::fromLatin1(header ? ctype::HEADER : ctype::FOOTER));
+    const QString rid = pkg_->add_relationship(main_part_, QString::fromLatin1(header ? reltype::HEADER : reltype::FOOTER),
+                                               Package::relative_target(main_part_, part));
+    return {part, rid};
+}
+
+}  // namespace docx

@@ -1,0 +1,244 @@
+#include "docx/paragraph.h"
+
+#include "docx/document.h"
+#include "docx/errors.h"
+#include "docx/units.h"
+#include "docx/xml.h"
+
+namespace docx {
+
+QString Paragraph::text() const {
+    QString out;
+    if (!p_) return out;
+    for (xmlNode* c = p_->children; c; c = c->next) {
+        if (xml::is(c, "r")) {
+            out += Run(c).text();
+        } else if (xml::is(c, "hyperlink")) {
+            for (xmlNode* r = c->children; r; r = r->next)
+                if (xml::is(r, "r")) out += Run(r).text();
+        }
+    }
+    return out;
+}
+
+std::vector<Run> Paragraph::runs() const {
+    std::vector<Run> out;
+    for (xmlNode* c = p_ ? p_->children : nullptr; c; c = c->next)
+        if (xml::is(c, "r")) out.emplace_back(c);
+    return out;
+}
+
+Run Paragraph::add_run(const QString& text) {
+    Run run(xml::append(p_, "r"));
+    if (!text.isEmpty()) run.set_text(text);
+    return run;
+}
+
+void Paragraph::remove_run(Run run) {
+    if (run.element() && run.element()->parent == p_) xml::remove(run.element());
+}
+
+xmlNode* Paragraph::ppr() { return xml::get_or_insert(p_, "pPr"); }
+xmlNode* Paragraph::ppr_if_any() const { return xml::child(p_, "pPr"); }
+
+std::optional<QString> Paragraph::style_id() const { return xml::child_val(ppr_if_any(), "pStyle"); }
+
+QString Paragraph::style_name() const {
+    if (!doc_) return {};
+    xmlNode* style = nullptr;
+    if (auto id = style_id()) {
+        style = doc_->style_by_id(*id);
+        if (style && xml::attr_or(style, "type", QStringLiteral("paragraph")) != QLatin1String("paragraph"))
+            style = nullptr;
+    }
+    if (!style) style = doc_->default_style(QStringLiteral("paragraph"));
+    if (style) return Styles::name_of(style);
+    // A package without a styles part reads as the word processor's own default.
+    return doc_->styles_element() ? QString() : QStringLiteral("Normal");
+}
+
+void Paragraph::set_style(const QString& name) {
+    xmlNode* style = doc_ ? doc_->style_by_name(name, QStringLiteral("paragraph")) : nullptr;
+    if (!style)
+        throw StyleNotFoundError(QStringLiteral("文档中没有名为“%1”的段落样式").arg(name));
+    // The default paragraph style is written by leaving w:pStyle out.
+    if (style == doc_->default_style(QStringLiteral("paragraph"))) {
+        if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "pStyle");
+        return;
+    }
+    xml::set_child_val(ppr(), "pStyle", xml::attr_or(style, "styleId"));
+}
+
+std::optional<QString> Paragraph::alignment() const { return xml::child_val(ppr_if_any(), "jc"); }
+
+void Paragraph::set_alignment(const std::optional<QString>& jc) {
+    if (jc) xml::set_child_val(ppr(), "jc", *jc);
+    else if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "jc");
+}
+
+namespace {
+
+std::optional<double> spacing_pt(const xmlNode* ppr, const char* local) {
+    auto v = xml::int_attr(xml::child(ppr, "spacing"), local);
+    if (!v) return std::nullopt;
+    return units::twips_to_pt(*v);
+}
+
+}  // namespace
+
+std::optional<double> Paragraph::space_before_pt() const { return spacing_pt(ppr_if_any(), "before"); }
+std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(ppr_if_any(), "after"); }
+
+void Paragraph::set_space_before_pt(double pt) {
+    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
+    xml::set_attr(s, "before", QString::number(units::pt_to_twips(pt)));
+    // Line-based and automatic spacing would win over the points just written.
+    xml::remove_attr(s, "beforeLines");
+    xml::remove_attr(s, "beforeAutospacing");
+}
+
+void Paragraph::set_space_after_pt(double pt) {
+    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
+    xml::set_attr(s, "after", QString::number(units::pt_to_twips(pt)));
+    xml::remove_attr(s, "afterLines");
+    xml::remove_attr(s, "afterAutospacing");
+}
+
+std::optional<double> Paragraph::line_spacing_multiple() const {
+    xmlNode* s = xml::child(ppr_if_any(), "spacing");
+    auto line = xml::int_attr(s, "line");
+    if (!line) return std::nullopt;
+    const QString rule = xml::attr_or(s, "lineRule", QStringLiteral("auto"));
+    if (rule != QLatin1String("auto")) return std::nullopt;
+    return *line / units::LINE_UNITS;
+}
+
+void Paragraph::set_line_spacing_multiple(double multiple) {
+    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
+    xml::set_attr(s, "line", QString::number(static_cast<int>(std::lround(multiple * units::LINE_UNITS))));
+    xml::set_attr(s, "lineRule", QStringLiteral("auto"));
+}
+
+void Paragraph::set_line_spacing_pt(double pt, bool at_least) {
+    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
+    xml::set_attr(s, "line", QString::number(units::pt_to_twips(pt)));
+    xml::set_attr(s, "lineRule", at_least ? QStringLiteral("atLeast") : QStringLiteral("exact"));
+}
+
+std::optional<int> Paragraph::ind_attr(const char* local) const {
+    return xml::int_attr(xml::child(ppr_if_any(), "ind"), local);
+}
+
+void Paragraph::set_ind_attr(const char* local, int value) {
+    xml::set_attr(xml::get_or_insert(ppr(), "ind"), local, QString::number(value));
+}
+
+void Paragraph::remove_ind_attr(const char* local) {
+    if (xmlNode* ind = xml::child(ppr_if_any(), "ind")) xml::remove_attr(ind, local);
+}
+
+std::optional<double> Paragraph::first_line_indent_pt() const {
+    if (auto hanging = ind_attr("hanging")) return -units::twips_to_pt(*hanging);
+    if (auto first = ind_attr("firstLine")) return units::twips_to_pt(*first);
+    return std::nullopt;
+}
+
+void Paragraph::set_first_line_indent_pt(double pt) {
+    if (pt < 0) {
+        set_hanging_indent_pt(-pt);
+        return;
+    }
+    // Character-based indents would win over the points just written.
+    for (const char* a : {"hanging", "hangingChars", "firstLineChars"}) remove_ind_attr(a);
+    set_ind_attr("firstLine", units::pt_to_twips(pt));
+}
+
+void Paragraph::set_hanging_indent_pt(double pt) {
+    for (const char* a : {"firstLine", "firstLineChars", "hangingChars"}) remove_ind_attr(a);
+    set_ind_attr("hanging", units::pt_to_twips(pt));
+}
+
+std::optional<double> Paragraph::left_indent_pt() const {
+    auto v = ind_attr("left");
+    if (!v) v = ind_attr("start");
+    if (!v) return std::nullopt;
+    return units::twips_to_pt(*v);
+}
+
+void Paragraph::set_left_indent_pt(double pt) {
+    for (const char* a : {"leftChars", "startChars", "start"}) remove_ind_attr(a);
+    set_ind_attr("left", units::pt_to_twips(pt));
+}
+
+std::optional<double> Paragraph::right_indent_pt() const {
+    auto v = ind_attr("right");
+    if (!v) v = ind_attr("end");
+    if (!v) return std::nullopt;
+    return units::twips_to_pt(*v);
+}
+
+void Paragraph::set_right_indent_pt(double pt) {
+    for (const char* a : {"rightChars", "endChars", "end"}) remove_ind_attr(a);
+    set_ind_attr("right", units::pt_to_twips(pt));
+}
+
+std::optional<int> Paragraph::outline_level() const {
+    return xml::int_attr(xml::child(ppr_if_any(), "outlineLvl"), "val");
+}
+
+void Paragraph::set_outline_level(std::optional<int> level) {
+    if (level) xml::set_child_val(ppr(), "outlineLvl", QString::number(*level));
+    else if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "outlineLvl");
+}
+
+void Paragraph::clear_tab_stops() {
+    if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "tabs");
+}
+
+void Paragraph::add_tab_stop(int pos_twips, const QString& align, const QString& leader) {
+    xmlNode* tabs = xml::get_or_insert(ppr(), "tabs");
+    xmlNode* tab = xml::create(tabs, "tab");
+    xml::set_attr(tab, "val", align);
+    if (leader != QLatin1String("none")) xml::set_attr(tab, "leader", leader);
+    xml::set_attr(tab, "pos", QString::number(pos_twips));
+    // Tab stops stand in the order of their positions.
+    for (xmlNode* t : xml::children(tabs, "tab")) {
+        if (xml::int_attr(t, "pos").value_or(0) > pos_twips) {
+            xml::insert_before(t, tab);
+            return;
+        }
+    }
+    xml::append_node(tabs, tab);
+}
+
+void Paragraph::remove_numbering() {
+    if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "numPr");
+}
+
+bool Paragraph::has_numbering() const { return xml::child(ppr_if_any(), "numPr") != nullptr; }
+
+bool Paragraph::contains(const char* local) const { return xml::has_descendant(p_, local); }
+
+bool Paragraph::page_break_before() const { return xml::on_off(ppr_if_any(), "pageBreakBefore").value_or(false); }
+
+bool Paragraph::has_page_break() const {
+    bool found = false;
+    xml::walk(p_, [&](xmlNode* e) {
+        found = xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page");
+        return !found;
+    });
+    return found || page_break_before();
+}
+
+bool Paragraph::has_drawing() const {
+    bool found = false;
+    xml::walk(p_, [&](xmlNode* e) {
+        found = xml::is(e, "drawing") || xml::is(e, "pict") || xml::is(e, "object");
+        return !found;
+    });
+    return found;
+}
+
+bool Paragraph::has_section_break() const { return xml::child(ppr_if_any(), "sectPr") != nullptr; }
+
+}  // namespace docx

@@ -1,0 +1,136 @@
+#include "docx/section.h"
+
+#include "docx/document.h"
+#include "docx/xml.h"
+
+namespace docx {
+
+namespace {
+
+const char* kind_value(HeaderFooterKind kind) {
+    switch (kind) {
+    case HeaderFooterKind::First: return "first";
+    case HeaderFooterKind::Even: return "even";
+    case HeaderFooterKind::Default: break;
+    }
+    return "default";
+}
+
+// The w:headerReference / w:footerReference of `kind` in a section, or null.
+xmlNode* reference(const xmlNode* sectpr, HeaderFooterKind kind, bool header) {
+    const char* local = header ? "headerReference" : "footerReference";
+    const QString want = QString::fromLatin1(kind_value(kind));
+    for (xmlNode* ref : xml::children(sectpr, local))
+        if (xml::attr_or(ref, "type", QStringLiteral("default")) == want) return ref;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- HeaderFooter ------------------------------------------------------------------
+
+bool HeaderFooter::is_linked_to_previous() const {
+    auto sections = doc_->sections();
+    return reference(sections[static_cast<size_t>(section_)].element(), kind_, header_) == nullptr;
+}
+
+QString HeaderFooter::part_name() const {
+    auto sections = doc_->sections();
+    for (int i = section_; i >= 0; --i) {
+        if (xmlNode* ref = reference(sections[static_cast<size_t>(i)].element(), kind_, header_)) {
+            const auto rid = xml::attr_ns(ref, ns::R, "id");
+            const QString part = rid ? doc_->part_for_rid(*rid) : QString();
+            if (!part.isEmpty() && doc_->package().has_part(part)) return part;
+        }
+    }
+    return {};
+}
+
+xmlNode* HeaderFooter::element_if_any() const {
+    const QString part = part_name();
+    if (part.isEmpty()) return nullptr;
+    return xmlDocGetRootElement(doc_->part_xml(part));
+}
+
+xmlNode* HeaderFooter::element() {
+    if (xmlNode* root = element_if_any()) return root;
+    // Nothing in effect: the first section gets a new part, which every later
+    // section without one of its own inherits.
+    return HeaderFooter(doc_, 0, kind_, header_).create_own();
+}
+
+xmlNode* HeaderFooter::create_own() {
+    auto sections = doc_->sections();
+    xmlNode* sectpr = sections[static_cast<size_t>(section_)].element();
+    if (xmlNode* old = reference(sectpr, kind_, header_)) xml::remove(old);
+    const auto [part, rid] = doc_->create_header_footer_part(header_);
+    xmlNode* ref = xml::create(sectpr, header_ ? "headerReference" : "footerReference");
+    xml::set_attr(ref, "type", QString::fromLatin1(kind_value(kind_)));
+    xml::set_attr_ns(ref, ns::R, "id", rid);
+    xml::insert_in_order(sectpr, ref);
+    return xmlDocGetRootElement(doc_->part_xml(part));
+}
+
+std::vector<Paragraph> HeaderFooter::paragraphs() {
+    std::vector<Paragraph> out;
+    for (xmlNode* p : xml::children(element(), "p")) out.emplace_back(p, doc_);
+    return out;
+}
+
+Paragraph HeaderFooter::add_paragraph(const QString& text) {
+    Paragraph p(xml::append(element(), "p"), doc_);
+    if (!text.isEmpty()) p.add_run(text);
+    return p;
+}
+
+// ---- Section -----------------------------------------------------------------------
+
+std::optional<int> Section::margin(const char* local) const { return xml::int_attr(xml::child(s_, "pgMar"), local); }
+
+void Section::set_margin(const char* local, int twips) {
+    xml::set_attr(xml::get_or_insert(s_, "pgMar"), local, QString::number(twips));
+}
+
+std::optional<int> Section::page_width() const { return xml::int_attr(xml::child(s_, "pgSz"), "w"); }
+std::optional<int> Section::page_height() const { return xml::int_attr(xml::child(s_, "pgSz"), "h"); }
+
+bool Section::different_first_page() const { return xml::on_off(s_, "titlePg").value_or(false); }
+
+void Section::set_different_first_page(bool on) {
+    if (on) {
+        xmlNode* t = xml::get_or_insert(s_, "titlePg");
+        xml::remove_attr(t, "val");
+    } else {
+        xml::remove_children(s_, "titlePg");
+    }
+}
+
+std::optional<int> Section::page_number_start() const { return xml::int_attr(xml::child(s_, "pgNumType"), "start"); }
+
+std::optional<QString> Section::page_number_format() const { return xml::attr(xml::child(s_, "pgNumType"), "fmt"); }
+
+void Section::set_page_number_start(std::optional<int> start) {
+    if (start) xml::set_attr(xml::get_or_insert(s_, "pgNumType"), "start", QString::number(*start));
+    else if (xmlNode* n = xml::child(s_, "pgNumType")) xml::remove_attr(n, "start");
+}
+
+void Section::set_page_number_format(std::optional<QString> fmt) {
+    if (fmt) xml::set_attr(xml::get_or_insert(s_, "pgNumType"), "fmt", *fmt);
+    else if (xmlNode* n = xml::child(s_, "pgNumType")) xml::remove_attr(n, "fmt");
+}
+
+std::optional<QString> Section::vertical_alignment() const { return xml::child_val(s_, "vAlign"); }
+
+void Section::set_vertical_alignment(const std::optional<QString>& v) {
+    if (v) xml::set_child_val(s_, "vAlign", *v);
+    else xml::remove_children(s_, "vAlign");
+}
+
+std::optional<QString> Section::start_type() const { return xml::child_val(s_, "type"); }
+
+void Section::set_start_type(const std::optional<QString>& type) {
+    if (type) xml::set_child_val(s_, "type", *type);
+    else xml::remove_children(s_, "type");
+}
+
+}  // namespace docx

@@ -1,0 +1,122 @@
+#include "docx/table.h"
+
+#include "docx/xml.h"
+
+#include <QStringList>
+
+namespace docx {
+
+namespace {
+
+// Children of `parent` named w:`local`, also those wrapped in content controls and
+// custom XML (w:sdt/w:sdtContent, w:customXml), in order.
+std::vector<xmlNode*> wrapped_children(const xmlNode* parent, const char* local) {
+    std::vector<xmlNode*> out;
+    for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next) {
+        if (xml::is(c, local)) out.push_back(c);
+        else if (xml::is(c, "sdt")) {
+            for (xmlNode* x : wrapped_children(xml::child(c, "sdtContent"), local)) out.push_back(x);
+        } else if (xml::is(c, "customXml")) {
+            for (xmlNode* x : wrapped_children(c, local)) out.push_back(x);
+        }
+    }
+    return out;
+}
+
+bool continues_vertical_merge(const xmlNode* tc) {
+    xmlNode* vmerge = xml::child(xml::child(tc, "tcPr"), "vMerge");
+    if (!vmerge) return false;
+    const auto val = xml::attr(vmerge, "val");
+    return !val || *val == QLatin1String("continue");
+}
+
+int grid_before(const xmlNode* tr) {
+    return xml::int_attr(xml::child(xml::child(tr, "trPr"), "gridBefore"), "val").value_or(0);
+}
+
+// The cell of row `tr` that covers grid column `col`, or null.
+xmlNode* cell_at(const xmlNode* tr, int col) {
+    int at = grid_before(tr);
+    for (xmlNode* tc : wrapped_children(tr, "tc")) {
+        const int span = Cell(tc, nullptr).grid_span();
+        if (col >= at && col < at + span) return tc;
+        at += span;
+    }
+    return nullptr;
+}
+
+xmlNode* previous_row(const xmlNode* tr) {
+    for (xmlNode* p = tr->prev; p; p = p->prev)
+        if (xml::is(p, "tr")) return p;
+    return nullptr;
+}
+
+// Where a vertically merged cell starts: walks up while the cell continues a merge.
+xmlNode* merge_origin(xmlNode* tc, const xmlNode* tr, int col) {
+    while (continues_vertical_merge(tc)) {
+        const xmlNode* above_row = previous_row(tr);
+        xmlNode* above = above_row ? cell_at(above_row, col) : nullptr;
+        if (!above) break;
+        tc = above;
+        tr = above_row;
+    }
+    return tc;
+}
+
+}  // namespace
+
+xmlNode* Cell::tcpr() { return xml::get_or_insert(tc_, "tcPr"); }
+
+std::vector<Paragraph> Cell::paragraphs() const {
+    std::vector<Paragraph> out;
+    for (xmlNode* p : xml::children(tc_, "p")) out.emplace_back(p, doc_);
+    return out;
+}
+
+int Cell::grid_span() const {
+    const int span = xml::int_attr(xml::child(xml::child(tc_, "tcPr"), "gridSpan"), "val").value_or(1);
+    return span < 1 ? 1 : span;
+}
+
+QString Cell::text() const {
+    QStringList parts;
+    for (const Paragraph& p : paragraphs()) parts << p.text();
+    return parts.join(QLatin1Char('\n'));
+}
+
+xmlNode* Row::trpr() { return xml::get_or_insert(tr_, "trPr"); }
+
+std::vector<Cell> Row::own_cells() const {
+    std::vector<Cell> out;
+    for (xmlNode* tc : wrapped_children(tr_, "tc")) out.emplace_back(tc, doc_);
+    return out;
+}
+
+std::vector<Cell> Row::cells() const {
+    std::vector<Cell> out;
+    int col = grid_before(tr_);
+    for (xmlNode* tc : wrapped_children(tr_, "tc")) {
+        const int span = Cell(tc, doc_).grid_span();
+        xmlNode* origin = merge_origin(tc, tr_, col);
+        for (int i = 0; i < span; ++i) out.emplace_back(origin, doc_);
+        col += span;
+    }
+    return out;
+}
+
+xmlNode* Table::tblpr() { return xml::get_or_insert(tbl_, "tblPr"); }
+
+std::optional<QString> Table::alignment() const { return xml::child_val(xml::child(tbl_, "tblPr"), "jc"); }
+
+void Table::set_alignment(const std::optional<QString>& jc) {
+    if (jc) xml::set_child_val(tblpr(), "jc", *jc);
+    else if (xmlNode* p = xml::child(tbl_, "tblPr")) xml::remove_children(p, "jc");
+}
+
+std::vector<Row> Table::rows() const {
+    std::vector<Row> out;
+    for (xmlNode* tr : wrapped_children(tbl_, "tr")) out.emplace_back(tr, doc_);
+    return out;
+}
+
+}  // namespace docx

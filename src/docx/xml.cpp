@@ -1,0 +1,424 @@
+#include "docx/xml.h"
+
+#include "docx/errors.h"
+#include "docx/schema.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+#include <cstring>
+#include <memory>
+
+namespace docx::xml {
+
+namespace {
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+bool in_w(const xmlNode* n) {
+    return n->ns && n->ns->href && std::strcmp(C(n->ns->href), ns::W) == 0;
+}
+
+QString qs(const xmlChar* s) { return s ? QString::fromUtf8(C(s)) : QString(); }
+
+// The namespace `uri` as seen from `n`: the nearest in-scope declaration, else one
+// declared on the part's root element (with `prefix`).
+xmlNs* ns_for(xmlNode* n, const char* uri, const char* prefix) {
+    if (xmlNs* found = xmlSearchNsByHref(n->doc, n, X(uri))) return found;
+    xmlNode* root = n->doc ? xmlDocGetRootElement(n->doc) : nullptr;
+    if (!root) root = n;
+    if (xmlNs* found = xmlSearchNsByHref(n->doc, root, X(uri))) return found;
+    // Avoid taking a prefix that is already bound to another namespace.
+    std::string p = prefix;
+    for (int i = 1; xmlSearchNs(n->doc, root, X(p.c_str())); ++i) p = std::string(prefix) + std::to_string(i);
+    return xmlNewNs(root, X(uri), X(p.c_str()));
+}
+
+xmlNs* w_ns_of_doc(xmlDoc* doc) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root) return nullptr;
+    if (xmlNs* found = xmlSearchNsByHref(doc, root, X(ns::W))) return found;
+    return xmlNewNs(root, X(ns::W), X("w"));
+}
+
+// After `node` has been linked into a tree: drop namespace declarations on it that
+// repeat one already in scope at its parent, pointing its subtree at the outer one.
+void fold_namespaces(xmlNode* node) {
+    if (!node || node->type != XML_ELEMENT_NODE || !node->nsDef || !node->parent) return;
+    xmlNs** link = &node->nsDef;
+    while (*link) {
+        xmlNs* decl = *link;
+        xmlNs* outer = decl->prefix ? xmlSearchNs(node->doc, node->parent, decl->prefix)
+                                    : xmlSearchNs(node->doc, node->parent, nullptr);
+        if (outer && outer->href && decl->href && std::strcmp(C(outer->href), C(decl->href)) == 0) {
+            // Repoint every use of `decl` in the subtree.
+            auto repoint = [&](xmlNode* e) {
+                if (e->ns == decl) e->ns = outer;
+                for (xmlAttr* a = e->properties; a; a = a->next)
+                    if (a->ns == decl) a->ns = outer;
+            };
+            repoint(node);
+            walk(node, [&](xmlNode* e) {
+                repoint(e);
+                return true;
+            });
+            *link = decl->next;
+            decl->next = nullptr;
+            xmlFreeNs(decl);
+        } else {
+            link = &decl->next;
+        }
+    }
+}
+
+std::string_view sv(const xmlChar* s) { return s ? std::string_view(C(s)) : std::string_view(); }
+
+}  // namespace
+
+// ---- reading -------------------------------------------------------------------------
+
+bool is(const xmlNode* n, const char* local) {
+    return n && n->type == XML_ELEMENT_NODE && in_w(n) && std::strcmp(C(n->name), local) == 0;
+}
+
+bool is_ns(const xmlNode* n, const char* ns_uri, const char* local) {
+    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href && std::strcmp(C(n->ns->href), ns_uri) == 0 &&
+           std::strcmp(C(n->name), local) == 0;
+}
+
+std::string_view local_name(const xmlNode* n) {
+    return n && n->type == XML_ELEMENT_NODE ? sv(n->name) : std::string_view();
+}
+
+xmlNode* child(const xmlNode* parent, const char* local) {
+    if (!parent) return nullptr;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (is(c, local)) return c;
+    return nullptr;
+}
+
+std::vector<xmlNode*> children(const xmlNode* parent, const char* local) {
+    std::vector<xmlNode*> out;
+    if (!parent) return out;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (is(c, local)) out.push_back(c);
+    return out;
+}
+
+std::vector<xmlNode*> element_children(const xmlNode* parent) {
+    std::vector<xmlNode*> out;
+    if (!parent) return out;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+    return out;
+}
+
+std::vector<xmlNode*> descendants(const xmlNode* root, const char* local) {
+    std::vector<xmlNode*> out;
+    walk(root, [&](xmlNode* e) {
+        if (is(e, local)) out.push_back(e);
+        return true;
+    });
+    return out;
+}
+
+bool has_descendant(const xmlNode* root, const char* local) {
+    bool found = false;
+    walk(root, [&](xmlNode* e) {
+        found = is(e, local);
+        return !found;
+    });
+    return found;
+}
+
+std::optional<QString> attr(const xmlNode* n, const char* local) {
+    if (!n || n->type != XML_ELEMENT_NODE) return std::nullopt;
+    for (xmlAttr* a = n->properties; a; a = a->next) {
+        if (a->ns && a->ns->href && std::strcmp(C(a->ns->href), ns::W) == 0 && std::strcmp(C(a->name), local) == 0) {
+            xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+            QString out = qs(v);
+            xmlFree(v);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+QString attr_or(const xmlNode* n, const char* local, const QString& fallback) {
+    auto v = attr(n, local);
+    return v ? *v : fallback;
+}
+
+std::optional<QString> attr_ns(const xmlNode* n, const char* ns_uri, const char* local) {
+    if (!n || n->type != XML_ELEMENT_NODE) return std::nullopt;
+    xmlChar* v = ns_uri ? xmlGetNsProp(n, X(local), X(ns_uri)) : xmlGetNoNsProp(n, X(local));
+    if (!v) return std::nullopt;
+    QString out = qs(v);
+    xmlFree(v);
+    return out;
+}
+
+std::optional<int> int_attr(const xmlNode* n, const char* local) {
+    auto v = attr(n, local);
+    if (!v) return std::nullopt;
+    bool ok = false;
+    int value = v->trimmed().toInt(&ok);
+    if (!ok) {
+        // Some writers use decimals ("240.0"); take the whole part.
+        double d = v->trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
+        value = static_cast<int>(d);
+    }
+    return value;
+}
+
+std::optional<QString> child_val(const xmlNode* parent, const char* local) {
+    xmlNode* c = child(parent, local);
+    if (!c) return std::nullopt;
+    return attr(c, "val");
+}
+
+std::optional<bool> on_off(const xmlNode* parent, const char* local) {
+    xmlNode* c = child(parent, local);
+    if (!c) return std::nullopt;
+    auto v = attr(c, "val");
+    if (!v) return true;
+    const QString s = v->trimmed().toLower();
+    return !(s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("off"));
+}
+
+QString text_content(const xmlNode* n) {
+    if (!n) return {};
+    xmlChar* c = xmlNodeGetContent(n);
+    QString out = qs(c);
+    xmlFree(c);
+    return out;
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+void set_attr(xmlNode* n, const char* local, const QString& value) {
+    xmlNs* w = ns_for(n, ns::W, "w");
+    xmlSetNsProp(n, w, X(local), X(value.toUtf8().constData()));
+}
+
+void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QString& value) {
+    if (!ns_uri) {
+        xmlSetProp(n, X(local), X(value.toUtf8().constData()));
+        return;
+    }
+    const char* prefix = std::strcmp(ns_uri, ns::R) == 0     ? "r"
+                         : std::strcmp(ns_uri, ns::XML) == 0 ? "xml"
+                         : std::strcmp(ns_uri, ns::W) == 0   ? "w"
+                                                             : "ns";
+    xmlNs* s = ns_for(n, ns_uri, prefix);
+    xmlSetNsProp(n, s, X(local), X(value.toUtf8().constData()));
+}
+
+void remove_attr(xmlNode* n, const char* local) {
+    if (!n) return;
+    for (xmlAttr* a = n->properties; a; a = a->next) {
+        if (a->ns && a->ns->href && std::strcmp(C(a->ns->href), ns::W) == 0 && std::strcmp(C(a->name), local) == 0) {
+            xmlRemoveProp(a);
+            return;
+        }
+    }
+}
+
+xmlNode* create(xmlDoc* doc, const char* local) {
+    xmlNs* w = w_ns_of_doc(doc);
+    return xmlNewDocNode(doc, w, X(local), nullptr);
+}
+
+xmlNode* create(const xmlNode* context, const char* local) {
+    xmlNode* ctx = const_cast<xmlNode*>(context);
+    xmlNs* w = ns_for(ctx, ns::W, "w");
+    return xmlNewDocNode(ctx->doc, w, X(local), nullptr);
+}
+
+xmlNode* append(xmlNode* parent, const char* local) { return append_node(parent, create(parent, local)); }
+
+xmlNode* append_node(xmlNode* parent, xmlNode* node) {
+    xmlAddChild(parent, node);
+    fold_namespaces(node);
+    return node;
+}
+
+xmlNode* insert_before(xmlNode* ref, xmlNode* node) {
+    xmlAddPrevSibling(ref, node);
+    fold_namespaces(node);
+    return node;
+}
+
+xmlNode* insert_after(xmlNode* ref, xmlNode* node) {
+    xmlAddNextSibling(ref, node);
+    fold_namespaces(node);
+    return node;
+}
+
+xmlNode* prepend_node(xmlNode* parent, xmlNode* node) {
+    if (parent->children) return insert_before(parent->children, node);
+    return append_node(parent, node);
+}
+
+xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
+    const std::string_view pname = local_name(parent);
+    const int pos = in_w(parent) && in_w(node) ? schema::position(pname, local_name(node)) : -1;
+    if (pos < 0) return append_node(parent, node);
+    // After the last w: sibling that the schema places at or before this one.
+    xmlNode* after = nullptr;
+    for (xmlNode* c = parent->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !in_w(c)) continue;
+        const int cpos = schema::position(pname, local_name(c));
+        if (cpos >= 0 && cpos <= pos) after = c;
+    }
+    if (after) return insert_after(after, node);
+    // Nothing before it: it opens the container, ahead of every element child.
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return insert_before(c, node);
+    return append_node(parent, node);
+}
+
+xmlNode* get_or_insert(xmlNode* parent, const char* local) {
+    if (xmlNode* c = child(parent, local)) return c;
+    return insert_in_order(parent, create(parent, local));
+}
+
+xmlNode* replace_child(xmlNode* parent, const char* local) {
+    remove_children(parent, local);
+    return insert_in_order(parent, create(parent, local));
+}
+
+xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value) {
+    xmlNode* c = get_or_insert(parent, local);
+    set_attr(c, "val", value);
+    return c;
+}
+
+void remove(xmlNode* n) {
+    if (!n) return;
+    xmlUnlinkNode(n);
+    xmlFreeNode(n);
+}
+
+int remove_children(xmlNode* parent, const char* local) {
+    int count = 0;
+    for (xmlNode* c : children(parent, local)) {
+        remove(c);
+        ++count;
+    }
+    return count;
+}
+
+xmlNode* deep_copy(const xmlNode* n, xmlDoc* target) {
+    return xmlDocCopyNode(const_cast<xmlNode*>(n), target, 1);
+}
+
+std::vector<xmlNode*> parse_fragment(const xmlNode* context, std::string_view fragment) {
+    static const char* const open =
+        "<fenmarq-fragment "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+        "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">";
+    std::string text = open;
+    text.append(fragment);
+    text += "</fenmarq-fragment>";
+    std::unique_ptr<xmlDoc, DocFree> tmp(parse_part(text.data(), text.size(), QStringLiteral("XML 片段")));
+    std::vector<xmlNode*> out;
+    xmlDoc* target = context->doc;
+    for (xmlNode* c = xmlDocGetRootElement(tmp.get())->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        xmlNode* copy = xmlDocCopyNode(c, target, 1);
+        // Namespaces are reconciled against the target when the node is inserted.
+        out.push_back(copy);
+    }
+    return out;
+}
+
+xmlNode* parse_element(const xmlNode* context, std::string_view fragment) {
+    auto nodes = parse_fragment(context, fragment);
+    if (nodes.size() != 1) {
+        for (xmlNode* n : nodes) xmlFreeNode(n);
+        throw XmlError(QStringLiteral("XML 片段应当只含一个元素"));
+    }
+    return nodes.front();
+}
+
+QString serialize(const xmlNode* n) {
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlNodeDump(buf, n->doc, const_cast<xmlNode*>(n), 0, 0);
+    QString out = QString::fromUtf8(C(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return out;
+}
+
+// ---- parts ---------------------------------------------------------------------------
+
+namespace {
+
+// A document type declaration is refused outright: WordprocessingML parts never carry
+// one, and it is the door to entity expansion and external entities.
+void refuse_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    *static_cast<bool*>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+}  // namespace
+
+xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
+    if (size > static_cast<size_t>(INT32_MAX))
+        throw XmlError(QStringLiteral("%1 过大，无法解析").arg(where));
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) throw XmlError(QStringLiteral("无法解析 %1：内存不足").arg(where));
+    bool doctype = false;
+    ctxt->_private = &doctype;
+    ctxt->sax->internalSubset = refuse_doctype;
+    // No network, no DTD loading, no entity substitution, parser messages quiet.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, data, static_cast<int>(size), nullptr, nullptr, options);
+    if (doctype) {
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        throw XmlError(QStringLiteral("%1 含有文档类型声明（DOCTYPE），出于安全原因拒绝读取").arg(where));
+    }
+    QString detail;
+    if (!doc || !ctxt->wellFormed) {
+        const xmlError* err = xmlCtxtGetLastError(ctxt);
+        if (err && err->message)
+            detail = QStringLiteral("第 %1 行：%2").arg(err->line).arg(QString::fromUtf8(err->message).trimmed());
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        throw XmlError(QStringLiteral("%1 不是格式正确的 XML（%2）").arg(where, detail));
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (doc->intSubset || doc->extSubset) {
+        xmlFreeDoc(doc);
+        throw XmlError(QStringLiteral("%1 含有文档类型声明（DOCTYPE），出于安全原因拒绝读取").arg(where));
+    }
+    if (!xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        throw XmlError(QStringLiteral("%1 没有根元素").arg(where));
+    }
+    return doc;
+}
+
+std::string serialize_part(xmlDoc* doc) {
+    xmlChar* mem = nullptr;
+    int size = 0;
+    // Word writes standalone="yes"; keep whatever the part declared.
+    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
+    std::string out(C(mem), static_cast<size_t>(size));
+    xmlFree(mem);
+    return out;
+}
+
+}  // namespace docx::xml
