@@ -373,24 +373,31 @@ TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
     }
 }
 
-TEST(FooterPageNumbers, APageNumberInAContentControlIsReplacedNotRepeated) {
-    auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
-    xmlNode* root = doc->sections()[0].footer().create_own();
-    for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
-    const char* old_footer =
+TEST(FooterPageNumbers, AnOldPageNumberInTheFirstParagraphIsReplacedNotRepeated) {
+    // Word wraps its page-number footers in a content control; other programs write a
+    // simple field. Either way the footer then shows one page number, the new one.
+    const char* in_control =
         "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Page Numbers (Bottom of Page)\"/>"
         "</w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
         "<w:r><w:instrText>PAGE</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
         "<w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:sdtContent></w:sdt>"
-        "<w:p><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>2</w:t></w:r></w:fldSimple></w:p>";
-    for (xmlNode* n : xml::parse_fragment(root, old_footer)) xml::append_node(root, n);
+        "<w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
+    const char* simple_field =
+        "<w:p><w:r><w:t xml:space=\"preserve\">页 </w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>2</w:t>"
+        "</w:r></w:fldSimple></w:p><w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
+    for (const char* old_footer : {in_control, simple_field}) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        xmlNode* root = doc->sections()[0].footer().create_own();
+        for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
+        for (xmlNode* n : xml::parse_fragment(root, old_footer)) xml::append_node(root, n);
 
-    HeaderFooterFormatter::format_document(*doc, panel_defaults());
-    const auto in_control = xml::descendants(root, "p");
-    ASSERT_EQ(in_control.size(), 2u);
-    EXPECT_EQ(shown(in_control[0]), QStringLiteral("{PAGE \\* Arabic|1}"));
-    EXPECT_EQ(xml::descendants(root, "instrText").size(), 1u);
-    EXPECT_TRUE(xml::has_descendant(root, "fldSimple"));  // a later paragraph stays as it was
+        HeaderFooterFormatter::format_document(*doc, panel_defaults());
+        const auto paragraphs = xml::descendants(root, "p");
+        ASSERT_EQ(paragraphs.size(), 2u);
+        EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE \\* Arabic|1}"));
+        EXPECT_FALSE(xml::has_descendant(paragraphs[0], "fldSimple"));
+        EXPECT_EQ(xml::text_content(paragraphs[1]), QStringLiteral("9"));  // later paragraphs stay
+    }
 }
 
 // ---- sections ----------------------------------------------------------------------
