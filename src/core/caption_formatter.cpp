@@ -268,8 +268,9 @@ qsizetype leading_space(const QString& text) {
 // Gives one caption its new number. The part of the text before the description (label,
 // old number, the white space between) becomes the label and the new number; the
 // description stays where it stands. A caption found by its label alone gains the number
-// only when it plainly is one ('图 系统结构', '图：系统结构', '图'); a sentence that merely
-// begins with the label ('表明…') keeps its text.
+// only when it plainly is one, the label followed by white space or a colon ('图 系统结构',
+// '图：系统结构'); a word that merely begins with the label ('表明…', '图书馆') and a bare
+// label (a heading '公式') keep their text.
 CaptionItem rewrite_caption(const std::vector<docx::Paragraph>& paragraphs, const QString& kind,
                             const CaptionItem& item, const QString& number) {
     CaptionItem kept{item.index, item.text, number, item.description};
@@ -289,8 +290,8 @@ CaptionItem rewrite_caption(const std::vector<docx::Paragraph>& paragraphs, cons
         description = m.captured(3);
     } else {
         const QString rest = text.mid(kind.size());
-        const bool plain_caption = rest.isEmpty() || rest.at(0).isSpace() ||
-                                   rest.at(0) == QLatin1Char(':') || rest.at(0) == QChar(0xFF1A);
+        const bool plain_caption = !rest.isEmpty() && (rest.at(0).isSpace() || rest.at(0) == QLatin1Char(':') ||
+                                                       rest.at(0) == QChar(0xFF1A));
         if (!plain_caption) return kept;
         description = rest.trimmed();
         prefix_length = text.size() - description.size();

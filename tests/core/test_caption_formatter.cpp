@@ -235,8 +235,7 @@ TEST(CaptionRenumbering, NumbersPerChapterAndKind) {
          {"第1章", "图1-1  ：系统结构"}},
         {"captions without a number",
          {"第1章", "图 系统结构", "表明如下", "图书馆", "图1-1 结果", "表1 参数", "图：框图", "公式"},
-         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-3  结果", "表1-2  参数", "图1-4  ：框图",
-          "公式1-1"}},
+         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-3  结果", "表1-2  参数", "图1-4  ：框图", "公式"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +246,7 @@ TEST(CaptionRenumbering, NumbersPerChapterAndKind) {
 }
 
 TEST(CaptionRenumbering, ResultHoldsNewTextNumberAndDescription) {
-    auto doc = open_body(body_of({"第二章", "图4.3 系统结构", "表明如下", "图 框图", "公式9"}));
+    auto doc = open_body(body_of({"第二章", "图4.3 系统结构", "表明如下", "图 框图", "公式", "公式9"}));
     const CaptionDetection result = CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
     const auto& figures = result.at("图");
     ASSERT_EQ(figures.size(), 2u);
@@ -261,8 +260,12 @@ TEST(CaptionRenumbering, ResultHoldsNewTextNumberAndDescription) {
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].text, "表明如下");  // a sentence keeps its words, yet takes its number
     EXPECT_EQ(tables[0].number, "2-1");
-    ASSERT_EQ(result.at("公式").size(), 1u);
-    EXPECT_EQ(result.at("公式")[0].text, "公式2-1");
+    const auto& formulas = result.at("公式");
+    ASSERT_EQ(formulas.size(), 2u);
+    EXPECT_EQ(formulas[0].text, "公式");  // a bare label, perhaps a heading, keeps its text
+    EXPECT_EQ(formulas[0].number, "2-1");
+    EXPECT_EQ(formulas[1].text, "公式2-2");
+    EXPECT_EQ(formulas[1].description, "");
 }
 
 TEST(CaptionRenumbering, KeepsRunsPicturesAndWhiteSpaceAroundTheNumber) {
@@ -314,8 +317,8 @@ TEST(CaptionRenumbering, LeavesTextItCannotRewriteSafely) {
     const std::vector<Case> cases{
         {"whole caption in a hyperlink",
          "<w:p><w:hyperlink w:anchor=\"a\">" + run("图3 结构") + "</w:hyperlink></w:p>", "图3 结构"},
-        {"number inside a tracked insertion",
-         "<w:p>" + run("图") + "<w:ins w:id=\"1\" w:author=\"a\">" + run("3") + "</w:ins>" + run(" 结构") + "</w:p>",
+        {"number inside a hyperlink",
+         "<w:p>" + run("图") + "<w:hyperlink w:anchor=\"a\">" + run("3") + "</w:hyperlink>" + run(" 结构") + "</w:p>",
          "图3 结构"},
         {"a field result reaching into the description",
          "<w:p>" + run("图") + begin + run("3 系统") + end + run("结构") + "</w:p>", "图3 系统结构"},
@@ -533,7 +536,7 @@ TEST(CaptionTables, DefaultLookInSchemaOrder) {
         EXPECT_EQ(attr(edge, "color"), "000000");
     }
 
-    const auto rows = table.rows();
+    auto rows = table.rows();
     EXPECT_EQ(names(rows[0].trpr()), QStringList({"cantSplit", "trHeight", "tblHeader"}));
     EXPECT_EQ(attr(x::child(rows[0].trpr(), "tblHeader"), "val"), "true");
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -715,6 +718,29 @@ TEST(CaptionCorpus, FormattingKeepsPackageTextAndMedia) {
                 EXPECT_TRUE(before[i].trimmed().endsWith(it->second.description)) << "caption " << i;
             }
         }
+    }
+}
+
+TEST(CaptionCorpus, TableLookOnEveryRealTableIsValid) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TableConfig config;
+    config.width_mode = "固定宽度";
+    config.cell_v_align = "底端对齐";
+    for (const QString& path : files) {
+        auto doc = docx::Document::open(path);
+        if (doc->tables().empty()) continue;
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        const QStringList before = texts(*doc);
+        CaptionFormatter::_format_tables(*doc, {CaptionItem{}}, config);
+        const QString out = dir.filePath(QFileInfo(path).fileName());
+        doc->save(out);
+        bool ok = false;
+        const QString report = testsupport::validate_against(out, path, &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+        EXPECT_EQ(texts(*docx::Document::open(out)), before);
     }
 }
 
