@@ -164,7 +164,9 @@ void Document::index_styles() const {
                 if (!style_names_.contains(key)) style_names_.insert(key, s);
             }
             const auto is_default = xml::attr(s, "default");
-            if (is_default && (*is_default == QLatin1String("1") || *is_default == QLatin1String("true")) &&
+            if (is_default &&
+                (*is_default == QLatin1String("1") || *is_default == QLatin1String("true") ||
+                 *is_default == QLatin1String("on")) &&
                 !default_styles_.contains(type))
                 default_styles_.insert(type, s);
         }
