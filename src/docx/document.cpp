@@ -191,17 +191,28 @@ xmlNode* Document::default_style(const QString& type) const {
 }
 
 xmlNode* Document::settings() {
+    // A relationship whose part is missing is kept and its part created: a second
+    // settings relationship would make the package invalid.
+    QString part;
+    bool related = false;
     for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::SETTINGS))) {
         if (r.external) continue;
-        const QString part = pkg_->resolve_target(main_part_, r.target);
-        if (pkg_->has_part(part)) return xmlDocGetRootElement(pkg_->xml(part));
+        const QString target = pkg_->resolve_target(main_part_, r.target);
+        if (pkg_->has_part(target)) return xmlDocGetRootElement(pkg_->xml(target));
+        if (!related) {
+            part = target;
+            related = true;
+        }
     }
-    QString part = QStringLiteral("word/settings.xml");
-    if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
+    if (!related) {
+        part = QStringLiteral("word/settings.xml");
+        if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
+    }
     xmlDoc* doc = new_part("settings", "", part);
     pkg_->add_xml_part(part, doc, QString::fromLatin1(ctype::SETTINGS));
-    pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
-                           Package::relative_target(main_part_, part));
+    if (!related)
+        pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
+                               Package::relative_target(main_part_, part));
     return xmlDocGetRootElement(doc);
 }
 

@@ -263,3 +263,23 @@ TEST(Settings, CreatedWhenThePackageHasNone) {
     EXPECT_EQ(g->doc->package().part_names(), parts);
     g->save_and_check();
 }
+
+TEST(Settings, ARelationshipToAMissingPartIsReusedNotDoubled) {
+    // Two settings relationships would make the package invalid; the part the
+    // existing one names is created instead.
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+        "Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+        "Target=\"settings.xml\"/></Relationships>";
+    Fixture f("<w:p/><w:sectPr/>", {{"word/_rels/document.xml.rels", rels}});
+    xml::set_child_val(f.doc->settings(), "updateFields", QStringLiteral("true"));
+    docx::Package& pkg = f.doc->package();
+    EXPECT_TRUE(pkg.has_part("word/settings.xml"));
+    EXPECT_EQ(pkg.relationships_of_type(f.doc->main_part(), docx::reltype::SETTINGS).size(), 1u);
+    EXPECT_EQ(pkg.content_type("word/settings.xml"), QString::fromLatin1(docx::ctype::SETTINGS));
+    auto again = f.save_and_check();
+    EXPECT_EQ(xml::child_val(again->settings(), "updateFields"), QStringLiteral("true"));
+}
