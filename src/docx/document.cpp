@@ -131,6 +131,16 @@ Paragraph Document::add_page_break() {
     return p;
 }
 
+Paragraph Document::add_section_break() {
+    xmlNode* last = final_sectpr();
+    if (!last) last = xml::append(body_, "sectPr");
+    Paragraph p = add_paragraph();
+    xml::insert_in_order(p.ppr(), xml::deep_copy(last, xml_));
+    for (xmlNode* c : xml::element_children(last))
+        if (xml::is(c, "headerReference") || xml::is(c, "footerReference") || xml::is(c, "type")) xml::remove(c);
+    return p;
+}
+
 std::vector<Section> Document::sections() {
     std::vector<Section> out;
     int index = 0;

@@ -3,6 +3,7 @@
 #include "docx/units.h"
 #include "docx/xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -139,7 +140,10 @@ std::optional<double> Run::size_pt() const {
 }
 
 void Run::set_size_pt(double pt) {
-    xml::set_child_val(rpr(), "sz", QString::number(units::pt_to_half_points(pt)));
+    // Any fraction of a half-point is dropped (10.3 pt → 20); the small allowance
+    // keeps a computed 31.499999… pt at 63 half-points.
+    const int half_points = static_cast<int>(std::floor(pt * 2.0 + 1e-6));
+    xml::set_child_val(rpr(), "sz", QString::number(std::max(half_points, 1)));
 }
 
 void Run::remove_size() {

@@ -39,7 +39,8 @@ public:
     // Both of the above, Latin first: the rule every engine uses for a font name.
     void set_fonts(const QString& name);
 
-    // Font size (w:sz) in half-points / points.
+    // Font size (w:sz) in half-points / points. Setting drops any fraction of a
+    // half-point (10.3 pt → 20 half-points).
     std::optional<int> size_half_points() const;
     std::optional<double> size_pt() const;
     void set_size_pt(double pt);

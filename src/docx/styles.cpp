@@ -60,7 +60,7 @@ std::optional<QString> Styles::id_of(const QString& name, const QString& type) c
 
 QString Styles::name_of(const xmlNode* style) {
     if (auto name = xml::child_val(style, "name")) return ui_name(*name);
-    return xml::attr_or(style, "styleId");
+    return {};  // a style without a name reads as none, never as its id
 }
 
 xmlNode* Styles::default_paragraph_style() const { return doc_->default_style(QStringLiteral("paragraph")); }

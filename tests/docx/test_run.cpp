@@ -83,12 +83,15 @@ TEST(RunSize, HalfPointsSetReadAndRemoved) {
     docx::Run run = first_run(f);
     EXPECT_FALSE(run.size_half_points());
     EXPECT_FALSE(run.size_pt());
-    const std::vector<std::pair<double, int>> sizes = {{10.5, 21}, {12, 24}, {42, 84}, {7.5, 15}, {5.5, 11}};
+    // Any fraction of a half-point is dropped; a value computed a hair below a
+    // half-point still counts as that half-point.
+    const std::vector<std::pair<double, int>> sizes = {{10.5, 21}, {12, 24}, {42, 84}, {7.5, 15}, {5.5, 11},
+                                                       {10.3, 20}, {10.75, 21}, {0.7 * 45, 63}};
     for (const auto& [pt, half] : sizes) {
         SCOPED_TRACE(pt);
         run.set_size_pt(pt);
         EXPECT_EQ(run.size_half_points(), half);
-        EXPECT_EQ(run.size_pt(), pt);
+        EXPECT_EQ(run.size_pt(), half / 2.0);
     }
     EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:color w:sz w:lang"));
     f.save_and_check();

@@ -239,6 +239,47 @@ TEST(HeadersFooters, CreatedBesideReferencesThatAreAlreadyThere) {
     g->save_and_check();
 }
 
+TEST(Sections, SectionBreakClosesTheLastSection) {
+    auto f = Fixture::corpus(QStringLiteral("doc-odd-even-hdrs.docx"));
+    if (!f) GTEST_SKIP() << "../shared/corpus is not present";
+    docx::Document& doc = *f->doc;
+    docx::Section only = doc.sections().at(0);
+    only.set_start_type(QStringLiteral("continuous"));
+    const QString header = only.header().part_name();
+    const int refs = static_cast<int>(xml::children(only.element(), "headerReference").size() +
+                                      xml::children(only.element(), "footerReference").size());
+    ASSERT_EQ(refs, 6);
+
+    docx::Paragraph first_break = doc.add_section_break();
+    doc.add_paragraph(QStringLiteral("第二篇"));
+    docx::Paragraph second_break = doc.add_section_break();
+    doc.add_paragraph(QStringLiteral("第三篇"));
+
+    auto sections = doc.sections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].element(), xml::child(first_break.ppr(), "sectPr"));
+    EXPECT_EQ(sections[1].element(), xml::child(second_break.ppr(), "sectPr"));
+    EXPECT_EQ(first_break.text(), QString());
+    // The first break carries the references; the later ones and the last section
+    // inherit them, and start on a new page.
+    auto count_refs = [](const docx::Section& s) {
+        return static_cast<int>(xml::children(s.element(), "headerReference").size() +
+                                xml::children(s.element(), "footerReference").size());
+    };
+    EXPECT_EQ(count_refs(sections[0]), 6);
+    EXPECT_EQ(sections[0].start_type(), QStringLiteral("continuous"));
+    for (size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(count_refs(sections[i]), 0);
+        EXPECT_FALSE(sections[i].start_type());
+        EXPECT_EQ(sections[i].header().part_name(), header);
+        EXPECT_EQ(sections[i].page_width(), sections[0].page_width());
+    }
+    EXPECT_EQ(doc.paragraphs().back().text(), QStringLiteral("第三篇"));
+    EXPECT_EQ(doc.body()->last, doc.final_sectpr());
+    f->save_and_check();
+}
+
 TEST(Settings, CreatedWhenThePackageHasNone) {
     auto f = Fixture::corpus(QStringLiteral("set-no-settings-part.docx"));
     if (!f) GTEST_SKIP() << "../shared/corpus is not present";

@@ -78,6 +78,12 @@ TEST(StyleNames, ParagraphStyleNameFallsBackToTheDefault) {
     EXPECT_EQ(g.para(0).style_name(), QStringLiteral("正文"));
     EXPECT_EQ(g.para(1).style_name(), QStringLiteral("Heading 1"));
     EXPECT_EQ(g.para(1).style_id(), QStringLiteral("1"));
+
+    // A style without a name reads as none, never as its id.
+    const QByteArray nameless = styles_part(style("paragraph", "Normal", "Normal", true) +
+                                            "<w:style w:type=\"paragraph\" w:styleId=\"X1\"/>");
+    Fixture h("<w:p><w:pPr><w:pStyle w:val=\"X1\"/></w:pPr></w:p>", {{"word/styles.xml", nameless}});
+    EXPECT_EQ(h.para().style_name(), QString());
 }
 
 TEST(StyleNames, SetStyleByEitherFormOfTheName) {
