@@ -1,0 +1,248 @@
+#include "core/heading_formatter.h"
+
+#include "core/vocabulary.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+constexpr int BODY_LIKE_MIN_LENGTH = 100;  // longer than this is body text
+constexpr int CANDIDATE_MAX_LENGTH = 60;   // shorter than this may be a heading by its looks
+
+// Length in characters (code points), not UTF-16 units.
+int char_count(const QString& text) {
+    int n = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+
+QRegularExpression unicode_re(const QString& pattern) {
+    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+}
+
+const std::vector<HeadingLevel>& all_levels() {
+    static const std::vector<HeadingLevel> levels = {HeadingLevel::H1, HeadingLevel::H2, HeadingLevel::H3,
+                                                     HeadingLevel::H4, HeadingLevel::H5};
+    return levels;
+}
+
+HeadingLevel level_from_number(int n) { return static_cast<HeadingLevel>(std::clamp(n, 1, 5)); }
+
+// A paragraph that may be a heading by its explicit size and boldness alone.
+struct Candidate {
+    int index;
+    QString text;
+    double size;  // 0 when no run sets one
+    bool bold;
+    double indent;
+};
+
+}  // namespace
+
+std::optional<Alignment> _map_alignment(const QString& name) {
+    static const std::vector<Alignment> values = {Alignment::LEFT, Alignment::CENTER, Alignment::RIGHT,
+                                                  Alignment::JUSTIFY};
+    const qsizetype i = ALIGNMENT_NAMES().indexOf(name);
+    if (i < 0) return std::nullopt;
+    return values[static_cast<size_t>(i)];
+}
+
+QString jc_value(Alignment a) {
+    // One table: the jc values of the canonical names, in enumeration order.
+    return *jc_for_alignment_name(ALIGNMENT_NAMES()[static_cast<int>(a)]);
+}
+
+const std::optional<HeadingStyle>& HeadingConfig::get_style(HeadingLevel level) const {
+    switch (level) {
+    case HeadingLevel::H1: return h1;
+    case HeadingLevel::H2: return h2;
+    case HeadingLevel::H3: return h3;
+    case HeadingLevel::H4: return h4;
+    default: return h5;
+    }
+}
+
+void HeadingConfig::set_style(HeadingLevel level, std::optional<HeadingStyle> style) {
+    switch (level) {
+    case HeadingLevel::H1: h1 = std::move(style); break;
+    case HeadingLevel::H2: h2 = std::move(style); break;
+    case HeadingLevel::H3: h3 = std::move(style); break;
+    case HeadingLevel::H4: h4 = std::move(style); break;
+    default: h5 = std::move(style); break;
+    }
+}
+
+const QHash<QString, HeadingLevel>& HeadingFormatter::STYLE_MAP() {
+    static const QHash<QString, HeadingLevel> map = [] {
+        QHash<QString, HeadingLevel> m;
+        for (int n = 1; n <= 5; ++n) {
+            const QString num = QString::number(n);
+            m.insert(QStringLiteral("Heading ") + num, level_from_number(n));
+            m.insert(QStringLiteral("heading ") + num, level_from_number(n));
+            m.insert(QStringLiteral("标题 ") + num, level_from_number(n));
+        }
+        return m;
+    }();
+    return map;
+}
+
+const std::vector<std::pair<HeadingLevel, QRegularExpression>>& HeadingFormatter::NUMBERED_PATTERNS() {
+    static const std::vector<std::pair<HeadingLevel, QRegularExpression>> patterns = {
+        {HeadingLevel::H5, unicode_re(QStringLiteral(R"(^(?:\d+\.\d+\.\d+\.\d+\.\d+|[A-Z][.、]))"))},
+        {HeadingLevel::H4, unicode_re(QStringLiteral(R"(^(?:\d+\.\d+\.\d+\.\d+|[a-z][.、]))"))},
+        {HeadingLevel::H3, unicode_re(QStringLiteral(R"(^(?:\d+\.\d+\.\d+|[①②③④]|\d+[)）]))"))},
+        {HeadingLevel::H2,
+         unicode_re(QStringLiteral(R"(^(?:[（(][一二三四五六七八九十]+[）)]|\d+\.\d+|第[一二三四五六七八九十]+节|第\d+节))"))},
+        {HeadingLevel::H1,
+         unicode_re(QStringLiteral(R"(^(?:第[一二三四五六七八九十]+章|第\d+章|[一二三四五六七八九十]+、|\d+[.、]))"))},
+    };
+    return patterns;
+}
+
+const QHash<QString, std::optional<QColor>>& HeadingFormatter::COLOR_MAP() { return core::COLOR_MAP(); }
+
+std::optional<HeadingLevel> HeadingFormatter::_match_numbered_level(const QString& text) {
+    for (const auto& [level, re] : NUMBERED_PATTERNS())
+        if (re.match(text).hasMatch()) return level;
+    return std::nullopt;
+}
+
+bool HeadingFormatter::_is_body_like_text(const QString& text) {
+    return char_count(text) > BODY_LIKE_MIN_LENGTH || text.endsWith(QStringLiteral("。")) ||
+           text.endsWith(QLatin1Char('.'));
+}
+
+std::optional<double> HeadingFormatter::_max_font_size(const docx::Paragraph& paragraph) {
+    std::optional<double> largest;
+    for (const docx::Run& run : paragraph.runs())
+        if (const auto pt = run.size_pt(); pt && (!largest || *pt > *largest)) largest = pt;
+    return largest;
+}
+
+bool HeadingFormatter::_is_bold(const docx::Paragraph& paragraph) {
+    bool any_set = false;
+    for (const docx::Run& run : paragraph.runs()) {
+        const std::optional<bool> bold = run.bold();
+        if (!bold) continue;
+        if (!*bold) return false;
+        any_set = true;
+    }
+    return any_set;
+}
+
+std::optional<HeadingLevel> HeadingFormatter::_outline_heading_level(const docx::Paragraph& paragraph) {
+    const std::optional<int> level = paragraph.outline_level();
+    if (!level || *level < 0 || *level > 4) return std::nullopt;
+    return level_from_number(*level + 1);
+}
+
+double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
+    return paragraph.left_indent_pt().value_or(0) + paragraph.first_line_indent_pt().value_or(0);
+}
+
+HeadingDetection HeadingFormatter::detect_headings(docx::Document& doc) {
+    return detect_in(doc.paragraphs());
+}
+
+HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs) {
+    HeadingDetection result;
+    for (HeadingLevel level : all_levels()) result[level];
+
+    bool has_numbered = false;
+    std::vector<Candidate> candidates;
+    for (int index = 0; index < static_cast<int>(paragraphs.size()); ++index) {
+        const docx::Paragraph& paragraph = paragraphs[static_cast<size_t>(index)];
+        const QString text = paragraph.text().trimmed();
+        if (text.isEmpty() || _is_body_like_text(text)) continue;
+
+        if (const auto level = _match_numbered_level(text)) {
+            result[*level].emplace_back(index, text);
+            has_numbered = true;
+            continue;
+        }
+        if (const auto style = STYLE_MAP().constFind(paragraph.style_name()); style != STYLE_MAP().constEnd()) {
+            result[*style].emplace_back(index, text);
+            continue;
+        }
+        if (const auto level = _outline_heading_level(paragraph)) {
+            result[*level].emplace_back(index, text);
+            continue;
+        }
+        const std::optional<double> size = _max_font_size(paragraph);
+        const bool bold = _is_bold(paragraph);
+        if (char_count(text) < CANDIDATE_MAX_LENGTH && (size || bold))
+            candidates.push_back({index, text, size.value_or(0), bold, _indent_value(paragraph)});
+    }
+
+    if (!has_numbered && !candidates.empty()) {
+        // Larger size first, then bold, then smaller indent; candidates are already in
+        // document order, which a stable sort keeps among equals.
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.size != b.size) return a.size > b.size;
+            if (a.bold != b.bold) return a.bold;
+            return a.indent < b.indent;
+        });
+        const int total = static_cast<int>(candidates.size());
+        for (int rank = 0; rank < total; ++rank) {
+            const Candidate& c = candidates[static_cast<size_t>(rank)];
+            int level = std::min(5, rank * 5 / total + 1);
+            if (c.bold) level = std::max(1, level - 1);
+            result[level_from_number(level)].emplace_back(c.index, c.text);
+        }
+    }
+
+    for (auto& [level, items] : result)
+        std::sort(items.begin(), items.end(), [](const HeadingItem& a, const HeadingItem& b) { return a.first < b.first; });
+    return result;
+}
+
+void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyle& style) {
+    if (const auto alignment = _map_alignment(style.alignment)) paragraph.set_alignment(jc_value(*alignment));
+    paragraph.set_space_before_pt(style.space_before);
+    paragraph.set_space_after_pt(style.space_after);
+    paragraph.set_line_spacing_multiple(style.line_spacing);
+
+    const auto color = COLOR_MAP().constFind(style.color_name);
+    for (docx::Run run : paragraph.runs()) {
+        apply_run_font(run, style.font_name);
+        apply_run_size(run, style.font_size);
+        run.set_bold(style.bold);
+        run.set_italic(style.italic);
+        if (color != COLOR_MAP().constEnd()) apply_run_color(run, color->value_or(QColor(0, 0, 0)));
+    }
+}
+
+int HeadingFormatter::format_single(docx::Document& doc, const HeadingConfig& config,
+                                    const HeadingIndices& indices) {
+    return format_in(doc.paragraphs(), config, indices);
+}
+
+int HeadingFormatter::format_in(const std::vector<docx::Paragraph>& paragraphs, const HeadingConfig& config,
+                                const HeadingIndices& indices) {
+    int formatted = 0;
+    for (HeadingLevel level : all_levels()) {
+        const std::optional<HeadingStyle>& style = config.get_style(level);
+        const auto it = indices.find(level);
+        if (!style || it == indices.end()) continue;
+        for (int index : it->second) {
+            if (index < 0 || index >= static_cast<int>(paragraphs.size())) continue;
+            _apply_style(paragraphs[static_cast<size_t>(index)], *style);
+            ++formatted;
+        }
+    }
+    return formatted;
+}
+
+int HeadingFormatter::format_document(docx::Document& doc, const HeadingConfig& config) {
+    // Detection and formatting share one paragraph list: nothing is re-read between them.
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    HeadingIndices indices;
+    for (const auto& [level, items] : detect_in(paragraphs))
+        for (const HeadingItem& item : items) indices[level].push_back(item.first);
+    return format_in(paragraphs, config, indices);
+}
+
+}  // namespace core

@@ -1,0 +1,100 @@
+// Heading detection and formatting: finds the headings of levels 1 to 5 in a body
+// (by numbering, style name, outline level, or — in documents without any numbered
+// heading — by explicit font size and boldness) and gives each level its configured
+// direct formatting. The module also owns the colour names and the alignment mapping
+// that the other engines import.
+#pragma once
+
+#include "docx/document.h"
+#include "docx/paragraph.h"
+
+#include <QColor>
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+// Paragraph alignments of the canonical names "左对齐", "居中", "右对齐", "两端对齐".
+enum class Alignment { LEFT, CENTER, RIGHT, JUSTIFY };
+
+// The alignment of a canonical name; nullopt for any other text (whole-text match,
+// no trimming, no case folding). Callers leave the paragraph's alignment as it is then.
+std::optional<Alignment> _map_alignment(const QString& name);
+// The w:jc value of an alignment: "left", "center", "right", "both".
+QString jc_value(Alignment a);
+
+enum class HeadingLevel { H1 = 1, H2 = 2, H3 = 3, H4 = 4, H5 = 5 };
+
+struct HeadingStyle {
+    QString font_name = QStringLiteral("黑体");
+    double font_size = 16;
+    bool bold = true;
+    bool italic = false;
+    QString color_name = QStringLiteral("自动");
+    QString alignment = QStringLiteral("左对齐");
+    double space_before = 12;
+    double space_after = 6;
+    double line_spacing = 1.5;
+};
+
+// One style per level; an absent style means headings of that level are left alone.
+struct HeadingConfig {
+    std::optional<HeadingStyle> h1 = HeadingStyle{.font_size = 22, .space_before = 24, .space_after = 12};
+    std::optional<HeadingStyle> h2 = HeadingStyle{.font_size = 16, .space_before = 18, .space_after = 6};
+    std::optional<HeadingStyle> h3 =
+        HeadingStyle{.font_size = 14, .space_before = 12, .space_after = 6, .line_spacing = 1.25};
+    std::optional<HeadingStyle> h4 =
+        HeadingStyle{.font_size = 12, .space_before = 12, .space_after = 6, .line_spacing = 1.25};
+    std::optional<HeadingStyle> h5 =
+        HeadingStyle{.font_size = 10.5, .space_before = 6, .space_after = 3, .line_spacing = 1.0};
+
+    // Any level other than H1..H4 counts as H5.
+    const std::optional<HeadingStyle>& get_style(HeadingLevel level) const;
+    void set_style(HeadingLevel level, std::optional<HeadingStyle> style);
+};
+
+// (paragraph index among the body's top-level paragraphs, trimmed text)
+using HeadingItem = std::pair<int, QString>;
+// Every level H1..H5 present, in order; each list sorted by index.
+using HeadingDetection = std::map<HeadingLevel, std::vector<HeadingItem>>;
+// Level → paragraph indices, for format_single.
+using HeadingIndices = std::map<HeadingLevel, std::vector<int>>;
+
+class HeadingFormatter {
+public:
+    // Exact style names ("Heading 1", "heading 1", "标题 1", …) to levels.
+    static const QHash<QString, HeadingLevel>& STYLE_MAP();
+    // (level, pattern), deepest level first; each anchored at the start of the text.
+    static const std::vector<std::pair<HeadingLevel, QRegularExpression>>& NUMBERED_PATTERNS();
+    // Colour name → RGB ("自动" → no colour); the vocabulary's table.
+    static const QHash<QString, std::optional<QColor>>& COLOR_MAP();
+
+    // Reads the document, changes nothing.
+    static HeadingDetection detect_headings(docx::Document& doc);
+    // Detects, then formats; returns the number of paragraphs formatted.
+    static int format_document(docx::Document& doc, const HeadingConfig& config);
+    // Formats the given paragraphs per level; indices past the end are passed over.
+    static int format_single(docx::Document& doc, const HeadingConfig& config,
+                             const HeadingIndices& indices);
+
+    static std::optional<HeadingLevel> _match_numbered_level(const QString& text);
+    static bool _is_body_like_text(const QString& text);
+    static std::optional<double> _max_font_size(const docx::Paragraph& paragraph);
+    static bool _is_bold(const docx::Paragraph& paragraph);
+    static std::optional<HeadingLevel> _outline_heading_level(const docx::Paragraph& paragraph);
+    static double _indent_value(const docx::Paragraph& paragraph);
+    static void _apply_style(docx::Paragraph paragraph, const HeadingStyle& style);
+    static std::optional<Alignment> _map_alignment(const QString& name) { return core::_map_alignment(name); }
+
+private:
+    static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs);
+    static int format_in(const std::vector<docx::Paragraph>& paragraphs, const HeadingConfig& config,
+                         const HeadingIndices& indices);
+};
+
+}  // namespace core

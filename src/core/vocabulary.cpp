@@ -1,0 +1,171 @@
+#include "core/vocabulary.h"
+
+#include <cmath>
+
+namespace core {
+
+// ---- font sizes ------------------------------------------------------------------
+
+const std::vector<SizeEntry>& WORD_FONT_SIZES() {
+    static const std::vector<SizeEntry> sizes = {
+        {QStringLiteral("初号"), 42}, {QStringLiteral("小初"), 36}, {QStringLiteral("一号"), 26},
+        {QStringLiteral("小一"), 24}, {QStringLiteral("二号"), 22}, {QStringLiteral("小二"), 18},
+        {QStringLiteral("三号"), 16}, {QStringLiteral("小三"), 15}, {QStringLiteral("四号"), 14},
+        {QStringLiteral("小四"), 12}, {QStringLiteral("五号"), 10.5}, {QStringLiteral("小五"), 9},
+        {QStringLiteral("六号"), 7.5}, {QStringLiteral("小六"), 6.5}, {QStringLiteral("七号"), 5.5},
+        {QStringLiteral("八号"), 5},
+    };
+    return sizes;
+}
+
+const QHash<QString, double>& WORD_SIZE_MAP() {
+    static const QHash<QString, double> map = [] {
+        QHash<QString, double> m;
+        for (const SizeEntry& e : WORD_FONT_SIZES()) m.insert(e.name, e.points);
+        return m;
+    }();
+    return map;
+}
+
+const QStringList& WORD_SIZE_NAMES() {
+    static const QStringList names = [] {
+        QStringList n;
+        for (const SizeEntry& e : WORD_FONT_SIZES()) n << e.name;
+        return n;
+    }();
+    return names;
+}
+
+const std::vector<double>& WORD_NUMERIC_SIZES() {
+    static const std::vector<double> sizes = {5,  5.5, 6.5, 7.5, 8,  9,  10, 10.5, 11, 12, 13,
+                                              14, 16,  18,  20,  22, 24, 26, 28,   36, 48, 72};
+    return sizes;
+}
+
+QString numeric_size_label(double points) {
+    if (points == std::floor(points)) return QString::number(static_cast<long long>(points));
+    return QString::number(points, 'f', 1);
+}
+
+const std::vector<SizeEntry>& ALL_WORD_FONT_SIZES() {
+    static const std::vector<SizeEntry> all = [] {
+        std::vector<SizeEntry> v = WORD_FONT_SIZES();
+        for (double pt : WORD_NUMERIC_SIZES()) v.push_back({numeric_size_label(pt), pt});
+        return v;
+    }();
+    return all;
+}
+
+int nearest_size_index(double points) {
+    const std::vector<SizeEntry>& all = ALL_WORD_FONT_SIZES();
+    int best = 0;
+    double best_distance = std::abs(all[0].points - points);
+    for (int i = 1; i < static_cast<int>(all.size()); ++i) {
+        const double d = std::abs(all[i].points - points);
+        if (d < best_distance) {  // strictly nearer: the first of equals wins
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+double size_from_name(const QVariant& value) {
+    constexpr double fallback = 12;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double pt = value.toDouble();
+        return std::isfinite(pt) ? pt : fallback;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        const auto named = WORD_SIZE_MAP().constFind(text);
+        if (named != WORD_SIZE_MAP().constEnd()) return *named;
+        bool ok = false;
+        const double pt = text.toDouble(&ok);
+        return ok && std::isfinite(pt) ? pt : fallback;
+    }
+    default:
+        return fallback;
+    }
+}
+
+// ---- colours ---------------------------------------------------------------------
+
+const QHash<QString, std::optional<QColor>>& COLOR_MAP() {
+    static const QHash<QString, std::optional<QColor>> map = {
+        {QStringLiteral("黑色"), QColor(0, 0, 0)},     {QStringLiteral("红色"), QColor(255, 0, 0)},
+        {QStringLiteral("蓝色"), QColor(0, 0, 255)},   {QStringLiteral("深蓝"), QColor(0, 32, 128)},
+        {QStringLiteral("绿色"), QColor(0, 128, 0)},   {QStringLiteral("橙色"), QColor(255, 140, 0)},
+        {QStringLiteral("紫色"), QColor(128, 0, 128)}, {QStringLiteral("灰色"), QColor(128, 128, 128)},
+        {QStringLiteral("深红"), QColor(139, 0, 0)},   {QStringLiteral("自动"), std::nullopt},
+    };
+    return map;
+}
+
+const QStringList& COLORS() {
+    static const QStringList colors = {
+        QStringLiteral("自动"), QStringLiteral("黑色"), QStringLiteral("红色"), QStringLiteral("蓝色"),
+        QStringLiteral("深蓝"), QStringLiteral("绿色"), QStringLiteral("橙色"), QStringLiteral("紫色"),
+        QStringLiteral("灰色"), QStringLiteral("深红"),
+    };
+    return colors;
+}
+
+// ---- alignment -------------------------------------------------------------------
+
+const QStringList& ALIGNMENT_NAMES() {
+    static const QStringList names = {QStringLiteral("左对齐"), QStringLiteral("居中"),
+                                      QStringLiteral("右对齐"), QStringLiteral("两端对齐")};
+    return names;
+}
+
+std::optional<QString> jc_for_alignment_name(const QString& name) {
+    static const QStringList jc = {QStringLiteral("left"), QStringLiteral("center"),
+                                   QStringLiteral("right"), QStringLiteral("both")};
+    const qsizetype i = ALIGNMENT_NAMES().indexOf(name);
+    if (i < 0) return std::nullopt;
+    return jc[i];
+}
+
+// ---- font families ---------------------------------------------------------------
+
+const QStringList& HEADING_FONT_FAMILIES() {
+    static const QStringList fonts = {
+        QStringLiteral("宋体"),     QStringLiteral("黑体"), QStringLiteral("等线"),
+        QStringLiteral("微软雅黑"), QStringLiteral("仿宋"), QStringLiteral("楷体"),
+        QStringLiteral("Arial"),    QStringLiteral("Times New Roman"), QStringLiteral("Calibri"),
+    };
+    return fonts;
+}
+
+const QStringList& COMMON_FONT_NAMES() {
+    static const QStringList fonts = {
+        QStringLiteral("宋体"), QStringLiteral("黑体"), QStringLiteral("微软雅黑"),
+        QStringLiteral("仿宋"), QStringLiteral("楷体"), QStringLiteral("Arial"),
+        QStringLiteral("Times New Roman"), QStringLiteral("Calibri"),
+    };
+    return fonts;
+}
+
+// ---- writing onto runs -----------------------------------------------------------
+
+void apply_run_font(docx::Run run, const QString& font_name) {
+    run.set_font_name(font_name);
+    run.set_east_asia_font(font_name);
+}
+
+void apply_run_color(docx::Run run, const QColor& color) {
+    run.set_color(color.red(), color.green(), color.blue());
+}
+
+void apply_run_size(docx::Run run, double points) {
+    run.set_size_pt(points);
+}
+
+}  // namespace core

@@ -1,0 +1,112 @@
+// Real documents through the cleaner and the heading engine, in the batch order.
+#include "core/document_cleaner.h"
+#include "core/heading_formatter.h"
+#include "docx/document.h"
+#include "docx/xml.h"
+#include "support/test_support.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace core;
+namespace xml = docx::xml;
+
+bool is_cleaner_blank(QChar c) {
+    return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x3000);
+}
+
+QString strip_edges(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && is_cleaner_blank(s[b])) ++b;
+    while (e > b && is_cleaner_blank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+// What must survive: the text of every paragraph that has any (edges aside), the
+// text of every table, and every media part.
+struct Content {
+    QStringList paragraph_texts;
+    QStringList table_texts;
+    std::map<QString, QByteArray> media;
+};
+
+Content content_of(docx::Document& doc) {
+    Content c;
+    for (const docx::Paragraph& p : doc.paragraphs())
+        if (const QString t = strip_edges(p.text()); !t.isEmpty()) c.paragraph_texts << t;
+    for (const docx::Table& t : doc.tables()) c.table_texts << xml::text_content(t.element());
+    for (const QString& name : doc.package().part_names())
+        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
+    return c;
+}
+
+class CorpusCleanerHeadings : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CorpusCleanerHeadings, OutputIsValidAndKeepsTextAndMedia) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    const bool preserve_chapter_breaks = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& in : files) {
+        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+        auto doc = docx::Document::open(in);
+        const Content before = content_of(*doc);
+        clean_document_spacing(*doc, preserve_chapter_breaks);
+        HeadingFormatter::format_document(*doc, HeadingConfig{});
+        const QString out = dir.filePath(QFileInfo(in).fileName());
+        doc->save(out);
+
+        bool ok = false;
+        const QString report = testsupport::validate_against(out, in, &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+
+        auto saved = docx::Document::open(out);
+        const Content after = content_of(*saved);
+        EXPECT_EQ(after.paragraph_texts, before.paragraph_texts);
+        EXPECT_EQ(after.table_texts, before.table_texts);
+        EXPECT_EQ(after.media, before.media);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChapterBreaks, CorpusCleanerHeadings, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "kept" : "removed"; });
+
+TEST(CorpusHeadings, GeneratedThesisHasItsChaptersSectionsAndSubsections) {
+    const QString path = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    auto doc = docx::Document::open(path);
+    clean_document_spacing(*doc);
+    const HeadingDetection d = HeadingFormatter::detect_headings(*doc);
+
+    // Six chapters (第1章 … 第6章) with two sections each and one subsection per
+    // section. The hand-typed contents lists the chapters and sections again; its lines
+    // are numbered the same way and so are found at the same levels.
+    QStringList h1, h2, h3;
+    for (const auto& [index, text] : d.at(HeadingLevel::H1)) h1 << text;
+    for (const auto& [index, text] : d.at(HeadingLevel::H2)) h2 << text;
+    for (const auto& [index, text] : d.at(HeadingLevel::H3)) h3 << text;
+
+    QStringList chapters, sections, subsections, toc_chapters, toc_sections;
+    for (int c = 1; c <= 6; ++c) {
+        chapters << QStringLiteral("第%1章 研究内容%1").arg(c);
+        toc_chapters << QStringLiteral("第%1章 研究内容%1......%2").arg(c).arg(3 * c - 2);
+        for (int s = 1; s <= 2; ++s) {
+            sections << QStringLiteral("%1.%2 小节标题%1%2").arg(c).arg(s);
+            toc_sections << QStringLiteral("%1.%2 小节标题%1%2......%3").arg(c).arg(s).arg(3 * c - 2);
+            subsections << QStringLiteral("%1.%2.1 细节%1%2").arg(c).arg(s);
+        }
+    }
+    EXPECT_EQ(h1.mid(0, 6), toc_chapters);
+    EXPECT_EQ(h1.mid(6), chapters);
+    EXPECT_EQ(h2.mid(0, 12), toc_sections);
+    EXPECT_EQ(h2.mid(12), sections);
+    EXPECT_EQ(h3, subsections);
+    EXPECT_TRUE(d.at(HeadingLevel::H4).empty());
+    EXPECT_TRUE(d.at(HeadingLevel::H5).empty());
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "core/heading_formatter.h"
+#include "docx/document.h"
+#include "docx/xml.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace core;
+using HL = HeadingLevel;
+namespace xml = docx::xml;
+
+// A paragraph with one run; `ppr` and `rpr` are inner markup of w:pPr and w:rPr.
+QString para(const QString& text, const QString& ppr = {}, const QString& rpr = {}) {
+    QString p = QStringLiteral("<w:p>");
+    if (!ppr.isEmpty()) p += QStringLiteral("<w:pPr>") + ppr + QStringLiteral("</w:pPr>");
+    p += QStringLiteral("<w:r>");
+    if (!rpr.isEmpty()) p += QStringLiteral("<w:rPr>") + rpr + QStringLiteral("</w:rPr>");
+    return p + QStringLiteral("<w:t xml:space=\"preserve\">") + text + QStringLiteral("</w:t></w:r></w:p>");
+}
+
+QString styled(const QString& style_id, const QString& text) {
+    return para(text, QStringLiteral("<w:pStyle w:val=\"%1\"/>").arg(style_id));
+}
+
+// Size in points and bold on/off as direct run properties.
+QString looks(const QString& text, std::optional<double> pt, std::optional<bool> bold, const QString& ppr = {}) {
+    QString rpr;
+    if (bold) rpr += *bold ? QStringLiteral("<w:b/>") : QStringLiteral("<w:b w:val=\"0\"/>");
+    if (pt) rpr += QStringLiteral("<w:sz w:val=\"%1\"/>").arg(qRound(*pt * 2));
+    return para(text, ppr, rpr);
+}
+
+std::unique_ptr<docx::Document> open_body(const QString& body) {
+    return docx::Document::open_bytes(testsupport::make_docx(body), QStringLiteral("headings.docx"));
+}
+
+// Level → the indices detected at that level.
+std::map<HL, std::vector<int>> indices_of(const HeadingDetection& d) {
+    std::map<HL, std::vector<int>> out;
+    for (const auto& [level, items] : d)
+        for (const auto& item : items) out[level].push_back(item.first);
+    return out;
+}
+
+TEST(HeadingNumbering, DeeperPatternsWinAndMatchAtTheStartOnly) {
+    const std::vector<std::pair<const char*, std::optional<HL>>> cases = {
+        {"第一章 绪论", HL::H1},       {"1.1 研究背景", HL::H2},     {"1.1.1 国内现状", HL::H3},
+        {"（一）概述", HL::H2},        {"(二)方法", HL::H2},         {"一、总则", HL::H1},
+        {"① 数据", HL::H3},            {"A. 附录", HL::H5},          {"B、附件", HL::H5},
+        {"a. 说明", HL::H4},           {"1.5倍行距设置", HL::H2},    {"2024年工作总结", std::nullopt},
+        {"第12章 结论", HL::H1},       {"第3节 小结", HL::H2},       {"第十节 其他", HL::H2},
+        {"1、引言", HL::H1},           {"2. 方法", HL::H1},          {"3）结果", HL::H3},
+        {"4) 讨论", HL::H3},           {"1.2.3.4 深层", HL::H4},     {"1.2.3.4.5 更深", HL::H5},
+        {"１.２ 全角数字", HL::H2},     {"٣.٤ 其他数字", HL::H2},     {"1x2 不是编号", std::nullopt},
+        {"见 1.1 节", std::nullopt},   {"⑤ 第五", std::nullopt},     {"Ab. 小写", std::nullopt},
+        {"第１章 全角", HL::H1},
+    };
+    for (const auto& [text, level] : cases)
+        EXPECT_EQ(HeadingFormatter::_match_numbered_level(QString::fromUtf8(text)), level) << text;
+}
+
+TEST(HeadingNumbering, BodyLikeTextIsLongOrEndsWithAFullStop) {
+    const QString hundred = QString(100, QChar(0x4E2D));
+    // 60 characters outside the basic plane: 120 UTF-16 units, still short.
+    QString astral;
+    for (int i = 0; i < 60; ++i) astral += QString::fromUcs4(U"\U00020000", 1);
+    const std::vector<std::pair<QString, bool>> cases = {
+        {hundred, false},
+        {hundred + QStringLiteral("文"), true},
+        {QStringLiteral("结论。"), true},
+        {QStringLiteral("Conclusion."), true},
+        {QStringLiteral("1.1 背景"), false},
+        {astral, false},
+    };
+    for (const auto& [text, body] : cases) EXPECT_EQ(HeadingFormatter::_is_body_like_text(text), body) << text.size();
+}
+
+TEST(HeadingDetection, NumberingOutranksStyleAndOutlineLevelsAndTablesAreNotCounted) {
+    const QString table = QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>") +
+                          para(QStringLiteral("1.1 表内")) + QStringLiteral("</w:tc></w:tr></w:tbl>");
+    auto doc = open_body(para(QStringLiteral("\u3000第一章 绪论 ")) +                  // 0
+                         styled(QStringLiteral("Heading1"), QStringLiteral("1.2 样式一但编号二")) +  // 1
+                         styled(QStringLiteral("Heading3"), QStringLiteral("方法")) +  // 2
+                         styled(QStringLiteral("Heading1"), QStringLiteral("这是一个句子。")) +  // 3
+                         table +
+                         para(QStringLiteral("大纲级别"), QStringLiteral("<w:outlineLvl w:val=\"1\"/>")) +  // 4
+                         para(QStringLiteral("大纲九级"), QStringLiteral("<w:outlineLvl w:val=\"8\"/>")) +  // 5
+                         looks(QStringLiteral("粗体但有编号文档"), 22, true) +  // 6
+                         para(QStringLiteral("   ")) +                          // 7
+                         para(QStringLiteral("A. 附录")));                      // 8
+    const HeadingDetection d = HeadingFormatter::detect_headings(*doc);
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_EQ(indices_of(d), (std::map<HL, std::vector<int>>{
+                                 {HL::H1, {0}}, {HL::H2, {1, 4}}, {HL::H3, {2}}, {HL::H5, {8}}}));
+    EXPECT_EQ(d.at(HL::H1).front().second, QStringLiteral("第一章 绪论"));
+    EXPECT_TRUE(d.at(HL::H4).empty());
+}
+
+TEST(HeadingDetection, WithoutNumberingCandidatesAreSpreadOverTheLevelsByTheirLooks) {
+    struct Case {
+        const char* what;
+        QString body;
+        std::map<HL, std::vector<int>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"three candidates",
+         looks(QStringLiteral("甲"), 22, true) + looks(QStringLiteral("乙"), 16, true) +
+             looks(QStringLiteral("丙"), 12, false),
+         {{HL::H1, {0, 1}}, {HL::H4, {2}}}},
+        {"one candidate", para(QStringLiteral("正文")) + looks(QStringLiteral("唯一"), 12, false), {{HL::H1, {1}}}},
+        // Equal sizes: bold first, then the smaller indent; no size counts as 0.
+        {"tie breaks",
+         looks(QStringLiteral("甲"), 16, false) +
+             looks(QStringLiteral("乙"), 16, false, QStringLiteral("<w:ind w:left=\"400\"/>")) +
+             looks(QStringLiteral("丙"), 16, true) + looks(QStringLiteral("丁"), 12, false) +
+             looks(QStringLiteral("戊"), std::nullopt, true),
+         {{HL::H1, {2}}, {HL::H2, {0}}, {HL::H3, {1}}, {HL::H4, {3, 4}}}},
+        // A hanging indent is negative and ranks before no indent.
+        {"hanging indent",
+         looks(QStringLiteral("甲"), 14, false) +
+             looks(QStringLiteral("乙"), 14, false, QStringLiteral("<w:ind w:left=\"0\" w:hanging=\"200\"/>")),
+         {{HL::H1, {1}}, {HL::H3, {0}}}},
+        // Bold needs every run that sets it to set it on; long text is no candidate.
+        {"mixed bold and long text",
+         QStringLiteral("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>半</w:t></w:r><w:r><w:rPr><w:b w:val=\"0\"/>"
+                        "</w:rPr><w:t>粗</w:t></w:r><w:r><w:t>体</w:t></w:r></w:p>") +
+             looks(QString(60, QChar(0x957F)), 30, true) + para(QStringLiteral("无格式")),
+         {}},
+        {"bold set on one run only",
+         QStringLiteral("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>粗</w:t></w:r><w:r><w:t>体</w:t></w:r></w:p>"),
+         {{HL::H1, {0}}}},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(c.body);
+        auto got = indices_of(HeadingFormatter::detect_headings(*doc));
+        std::erase_if(got, [](const auto& kv) { return kv.second.empty(); });
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST(HeadingDetection, OneNumberedHeadingSwitchesOffDetectionByLooks) {
+    QString body = para(QStringLiteral("1. 引言")) + styled(QStringLiteral("Heading2"), QStringLiteral("样式标题"));
+    for (int i = 0; i < 6; ++i) body += looks(QStringLiteral("粗体短句%1").arg(i), 16, true);
+    auto doc = open_body(body);
+    auto got = indices_of(HeadingFormatter::detect_headings(*doc));
+    std::erase_if(got, [](const auto& kv) { return kv.second.empty(); });
+    EXPECT_EQ(got, (std::map<HL, std::vector<int>>{{HL::H1, {0}}, {HL::H2, {1}}}));
+}
+
+// Local names of the element children, restricted to `names`, in document order.
+std::vector<std::string> order_of(const xmlNode* parent, const std::set<std::string>& names) {
+    std::vector<std::string> out;
+    for (xmlNode* c : xml::element_children(parent))
+        if (names.count(std::string(xml::local_name(c)))) out.emplace_back(xml::local_name(c));
+    return out;
+}
+
+TEST(HeadingFormatting, StyleIsWrittenAsDirectFormattingInSchemaOrder) {
+    // Existing properties on both sides of the ones the engine writes.
+    auto doc = open_body(
+        QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:ind w:firstLine=\"0\"/>"
+                       "<w:outlineLvl w:val=\"0\"/><w:rPr><w:u w:val=\"single\"/></w:rPr></w:pPr>"
+                       "<w:r><w:rPr><w:rStyle w:val=\"X\"/><w:u w:val=\"single\"/></w:rPr><w:t>绪论</w:t></w:r>"
+                       "<w:hyperlink r:id=\"rId9\"><w:r><w:t>链接</w:t></w:r></w:hyperlink></w:p>"));
+    HeadingStyle style;
+    style.font_name = QStringLiteral("宋体");
+    style.font_size = 15;
+    style.bold = false;
+    style.italic = true;
+    style.color_name = QStringLiteral("深蓝");
+    style.alignment = QStringLiteral("两端对齐");
+    style.space_before = 7.5;
+    style.space_after = 3;
+    style.line_spacing = 1.25;
+    docx::Paragraph p = doc->paragraphs().at(0);
+    HeadingFormatter::_apply_style(p, style);
+
+    EXPECT_EQ(p.alignment(), QStringLiteral("both"));
+    EXPECT_EQ(p.space_before_pt(), 7.5);
+    EXPECT_EQ(p.space_after_pt(), 3);
+    EXPECT_EQ(p.line_spacing_multiple(), 1.25);
+    EXPECT_EQ(p.style_id(), QStringLiteral("Heading1"));
+    EXPECT_EQ(p.outline_level(), 0);
+    EXPECT_EQ(order_of(p.ppr_if_any(), {"pStyle", "spacing", "ind", "jc", "outlineLvl", "rPr"}),
+              (std::vector<std::string>{"pStyle", "spacing", "ind", "jc", "outlineLvl", "rPr"}));
+
+    docx::Run run = p.runs().at(0);
+    EXPECT_EQ(run.font_name(), QStringLiteral("宋体"));
+    EXPECT_EQ(run.east_asia_font(), QStringLiteral("宋体"));
+    EXPECT_EQ(run.size_pt(), 15);
+    EXPECT_EQ(run.bold(), false);
+    EXPECT_EQ(run.italic(), true);
+    EXPECT_EQ(run.color(), QStringLiteral("002080"));
+    EXPECT_EQ(order_of(run.rpr_if_any(), {"rStyle", "rFonts", "b", "i", "color", "sz", "u"}),
+              (std::vector<std::string>{"rStyle", "rFonts", "b", "i", "color", "sz", "u"}));
+
+    // The run inside the hyperlink is not a direct run and stays untouched.
+    const xmlNode* link_run = xml::descendants(xml::child(p.element(), "hyperlink"), "r").at(0);
+    EXPECT_EQ(xml::child(link_run, "rPr"), nullptr);
+}
+
+TEST(HeadingFormatting, ColourAndAlignmentNamesOutsideTheTablesLeaveTheParagraphAlone) {
+    struct Case {
+        const char* colour;
+        const char* alignment;
+        std::optional<QString> run_colour;
+        std::optional<QString> jc;
+    };
+    const std::vector<Case> cases = {
+        {"自动", "居中", QStringLiteral("000000"), QStringLiteral("center")},
+        {"红色", "左对齐", QStringLiteral("FF0000"), QStringLiteral("left")},
+        {"粉色", "居中对齐", QStringLiteral("123456"), QStringLiteral("right")},
+        {"", "", QStringLiteral("123456"), QStringLiteral("right")},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(para(QStringLiteral("1. 引言"), QStringLiteral("<w:jc w:val=\"right\"/>"),
+                                  QStringLiteral("<w:color w:val=\"123456\"/>")));
+        HeadingStyle style;
+        style.color_name = QString::fromUtf8(c.colour);
+        style.alignment = QString::fromUtf8(c.alignment);
+        HeadingFormatter::_apply_style(doc->paragraphs().at(0), style);
+        EXPECT_EQ(doc->paragraphs().at(0).runs().at(0).color(), c.run_colour) << c.colour;
+        EXPECT_EQ(doc->paragraphs().at(0).alignment(), c.jc) << c.alignment;
+    }
+}
+
+TEST(HeadingFormatting, LevelsWithoutAStyleAreNeitherFormattedNorCounted) {
+    auto doc = open_body(para(QStringLiteral("第一章 总论")) + para(QStringLiteral("1.1 甲")) +
+                         para(QStringLiteral("1.2 乙")) + para(QStringLiteral("第二章 分论")) +
+                         para(QStringLiteral("2.1 丙")) + para(QStringLiteral("正文内容。")));
+    HeadingConfig config;
+    config.set_style(HL::H2, std::nullopt);
+    EXPECT_EQ(HeadingFormatter::format_document(*doc, config), 2);
+    const auto paragraphs = doc->paragraphs();
+    EXPECT_EQ(paragraphs[0].runs()[0].size_pt(), 22);
+    EXPECT_EQ(paragraphs[3].runs()[0].size_pt(), 22);
+    for (int i : {1, 2, 4, 5}) EXPECT_EQ(paragraphs[static_cast<size_t>(i)].runs()[0].rpr_if_any(), nullptr) << i;
+
+    config = HeadingConfig{};
+    EXPECT_EQ(HeadingFormatter::format_document(*doc, config), 5);
+    EXPECT_EQ(paragraphs[1].runs()[0].size_pt(), 16);
+    EXPECT_EQ(paragraphs[1].line_spacing_multiple(), 1.5);
+}
+
+TEST(HeadingFormatting, FormatSinglePassesOverIndicesThatDoNotExist) {
+    auto doc = open_body(para(QStringLiteral("甲")) + para(QStringLiteral("乙")) + para(QStringLiteral("丙")));
+    HeadingConfig config;
+    const HeadingIndices indices = {{HL::H1, {0, 3, -1}}, {HL::H5, {2, 99}}};
+    EXPECT_EQ(HeadingFormatter::format_single(*doc, config, indices), 2);
+    const auto paragraphs = doc->paragraphs();
+    EXPECT_EQ(paragraphs[0].runs()[0].size_pt(), 22);
+    EXPECT_EQ(paragraphs[1].runs()[0].rpr_if_any(), nullptr);
+    EXPECT_EQ(paragraphs[2].runs()[0].size_pt(), 10.5);
+}
+
+TEST(HeadingConfigLevels, UnknownLevelsReadAndWriteTheFifth) {
+    HeadingConfig config;
+    const auto beyond = static_cast<HL>(9);
+    EXPECT_EQ(config.get_style(beyond)->font_size, 10.5);
+    config.set_style(beyond, std::nullopt);
+    EXPECT_FALSE(config.h5.has_value());
+    EXPECT_TRUE(config.h4.has_value());
+}
+
+}  // namespace
