@@ -210,8 +210,10 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMa
             for (auto it = rule->constBegin(); it != rule->constEnd(); ++it) active.insert(it.key(), it.value());
 
         if (footer_on) {
-            const double start = number(active, QStringLiteral("page_start"), 1);
-            _set_page_number_type(section, static_cast<int>(std::lround(std::clamp(start, 0.0, 2147483647.0))),
+            // A start number is a whole number from 0 on; anything beyond an int is cut off.
+            const double start = std::clamp(number(active, QStringLiteral("page_start"), 1), 0.0,
+                                            static_cast<double>(std::numeric_limits<int>::max()));
+            _set_page_number_type(section, static_cast<int>(std::lround(start)),
                                   text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT));
         }
         if (header_on) {
