@@ -247,6 +247,7 @@ QFormLayout* BodyStyleBatchEditor::_new_form(QWidget* page) {
 void BodyStyleBatchEditor::_add_row(QFormLayout* form, const QString& label, QWidget* control) {
     auto* text = new QLabel(with_colon(label));
     text->setFixedWidth(FORM_LABEL_WIDTH);
+    text->setMinimumHeight(BODY_STYLE_CONTROL_HEIGHT);  // centred beside its control
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->addRow(text, control);
 }
@@ -380,7 +381,7 @@ QGroupBox* BodyStyleBatchEditor::_build_preview_group() {
     preview_source_combo->setMinimumHeight(BODY_STYLE_CONTROL_HEIGHT);
     // The sheet holds combo boxes to a narrow fixed width; file names need the room.
     preview_source_combo->setStyleSheet(
-        QStringLiteral("QComboBox { min-width: 120px; max-width: 16777215px; }"));
+        QStringLiteral("QComboBox { min-width: 120px; max-width: 16000px; }"));
     preview_source_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     column->addWidget(preview_source_combo);
 
@@ -393,6 +394,7 @@ QGroupBox* BodyStyleBatchEditor::_build_preview_group() {
     paragraph_selector->setSelectionMode(QAbstractItemView::MultiSelection);
     paragraph_selector->setWordWrap(true);
     paragraph_selector->setSpacing(6);
+    paragraph_selector->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // wrap, never scroll sideways
     paragraph_selector->setToolTip(QStringLiteral("在这里勾选要修改的正文段落。"));
     column->addWidget(paragraph_selector, 1);
 
@@ -535,50 +537,42 @@ void BodyStyleBatchEditor::set_has_files(bool has_files) {
 }
 
 void BodyStyleBatchEditor::_load_preview_document() {
-    {
-        // Emptying the list drops the selection; the preview is rebuilt once below.
-        ++refresh_blocked_;
-        preview_entries_.clear();
-        preview_doc_.reset();
-        paragraph_selector->clear();
-        --refresh_blocked_;
-    }
+    // Emptying the list drops the selection; the preview is rebuilt once at the end.
+    ++refresh_blocked_;
+    paragraph_selector->clear();
+    --refresh_blocked_;
+    preview_entries_.clear();
+    preview_doc_.reset();
+
     const QString path = preview_source_combo->currentData().toString();
+    QString failure;
+    if (!path.isEmpty()) {
+        try {
+            preview_doc_ = docx::Document::open(path);
+            preview_entries_ = collect_body_paragraph_entries(*preview_doc_, BodyRangeConfig{});
+        } catch (const docx::DocxError& error) {
+            failure = error.message();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
     if (path.isEmpty()) {
         preview_hint->setText(NO_DOCUMENT_HINT);
-        _refresh_preview();
-        return;
-    }
-    try {
-        preview_doc_ = docx::Document::open(path);
-        preview_entries_ = collect_body_paragraph_entries(*preview_doc_, BodyRangeConfig{});
-    } catch (const docx::DocxError& error) {
-        preview_entries_.clear();
-        preview_doc_.reset();
-        preview_hint->setText(QStringLiteral("无法读取预览文档：") + error.message());
-        _refresh_preview();
-        return;
-    } catch (const std::exception& error) {
-        preview_entries_.clear();
-        preview_doc_.reset();
-        preview_hint->setText(QStringLiteral("无法读取预览文档：") + QString::fromUtf8(error.what()));
-        _refresh_preview();
-        return;
-    }
-    preview_hint->setText(QStringLiteral("当前预览：%1。共识别到 %2 段正文，可直接挑选。")
-                              .arg(QFileInfo(path).fileName())
-                              .arg(preview_entries_.size()));
-    {
-        ++refresh_blocked_;
+    } else if (preview_doc_ && failure.isNull()) {
+        preview_hint->setText(QStringLiteral("当前预览：%1。共识别到 %2 段正文，可直接挑选。")
+                                  .arg(QFileInfo(path).fileName(), QString::number(preview_entries_.size())));
         int order = 1;
         for (const BodyEntry& entry : preview_entries_) {
             const QString text = entry.second.text();
-            auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(order++).arg(one_line(text)));
+            auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(QString::number(order++), one_line(text)));
             item->setData(Qt::UserRole, entry.first);
             item->setToolTip(text.trimmed());
             paragraph_selector->addItem(item);
         }
-        --refresh_blocked_;
+    } else {
+        preview_entries_.clear();
+        preview_doc_.reset();
+        preview_hint->setText(QStringLiteral("无法读取预览文档：") + failure);
     }
     _refresh_preview();
 }
@@ -612,10 +606,8 @@ void BodyStyleBatchEditor::_refresh_preview() {
 
     const QString text_style =
         QStringLiteral("font-family:%1; font-size:%2px; line-height:%3%; text-align:%4;")
-            .arg(css_font_family(style.font_name))
-            .arg(pixel_size)
-            .arg(qRound(style.line_spacing * 100))
-            .arg(css_alignment(style.alignment));
+            .arg(css_font_family(style.font_name), QString::number(pixel_size),
+                 QString::number(qRound(style.line_spacing * 100)), css_alignment(style.alignment));
 
     QString html = QStringLiteral("<div style=\"%1 color:%2;\">").arg(text_style, body_color);
     html += QStringLiteral("<p style=\"margin-bottom:10px;\">%1这是正文预览文字，应用后仅修改正文段落，不影响标题、表格和题注。")
@@ -656,14 +648,14 @@ void BodyStyleBatchEditor::_refresh_preview() {
             // A one-cell table, because the rich-text view draws borders and
             // backgrounds of table cells, not of divisions.
             html += QStringLiteral(
-                        "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
-                        "style=\"margin-top:10px; border:1px solid %1; border-radius:10px;%2\">"
+                        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"0\" "
+                        "style=\"margin-top:10px; border-width:1px; border-style:solid; border-color:%1; "
+                        "border-collapse:collapse; border-radius:10px;%2\">"
                         "<tr><td style=\"padding:10px 12px; background-color:%3;\">"
                         "<p style=\"font-size:12px; color:%4; margin-bottom:4px;\">正文段落 %5</p>"
                         "<p style=\"%6 color:%7;\">%8</p></td></tr></table>")
-                        .arg(border, opacity, background, secondary)
-                        .arg(order++)
-                        .arg(text_style, body_color, entry.second.text().trimmed().toHtmlEscaped());
+                        .arg(border, opacity, background, secondary, QString::number(order++), text_style,
+                             body_color, entry.second.text().trimmed().toHtmlEscaped());
         }
     }
     preview->setHtml(html);
