@@ -57,13 +57,29 @@ struct Resolved {
     QColor quote_color;
     QColor keyword_color;
     QStringList keywords;  // the non-empty ones
+    QString list_style;    // the paragraph style the list mode gives; "" keeps the style
     int size_half_points;
     int space_before_twips;
     int space_after_twips;
     int indent_twips;
 };
 
-Resolved resolve(const BodyStyleConfig& style) {
+// The first of `names` that the document defines as a paragraph style, or "".
+QString first_style(const docx::Document& doc, std::initializer_list<const char*> names) {
+    const docx::Styles styles = doc.styles();
+    for (const char* name : names)
+        if (const QString n = QString::fromUtf8(name); styles.has_paragraph_style(n)) return n;
+    return {};
+}
+
+QString list_style_of(const docx::Document& doc, const QString& mode) {
+    if (mode == LIST_TO_BODY) return first_style(doc, {"Normal", "正文"});
+    if (mode == LIST_TO_NUMBERED) return first_style(doc, {"List Number", "编号列表"});
+    if (mode == LIST_TO_BULLETED) return first_style(doc, {"List Bullet", "项目符号"});
+    return {};
+}
+
+Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
     const auto jc = core::jc_for_alignment_name(style.alignment);
     if (!jc) throw BodyStyleError(QStringLiteral("对齐方式无效：%1").arg(style.alignment));
     QStringList keywords;
@@ -76,6 +92,7 @@ Resolved resolve(const BodyStyleConfig& style) {
         .quote_color = _rgb_from_hex(style.quote_color_hex),
         .keyword_color = keywords.isEmpty() ? QColor() : _rgb_from_hex(style.keyword_color_hex),
         .keywords = keywords,
+        .list_style = list_style_of(doc, style.list_mode),
         // A fraction of a half-point is dropped.
         .size_half_points = static_cast<int>(style.font_size_px * 2),
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
@@ -103,28 +120,11 @@ void _apply_indent(docx::Paragraph& p, const Resolved& r, bool first) {
     for (const char* a : {"firstLine", "hanging", "left"}) p.remove_ind_attr(a);
 }
 
-// The first of `names` the document defines as a paragraph style; the style stays when none.
-void set_first_style(docx::Paragraph& p, std::initializer_list<const char*> names) {
-    const docx::Styles styles = p.document()->styles();
-    for (const char* name : names) {
-        const QString n = QString::fromUtf8(name);
-        if (styles.has_paragraph_style(n)) {
-            p.set_style(n);
-            return;
-        }
-    }
-}
-
-void _apply_list_mode(docx::Paragraph& p, const QString& mode) {
-    if (mode == LIST_TO_BODY) {
-        set_first_style(p, {"Normal", "正文"});
-        // Numbering that comes from the style is not touched.
-        p.remove_numbering();
-    } else if (mode == LIST_TO_NUMBERED) {
-        set_first_style(p, {"List Number", "编号列表"});
-    } else if (mode == LIST_TO_BULLETED) {
-        set_first_style(p, {"List Bullet", "项目符号"});
-    }
+// A missing style is not an error: the paragraph keeps its own.
+void _apply_list_mode(docx::Paragraph& p, const Resolved& r) {
+    if (!r.list_style.isEmpty()) p.set_style(r.list_style);
+    // Numbering that comes from the style is not touched.
+    if (r.style.list_mode == LIST_TO_BODY) p.remove_numbering();
 }
 
 // Runs are never split: a run that holds a keyword is emphasised as a whole.
@@ -144,7 +144,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first) {
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
     const QColor& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
-    _apply_list_mode(p, s.list_mode);
+    _apply_list_mode(p, r);
     for (docx::Run run : p.runs()) {
         core::apply_run_font(run, s.font_name);
         xml::set_child_val(run.rpr(), "sz", QString::number(r.size_half_points));
@@ -237,7 +237,7 @@ int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const Bo
     if (!messages.isEmpty()) throw BodyStyleError(messages.join(QStringLiteral("；")));
     const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, range);
     if (entries.empty()) throw BodyStyleError(QStringLiteral("当前范围未识别到可修改正文"));
-    const Resolved resolved = resolve(style);
+    const Resolved resolved = resolve(doc, style);
     for (size_t i = 0; i < entries.size(); ++i) _apply_paragraph_style(entries[i].second, resolved, i == 0);
     return static_cast<int>(entries.size());
 }
