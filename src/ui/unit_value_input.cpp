@@ -44,8 +44,8 @@ UnitValueInput::UnitValueInput(const QStringList& units, const QString& default_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(PART_SPACING);
     layout->addWidget(value_spin_);
-    layout->addStretch(1);
     layout->addWidget(unit_combo_);
+    layout->addStretch(1);
 
     last_unit_ = unit_combo_->currentText();
     value_spin_->setEnabled(last_unit_ != AUTO_UNIT);
