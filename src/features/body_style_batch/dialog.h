@@ -28,12 +28,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QTabWidget;
 class QTextEdit;
-
-namespace docx {
-class Document;
-}
 
 namespace ui {
 class SearchableFontComboBox;
