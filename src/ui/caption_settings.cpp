@@ -237,7 +237,9 @@ QList<QLayout*> CaptionStyleGroup::_make_base_rows(CaptionBaseControls& c, const
         spin->setFixedSize(CaptionSettings::CAPTION_CONTROL_WIDTH, CaptionSettings::CAPTION_CONTROL_HEIGHT);
         spin->setStyleSheet(QStringLiteral("QSpinBox { border: 1.5px solid #dbe3ee; border-radius: 8px;"
                                            " background-color: #fbfdff; color: #1e293b; font-size: 13px;"
-                                           " padding-right: 32px; min-width: %1px; max-width: %1px; }")
+                                           " padding-right: 32px; min-width: %1px; max-width: %1px; }"
+                                           "QSpinBox:disabled { background-color: #f3f4f6;"
+                                           " border-color: #e5e7eb; color: #9ca3af; }")
                                 .arg(CaptionSettings::CAPTION_SPIN_CONTENT_WIDTH));
     }
     c.line_spacing = _make_combo(CaptionSettings::LINE_SPACINGS(), QStringLiteral("1.0"), true);
