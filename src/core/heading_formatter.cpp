@@ -144,12 +144,15 @@ double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
 }
 
 HeadingDetection HeadingFormatter::detect_headings(docx::Document& doc) {
+    return detect_in(doc.paragraphs());
+}
+
+HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs) {
     HeadingDetection result;
     for (HeadingLevel level : all_levels()) result[level];
 
     bool has_numbered = false;
     std::vector<Candidate> candidates;
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     for (int index = 0; index < static_cast<int>(paragraphs.size()); ++index) {
         const docx::Paragraph& paragraph = paragraphs[static_cast<size_t>(index)];
         const QString text = paragraph.text().trimmed();
@@ -214,7 +217,11 @@ void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyl
 
 int HeadingFormatter::format_single(docx::Document& doc, const HeadingConfig& config,
                                     const HeadingIndices& indices) {
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    return format_in(doc.paragraphs(), config, indices);
+}
+
+int HeadingFormatter::format_in(const std::vector<docx::Paragraph>& paragraphs, const HeadingConfig& config,
+                                const HeadingIndices& indices) {
     int formatted = 0;
     for (HeadingLevel level : all_levels()) {
         const std::optional<HeadingStyle>& style = config.get_style(level);
@@ -230,10 +237,12 @@ int HeadingFormatter::format_single(docx::Document& doc, const HeadingConfig& co
 }
 
 int HeadingFormatter::format_document(docx::Document& doc, const HeadingConfig& config) {
+    // Detection and formatting share one paragraph list: nothing is re-read between them.
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     HeadingIndices indices;
-    for (const auto& [level, items] : detect_headings(doc))
+    for (const auto& [level, items] : detect_in(paragraphs))
         for (const HeadingItem& item : items) indices[level].push_back(item.first);
-    return format_single(doc, config, indices);
+    return format_in(paragraphs, config, indices);
 }
 
 }  // namespace core

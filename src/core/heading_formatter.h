@@ -90,6 +90,11 @@ public:
     static double _indent_value(const docx::Paragraph& paragraph);
     static void _apply_style(docx::Paragraph paragraph, const HeadingStyle& style);
     static std::optional<Alignment> _map_alignment(const QString& name) { return core::_map_alignment(name); }
+
+private:
+    static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs);
+    static int format_in(const std::vector<docx::Paragraph>& paragraphs, const HeadingConfig& config,
+                         const HeadingIndices& indices);
 };
 
 }  // namespace core
