@@ -1,0 +1,39 @@
+// File intake and output naming: turns the files and folders a user picked or
+// dropped into the documents that really open, with a reason for every path left
+// out, and chooses the name a formatted copy is saved under. Stateless: every
+// operation is a class-level function.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// What a scan found, each list in the order found. A skipped text is the path,
+// " → " and the reason ("路径不存在", "不支持的文件格式", "加密/损坏/无法读取", "无权限访问").
+struct ScanResult {
+    QStringList valid;
+    QStringList skipped;
+};
+
+class FileHandler {
+public:
+    // Lower-case extensions, leading dot included.
+    static const QSet<QString> SUPPORTED_EXTENSIONS;
+
+    // The extension of the file name (from its last dot, lower-cased) is supported.
+    static bool is_supported(const QString& path);
+    // The document library opens the file and lists its paragraphs; false on any failure.
+    static bool is_valid_docx(const QString& path);
+    // Checks each given path in order: a file on its own, a folder with everything
+    // below it (hidden files and subfolders included), sorted by path. Other files in a
+    // folder are passed over silently; nothing is raised.
+    static ScanResult scan_files(const QStringList& paths);
+    // The first free name of stem + "_formatted" (then "_formatted_1", "_2", …) +
+    // extension in `output_dir`, or in the source's folder when `output_dir` is empty.
+    // Only chooses the name: creates nothing.
+    static QString save_as_new(const QString& source_path, const QString& output_dir = {});
+};
+
+}  // namespace core
