@@ -133,6 +133,17 @@ std::optional<QString> jc_for_alignment_name(const QString& name) {
     return jc[i];
 }
 
+const QHash<QString, QString>& ALIGN_MAP() {
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("左对齐"), QStringLiteral("left")},
+        {QStringLiteral("居中"), QStringLiteral("center")},
+        {QStringLiteral("居中对齐"), QStringLiteral("center")},
+        {QStringLiteral("右对齐"), QStringLiteral("right")},
+        {QStringLiteral("两端对齐"), QStringLiteral("both")},
+    };
+    return map;
+}
+
 // ---- font families ---------------------------------------------------------------
 
 const QStringList& HEADING_FONT_FAMILIES() {

@@ -56,6 +56,10 @@ const QStringList& COLORS();
 const QStringList& ALIGNMENT_NAMES();
 // Canonical name → w:jc value ("left", "center", "right", "both"); other names absent.
 std::optional<QString> jc_for_alignment_name(const QString& name);
+// The alignment table of the cover and table-of-contents engines: the four canonical
+// names and "居中对齐" (centred), name → w:jc value. Other names are absent; each engine
+// falls back to its own default for the paragraph kind.
+const QHash<QString, QString>& ALIGN_MAP();
 
 // ---- font families ---------------------------------------------------------------
 

@@ -1,0 +1,127 @@
+// Table-of-contents formatting: finds the table of contents a document already holds
+// (a title paragraph — "目录", "目 录", "Contents", "CONTENTS" — with entries in
+// table-of-contents styles, or at least three hand-typed lines ending in a page number),
+// gives the title and each entry level its configured look, and moves every page number
+// to a right-aligned tab stop with the chosen leader. Entries without a page number get
+// one from the document's headings, counted in hard page breaks. Entries of a generated
+// table of contents keep their hyperlinks and fields: only their visible text is
+// rewritten. The engine never creates a table of contents.
+#pragma once
+
+#include "docx/document.h"
+#include "docx/paragraph.h"
+#include "docx/run.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+// One paragraph of a recognised table of contents.
+struct TocItem {
+    enum class Kind { TITLE, ENTRY };
+    Kind kind = Kind::ENTRY;
+    docx::Paragraph paragraph;
+    int level = 0;  // 0 for the title, 1 … 5 for entries
+};
+
+// Normalised heading text → page number text, in the order keys were first inserted.
+// A key, once present, is never overwritten.
+class HeadingPageLookup {
+public:
+    HeadingPageLookup();
+    ~HeadingPageLookup();
+    HeadingPageLookup(HeadingPageLookup&&) noexcept;
+    HeadingPageLookup& operator=(HeadingPageLookup&&) noexcept;
+
+    void insert(const QString& key, const QString& page);
+    // The page of `key`, or nullptr.
+    const QString* find(const QString& key) const;
+    // The page of the first key, in insertion order, that contains `key` or that `key`
+    // contains; nullptr when none does or `key` is empty. Time linear in the length of
+    // `key` (an index of the keys is built on the first call).
+    const QString* find_overlapping(const QString& key) const;
+    // (key, page) in insertion order.
+    const std::vector<std::pair<QString, QString>>& items() const { return items_; }
+
+private:
+    struct SubstringIndex;
+    QHash<QString, qsizetype> index_;
+    std::vector<std::pair<QString, QString>> items_;
+    mutable std::unique_ptr<SubstringIndex> substrings_;
+};
+
+class TocFormatter {
+public:
+    // Formats the recognised table of contents by `config` and returns the number of
+    // paragraphs formatted (the title plus the entries within the level limit). Returns
+    // 0 and changes nothing when `config` is empty, `enabled` is false or no table of
+    // contents is recognised. Throws docx::DocxError when `show_levels` holds no digit
+    // or a length (`indent`, `space_before`, `space_after`) is not a number.
+    static int format_document(docx::Document& doc, const QVariantMap& config);
+
+    // Asks the word processor to refresh every field when it next opens the document:
+    // w:updateFields in the settings, and w:dirty on every field begun in the body.
+    static void mark_fields_for_update(docx::Document& doc);
+
+    static void _apply_title(docx::Paragraph paragraph, const QVariantMap& title);
+    static void _apply_entry(docx::Paragraph paragraph, const QVariantMap& level_map, int level,
+                             const HeadingPageLookup& lookup, const QString& fallback_page);
+    static void _apply_page_number_layout(docx::Paragraph paragraph, const QVariantMap& level_map,
+                                          const HeadingPageLookup& lookup, const QString& fallback_page);
+    static void _apply_run_style(docx::Run run, const QVariantMap& style, double default_size);
+};
+
+// ---- recognition -------------------------------------------------------------------
+
+// "^(TOC|目录)\s*\d*", case-insensitive, matched against a style name.
+const QRegularExpression& TOC_STYLE_RE();
+// An entry line ending in a page number: group 1 the entry text, group 2 the number.
+const QRegularExpression& PAGE_NUMBER_RE();
+// A heading number at the start of a text: 第3章, 2.3.1 plus separator, 一、.
+const QRegularExpression& HEADING_RE();
+// The numbering prefix that _title_key removes.
+const QRegularExpression& TITLE_PREFIX_RE();
+
+// The recognised table of contents, built before anything changes: entries, then the
+// title, for style entries or a table-of-contents field; the title followed by its
+// entries for a hand-typed one; empty when none is recognised.
+std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc);
+HeadingPageLookup _build_heading_page_lookup(docx::Document& doc);
+QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& lookup);
+int _entry_level(const QString& style_name, const QString& text);
+// (entry text, page number); the page number is empty when the text ends in none.
+std::pair<QString, QString> _split_entry_page(const QString& text);
+bool _is_toc_title(const QString& text);
+bool _is_toc_style(const QString& style_name);
+bool _is_toc_entry(const QString& style_name, const QString& text);
+bool _is_heading_like(const QString& style_name, const QString& text);
+// A w:br of type "page" anywhere inside (the page-break-before property does not count).
+bool _paragraph_has_page_break(const docx::Paragraph& paragraph);
+// True when the body (tables and content controls included) holds a field whose
+// instruction names `field_name` as its first word, in any letter case.
+bool _document_has_field(docx::Document& doc, const QString& field_name);
+QString _normalize_lookup_text(const QString& text);
+QString _title_key(const QString& text);
+
+// ---- converters ----------------------------------------------------------------------
+
+// Points: a number as is; a size name or decimal text; else 12.
+double _font_size(const QVariant& value);
+// The multiple of the first decimal number in the text; 1.5 when there is none.
+double _line_spacing(const QVariant& value);
+// Points: 厘米, 毫米, 磅, 字符 (12 pt each), 行 (12 pt each), any other unit as points.
+// Absent, empty or zero is 0; other text that is not a number throws docx::DocxError.
+double _length(const QVariant& value, const QString& unit);
+// The w:leader value: "none", "underscore", "hyphen" or "dot".
+QString _tab_leader(const QString& name);
+// The page-number tab stop in twentieths of a point: right_tab_cm, else page_tab_cm,
+// else 15.8 cm.
+int _content_right_edge(const QVariantMap& level_map);
+
+}  // namespace core
