@@ -11,6 +11,12 @@
 
 namespace uitest {
 
+// Clicks a check box on its indicator, at its left end: a box that a grid stretches
+// is not toggled by a click on the empty space right of its text.
+inline void click_check(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+}
+
 template <class Panel>
 void expect_switch_in_step_with_workspace_box(Panel& panel, QCheckBox* panel_switch) {
     QCheckBox workspace_box(QStringLiteral("批量格式化"));
@@ -27,7 +33,7 @@ void expect_switch_in_step_with_workspace_box(Panel& panel, QCheckBox* panel_swi
 
     // The workspace box switches the panel off: one change each, the panel's own
     // switch follows without a toggle of its own.
-    QTest::mouseClick(&workspace_box, Qt::LeftButton);
+    click_check(&workspace_box);
     EXPECT_FALSE(panel.is_enabled());
     EXPECT_FALSE(panel_switch->isChecked());
     EXPECT_EQ(panel_changes.count(), 1);
@@ -35,7 +41,7 @@ void expect_switch_in_step_with_workspace_box(Panel& panel, QCheckBox* panel_swi
     EXPECT_EQ(switch_toggles.count(), 0);
 
     // The panel's own switch turns it back on: the workspace box follows silently.
-    QTest::mouseClick(panel_switch, Qt::LeftButton);
+    click_check(panel_switch);
     EXPECT_TRUE(panel.is_enabled());
     EXPECT_TRUE(workspace_box.isChecked());
     EXPECT_EQ(panel_changes.count(), 2);

@@ -303,7 +303,7 @@ TEST(HeaderFooterSettingsPanel, FreshPanelGivesTheInitialValues) {
 TEST(HeaderFooterSettingsPanel, UserEditsReachTheMap) {
     Panel p;
     HeaderFooterSettings& panel = p.panel;
-    QTest::mouseClick(panel.first_page_check, Qt::LeftButton);
+    uitest::click_check(panel.first_page_check);
     choose(panel.header_border_combo, "双横线");
     choose(panel.header_size_combo, "小五");
     uitest::type_into(panel.header_margin_spin, "20");
@@ -370,12 +370,12 @@ TEST(HeaderFooterSettingsPanel, LoadingAMapTakesKnownValuesNearestSizesAndClampe
 TEST(HeaderFooterSettingsPanel, MainSwitchGreysTheCardsAndKeepsEachCardsOwnSwitch) {
     Panel p;
     HeaderFooterSettings& panel = p.panel;
-    QTest::mouseClick(panel.footer_enable_check, Qt::LeftButton);
+    uitest::click_check(panel.footer_enable_check);
     EXPECT_FALSE(panel.footer_note_edit->isEnabled());
     EXPECT_TRUE(panel.header_edit->isEnabled());
 
     QSignalSpy changes(&panel, &HeaderFooterSettings::enabled_changed);
-    QTest::mouseClick(panel.enable_check, Qt::LeftButton);
+    uitest::click_check(panel.enable_check);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(panel.is_enabled());
     EXPECT_TRUE(panel.enable_check->isEnabled());
@@ -389,7 +389,7 @@ TEST(HeaderFooterSettingsPanel, MainSwitchGreysTheCardsAndKeepsEachCardsOwnSwitc
     EXPECT_EQ(config.value("header").toMap().size(), 12);
     EXPECT_EQ(config.value("footer").toMap().value("enabled"), QVariant(false));
 
-    QTest::mouseClick(panel.enable_check, Qt::LeftButton);
+    uitest::click_check(panel.enable_check);
     EXPECT_TRUE(panel.header_edit->isEnabled());
     EXPECT_TRUE(panel.footer_enable_check->isEnabled());
     EXPECT_FALSE(panel.footer_note_edit->isEnabled());

@@ -201,7 +201,7 @@ TEST(TocSettingsPanel, SwitchingOffGreysEverythingButTheEnableRow) {
     TocSettings panel;
     panel.show();
     QSignalSpy changes(&panel, &TocSettings::enabled_changed);
-    QTest::mouseClick(panel.enable_switch, Qt::LeftButton);
+    uitest::click_check(panel.enable_switch);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_FALSE(panel.is_enabled());
     EXPECT_TRUE(panel.enable_switch->isEnabled());
