@@ -1,0 +1,56 @@
+// Cover formatting: recognises the cover page at the start of a document (its
+// non-empty paragraphs up to the first manual page break) and formats it: the main
+// title, the subtitle, the issuing unit or signature line and the date line, the page
+// margins and vertical alignment of the first section, and an empty header and footer
+// on the cover page.
+//
+// The configuration is a QVariantMap (keys "enabled", "auto_detect_first_page",
+// "exclude_header_footer", "title", "subtitle", "unit", "date", "page"); a missing key
+// means the engine default.
+#pragma once
+
+#include "docx/document.h"
+#include "docx/paragraph.h"
+#include "docx/section.h"
+
+#include <QColor>
+#include <QRegularExpression>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+namespace core {
+
+class CoverFormatter {
+public:
+    // Recognises a date line anywhere in a paragraph's text: a year and month in
+    // Chinese, a numeric date, "日期", or "Date" in any letter case.
+    static const QRegularExpression& DATE_RE();
+
+    // Returns the number of cover lines styled (0 to 4). An empty configuration,
+    // "enabled" false or no cover found changes nothing. Throws docx::DocxError when
+    // a page margin is not a number.
+    static int format_document(docx::Document& doc, const QVariantMap& config);
+
+    // The non-empty top-level paragraphs up to and including the first one that holds
+    // a manual page break; none when `auto_detect` is false.
+    static std::vector<docx::Paragraph> _cover_paragraphs(docx::Document& doc, bool auto_detect);
+    // A w:br of type "page" anywhere inside the paragraph (w:pageBreakBefore does not count).
+    static bool _has_page_break(const docx::Paragraph& paragraph);
+    // Alignment, spacing and the look of every direct run, from a text-style map.
+    static void _apply_paragraph(docx::Paragraph& paragraph, const QVariantMap& style, double default_size);
+    // A size name or number in points; anything unreadable gives 12.
+    static double _font_size(const QVariant& value);
+    // "自动" gives black; other names the shared colour table; unknown names none.
+    static std::optional<QColor> _color(const QString& name);
+    // A length in points; 0 for a missing, empty or unreadable value.
+    static double _pt(const QVariant& value);
+    // "整体居中" centres the page content vertically; anything else aligns it to the top.
+    static void _set_vertical_alignment(docx::Section& section, const QString& mode);
+    // Different first page on, and no runs in the first-page header and footer.
+    static void _clear_header_footer(docx::Section& section);
+};
+
+}  // namespace core

@@ -1,0 +1,318 @@
+#include "core/header_footer_formatter.h"
+
+#include "core/page_margins.h"
+#include "core/vocabulary.h"
+#include "docx/package.h"
+#include "docx/units.h"
+#include "docx/xml.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace core {
+
+namespace xml = docx::xml;
+
+namespace {
+
+const QString DEFAULT_FONT = QStringLiteral("宋体");
+const QString DEFAULT_ALIGNMENT = QStringLiteral("居中");
+const QString DEFAULT_PAGE_FORMAT = QStringLiteral("阿拉伯数字");
+const QString DASHED_PAGE_FORMAT = QStringLiteral("阿拉伯数字（带短横线）");
+const QString NO_BORDER = QStringLiteral("无");
+const QString AUTO_COLOR = QStringLiteral("自动");
+constexpr double DEFAULT_SIZE_PT = 10;
+constexpr double DEFAULT_HEADER_DISTANCE_MM = 15;
+
+// ---- reading the configuration ---------------------------------------------------
+
+bool flag(const QVariantMap& m, const QString& key, bool fallback) {
+    const auto it = m.constFind(key);
+    return it == m.constEnd() ? fallback : it->toBool();
+}
+
+// A number, or `fallback` when the key is missing or its value is not a number.
+double number(const QVariantMap& m, const QString& key, double fallback) {
+    const auto it = m.constFind(key);
+    if (it == m.constEnd()) return fallback;
+    bool ok = false;
+    const double v = it->toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+QString text(const QVariantMap& m, const QString& key, const QString& fallback) {
+    const auto it = m.constFind(key);
+    return it == m.constEnd() ? fallback : it->toString();
+}
+
+QString jc_for(const QString& alignment) {
+    return HeaderFooterFormatter::ALIGN_MAP().value(alignment, QStringLiteral("center"));
+}
+
+// ---- header and footer parts -------------------------------------------------------
+
+// The first paragraph of a container, looking through block content controls (Word
+// wraps its page-number footers in one); null when there is none.
+xmlNode* first_paragraph_in(const xmlNode* container) {
+    for (xmlNode* child : xml::element_children(container)) {
+        if (xml::is(child, "p")) return child;
+        if (xml::is(child, "sdt"))
+            if (xmlNode* p = first_paragraph_in(xml::child(child, "sdtContent"))) return p;
+    }
+    return nullptr;
+}
+
+// The paragraph that a header or footer line is written into; added when the part has none.
+docx::Paragraph first_paragraph(docx::Document& doc, xmlNode* root) {
+    xmlNode* p = first_paragraph_in(root);
+    return docx::Paragraph(p ? p : xml::append(root, "p"), &doc);
+}
+
+// The settings part's root when the package has one; null otherwise (nothing is created).
+xmlNode* settings_if_any(docx::Document& doc) {
+    const docx::Package& pkg = doc.package();
+    const auto rels = pkg.relationships_of_type(doc.main_part(), QString::fromLatin1(docx::reltype::SETTINGS));
+    for (const docx::Relationship& r : rels)
+        if (!r.external && pkg.has_part(pkg.resolve_target(doc.main_part(), r.target))) return doc.settings();
+    return nullptr;
+}
+
+// Separate even-page headers and footers on or off for the whole document.
+void set_even_and_odd_headers(docx::Document& doc, bool on) {
+    if (on) {
+        xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
+    } else if (xmlNode* settings = settings_if_any(doc)) {
+        xml::remove_children(settings, "evenAndOddHeaders");
+    }
+}
+
+void write_header(docx::Document& doc, docx::HeaderFooter target, const QVariantMap& header) {
+    docx::Paragraph p = first_paragraph(doc, target.element());
+    HeaderFooterFormatter::_clear_paragraph(p);
+    p.set_alignment(jc_for(text(header, QStringLiteral("alignment"), DEFAULT_ALIGNMENT)));
+    HeaderFooterFormatter::_write_text_with_fields(p, text(header, QStringLiteral("content"), {}));
+    const QString font = text(header, QStringLiteral("font_name"), DEFAULT_FONT);
+    const double size = number(header, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
+    const QString color = text(header, QStringLiteral("color_name"), AUTO_COLOR);
+    const bool bold = flag(header, QStringLiteral("bold"), false);
+    const bool italic = flag(header, QStringLiteral("italic"), false);
+    for (const docx::Run& run : p.runs()) HeaderFooterFormatter::_set_run_style(run, font, size, color, bold, italic);
+    HeaderFooterFormatter::_set_bottom_border(p, text(header, QStringLiteral("border_style"), NO_BORDER));
+}
+
+// `active`: the footer map with the section's rule laid over it; the note always comes
+// from the footer map itself.
+void write_footer(docx::Document& doc, docx::HeaderFooter target, const QVariantMap& active, const QString& note) {
+    docx::Paragraph p = first_paragraph(doc, target.element());
+    HeaderFooterFormatter::_clear_paragraph(p);
+    p.set_alignment(jc_for(text(active, QStringLiteral("page_position"), DEFAULT_ALIGNMENT)));
+    if (!note.isEmpty()) HeaderFooterFormatter::_write_text_with_fields(p, note + QLatin1Char(' '));
+    HeaderFooterFormatter::_add_page_field(p, text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT));
+    const QString font = text(active, QStringLiteral("font_name"), DEFAULT_FONT);
+    const double size = number(active, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
+    for (const docx::Run& run : p.runs()) HeaderFooterFormatter::_set_run_style(run, font, size, AUTO_COLOR, false, false);
+}
+
+// A complex-field character run: begin, separate or end.
+void add_field_char(docx::Paragraph& p, const char* type) {
+    xml::set_attr(xml::append(p.add_run().element(), "fldChar"), "fldCharType", QString::fromLatin1(type));
+}
+
+}  // namespace
+
+// ---- tables ------------------------------------------------------------------------
+
+const QHash<QString, QColor>& HeaderFooterFormatter::COLOR_MAP() {
+    static const QHash<QString, QColor> map = {
+        {QStringLiteral("黑色"), QColor(0, 0, 0)},      {QStringLiteral("红色"), QColor(220, 38, 38)},
+        {QStringLiteral("蓝色"), QColor(37, 99, 235)},  {QStringLiteral("深蓝"), QColor(30, 64, 175)},
+        {QStringLiteral("绿色"), QColor(22, 163, 74)},  {QStringLiteral("橙色"), QColor(234, 88, 12)},
+        {QStringLiteral("紫色"), QColor(126, 34, 206)}, {QStringLiteral("灰色"), QColor(100, 116, 139)},
+        {QStringLiteral("深红"), QColor(153, 27, 27)},
+    };
+    return map;
+}
+
+const QHash<QString, QString>& HeaderFooterFormatter::ALIGN_MAP() {
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("左对齐"), QStringLiteral("left")},  {QStringLiteral("居中"), QStringLiteral("center")},
+        {QStringLiteral("右对齐"), QStringLiteral("right")}, {QStringLiteral("居右"), QStringLiteral("right")},
+        {QStringLiteral("内侧"), QStringLiteral("left")},    {QStringLiteral("外侧"), QStringLiteral("right")},
+    };
+    return map;
+}
+
+const QHash<QString, QString>& HeaderFooterFormatter::PAGE_FORMAT_SWITCH() {
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("阿拉伯数字"), QStringLiteral("Arabic")},
+        {QStringLiteral("阿拉伯数字（带短横线）"), QStringLiteral("Arabic")},
+        {QStringLiteral("小写字母"), QStringLiteral("alphabetic")},
+        {QStringLiteral("大写字母"), QStringLiteral("ALPHABETIC")},
+        {QStringLiteral("罗马数字"), QStringLiteral("ROMAN")},
+        {QStringLiteral("罗马数字（小写）"), QStringLiteral("roman")},
+        {QStringLiteral("罗马数字（大写）"), QStringLiteral("ROMAN")},
+        {QStringLiteral("中文数字"), QStringLiteral("CHINESENUM3")},
+        {QStringLiteral("中文数字（大写）"), QStringLiteral("CHINESENUM2")},
+    };
+    return map;
+}
+
+const QHash<QString, QString>& HeaderFooterFormatter::PAGE_NUM_TYPE_FORMAT() {
+    static const QHash<QString, QString> map = {
+        {QStringLiteral("阿拉伯数字"), QStringLiteral("decimal")},
+        {QStringLiteral("阿拉伯数字（带短横线）"), QStringLiteral("decimal")},
+        {QStringLiteral("小写字母"), QStringLiteral("lowerLetter")},
+        {QStringLiteral("大写字母"), QStringLiteral("upperLetter")},
+        {QStringLiteral("罗马数字"), QStringLiteral("upperRoman")},
+        {QStringLiteral("罗马数字（小写）"), QStringLiteral("lowerRoman")},
+        {QStringLiteral("罗马数字（大写）"), QStringLiteral("upperRoman")},
+        {QStringLiteral("中文数字"), QStringLiteral("chineseCounting")},
+        {QStringLiteral("中文数字（大写）"), QStringLiteral("chineseCountingThousand")},
+    };
+    return map;
+}
+
+// ---- the document ------------------------------------------------------------------
+
+int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
+    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return 0;
+    const QVariantMap header = config.value(QStringLiteral("header")).toMap();
+    const QVariantMap footer = config.value(QStringLiteral("footer")).toMap();
+    const QVariantMap rules = config.value(QStringLiteral("section_page_rules")).toMap();
+    const bool header_on = flag(header, QStringLiteral("enabled"), true);
+    const bool footer_on = flag(footer, QStringLiteral("enabled"), true);
+    const bool first_page_different = flag(config, QStringLiteral("first_page_different"), false);
+    const bool odd_even_different = flag(config, QStringLiteral("odd_even_different"), false);
+    const QString note = text(footer, QStringLiteral("note"), {});
+
+    // Even pages show their own header and footer only while the document says so;
+    // when it does, they get the same line as the odd pages.
+    if (header_on || footer_on) set_even_and_odd_headers(doc, odd_even_different);
+
+    std::vector<docx::Section> sections = doc.sections();
+    const int count = static_cast<int>(sections.size());
+    int treated = 0;
+    for (int i = 0; i < count; ++i) {
+        docx::Section& section = sections[static_cast<size_t>(i)];
+        section.set_different_first_page(first_page_different);
+        if (header_on) {
+            const double mm = std::max(0.0, number(header, QStringLiteral("top_margin"), DEFAULT_HEADER_DISTANCE_MM));
+            complete_page_margins(section);
+            section.set_header_distance(docx::units::mm_to_twips(mm));
+        }
+
+        QVariantMap active = footer;
+        if (const auto rule = _section_rule_for_index(i, count, rules))
+            for (auto it = rule->constBegin(); it != rule->constEnd(); ++it) active.insert(it.key(), it.value());
+
+        if (footer_on) {
+            // A start number is a whole number from 0 on; anything beyond an int is cut off.
+            const double start = std::clamp(number(active, QStringLiteral("page_start"), 1), 0.0,
+                                            static_cast<double>(std::numeric_limits<int>::max()));
+            _set_page_number_type(section, static_cast<int>(std::lround(start)),
+                                  text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT));
+        }
+        if (header_on) {
+            write_header(doc, section.header(), header);
+            if (odd_even_different) write_header(doc, section.header(docx::HeaderFooterKind::Even), header);
+        }
+        if (footer_on) {
+            write_footer(doc, section.footer(), active, note);
+            if (odd_even_different) write_footer(doc, section.footer(docx::HeaderFooterKind::Even), active, note);
+        }
+        if (header_on || footer_on) ++treated;
+    }
+    return treated;
+}
+
+std::optional<QVariantMap> HeaderFooterFormatter::_section_rule_for_index(int index, int count,
+                                                                          const QVariantMap& rules) {
+    if (rules.isEmpty() || !flag(rules, QStringLiteral("enabled"), false) || count < 2) return std::nullopt;
+    return rules.value(index == 0 ? QStringLiteral("preface") : QStringLiteral("body")).toMap();
+}
+
+void HeaderFooterFormatter::_set_page_number_type(docx::Section& section, int start, const QString& format_name) {
+    section.set_page_number_start(start);
+    section.set_page_number_format(PAGE_NUM_TYPE_FORMAT().value(format_name, QStringLiteral("decimal")));
+}
+
+// ---- paragraphs and runs -------------------------------------------------------------
+
+void HeaderFooterFormatter::_clear_paragraph(docx::Paragraph& paragraph) {
+    // A simple field (w:fldSimple) stands where a run would: left alone, a page number
+    // written that way would show beside the new one.
+    for (xmlNode* child : xml::element_children(paragraph.element()))
+        if (xml::is(child, "r") || xml::is(child, "fldSimple")) xml::remove(child);
+}
+
+void HeaderFooterFormatter::_write_text_with_fields(docx::Paragraph& paragraph, const QString& text) {
+    static const QRegularExpression variable(QStringLiteral("\\{页码\\}|\\{总页数\\}|\\{日期\\}"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    qsizetype at = 0;
+    for (auto it = variable.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() > at) paragraph.add_run(text.mid(at, m.capturedStart() - at));
+        const QString token = m.captured();
+        if (token == QStringLiteral("{页码}")) {
+            _add_field(paragraph, QStringLiteral("PAGE"), QStringLiteral("1"));
+        } else if (token == QStringLiteral("{总页数}")) {
+            _add_field(paragraph, QStringLiteral("NUMPAGES"), QStringLiteral("1"));
+        } else {
+            _add_field(paragraph, QStringLiteral("DATE \\@ \"yyyy-MM-dd\""),
+                       QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        at = m.capturedEnd();
+    }
+    if (at < text.size()) paragraph.add_run(text.mid(at));
+}
+
+void HeaderFooterFormatter::_add_field(docx::Paragraph& paragraph, const QString& instruction,
+                                       const QString& shown) {
+    add_field_char(paragraph, "begin");
+    xmlNode* instr = xml::append(paragraph.add_run().element(), "instrText");
+    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
+    const QByteArray utf8 = (QLatin1Char(' ') + instruction + QLatin1Char(' ')).toUtf8();
+    xmlNodeAddContentLen(instr, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
+    add_field_char(paragraph, "separate");
+    paragraph.add_run(shown);
+    add_field_char(paragraph, "end");
+}
+
+void HeaderFooterFormatter::_add_page_field(docx::Paragraph& paragraph, const QString& format_name) {
+    const bool dashed = format_name == DASHED_PAGE_FORMAT;
+    if (dashed) paragraph.add_run(QStringLiteral("- "));
+    _add_field(paragraph,
+               QStringLiteral("PAGE \\* ") + PAGE_FORMAT_SWITCH().value(format_name, QStringLiteral("Arabic")),
+               QStringLiteral("1"));
+    if (dashed) paragraph.add_run(QStringLiteral(" -"));
+}
+
+void HeaderFooterFormatter::_set_run_style(docx::Run run, const QString& font_name, double size,
+                                           const QString& color_name, bool bold, bool italic) {
+    apply_run_font(run, font_name);
+    run.remove_size();
+    run.set_bold(bold);
+    run.set_italic(italic);
+    if (const auto color = COLOR_MAP().constFind(color_name); color != COLOR_MAP().constEnd())
+        apply_run_color(run, *color);
+    // A size of 0 means none; a negative one would not be a valid w:sz.
+    if (size > 0) apply_run_size(run, size);
+}
+
+void HeaderFooterFormatter::_set_bottom_border(docx::Paragraph& paragraph, const QString& border_style) {
+    xmlNode* borders = xml::get_or_insert(paragraph.ppr(), "pBdr");
+    for (xmlNode* side : xml::element_children(borders)) xml::remove(side);
+    if (border_style == NO_BORDER) return;
+    xmlNode* bottom = xml::get_or_insert(borders, "bottom");
+    xml::set_attr(bottom, "val", border_style == QStringLiteral("双横线") ? QStringLiteral("double")
+                                                                           : QStringLiteral("single"));
+    xml::set_attr(bottom, "sz", QStringLiteral("6"));
+    xml::set_attr(bottom, "space", QStringLiteral("1"));
+    xml::set_attr(bottom, "color", QStringLiteral("auto"));
+}
+
+}  // namespace core

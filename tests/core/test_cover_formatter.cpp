@@ -1,0 +1,394 @@
+#include "core/cover_formatter.h"
+#include "core/header_footer_formatter.h"
+#include "docx/document.h"
+#include "docx/errors.h"
+#include "docx/package.h"
+#include "docx/xml.h"
+#include "support/test_support.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::CoverFormatter;
+namespace xml = docx::xml;
+
+const QString SECT = QStringLiteral(
+    "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+    "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" w:footer=\"720\" "
+    "w:gutter=\"0\"/></w:sectPr>");
+const QString PAGE_BREAK = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+
+QString para(const QString& text) {
+    return QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(text);
+}
+
+std::unique_ptr<docx::Document> open_body(const QString& body) {
+    return docx::Document::open_bytes(testsupport::make_docx(body), QStringLiteral("cover.docx"));
+}
+
+QVariantMap map(std::initializer_list<std::pair<const QString, QVariant>> items) { return QVariantMap(items); }
+
+QVariantMap line(const QString& font, const QString& size, bool bold, const QString& color, double before,
+                 double after) {
+    return map({{"enabled", true},      {"font_name", font},  {"font_size", size}, {"bold", bold},
+                {"italic", false},      {"color_name", color}, {"alignment", "居中"},
+                {"space_before", before}, {"space_after", after}});
+}
+
+// The configuration a fresh cover panel returns.
+QVariantMap panel_defaults() {
+    return map({{"enabled", true},
+                {"auto_detect_first_page", true},
+                {"exclude_header_footer", true},
+                {"exclude_toc", true},
+                {"exclude_heading", true},
+                {"exclude_body", true},
+                {"title", line("黑体", "二号", true, "黑色", 96, 18)},
+                {"subtitle", line("宋体", "四号", false, "自动", 0, 72)},
+                {"unit", line("宋体", "小四", false, "自动", 60, 10)},
+                {"date", line("宋体", "小四", false, "自动", 0, 0)},
+                {"page", map({{"top_margin_cm", 2.8},
+                              {"bottom_margin_cm", 2.8},
+                              {"left_margin_cm", 2.6},
+                              {"right_margin_cm", 2.6},
+                              {"vertical_mode", "整体居中"}})}});
+}
+
+// Which cover line each top-level paragraph became, read from the font each line is
+// given: "T" title, "S" subtitle, "U" unit, "D" date, "-" untouched.
+QString roles(docx::Document& doc) {
+    const QHash<QString, QString> by_font = {
+        {"Font-T", "T"}, {"Font-S", "S"}, {"Font-U", "U"}, {"Font-D", "D"}};
+    QString out;
+    for (const docx::Paragraph& p : doc.paragraphs()) {
+        const auto runs = p.runs();
+        if (p.text().trimmed().isEmpty()) continue;
+        const auto font = runs.empty() ? std::nullopt : runs.front().east_asia_font();
+        out += font ? by_font.value(*font, "?") : QStringLiteral("-");
+    }
+    return out;
+}
+
+QVariantMap role_config() {
+    QVariantMap config = panel_defaults();
+    for (const auto& [key, role] : {std::pair{"title", "T"}, {"subtitle", "S"}, {"unit", "U"}, {"date", "D"}}) {
+        QVariantMap m = config[QString::fromLatin1(key)].toMap();
+        m[QStringLiteral("font_name")] = QStringLiteral("Font-") + QString::fromLatin1(role);
+        config[QString::fromLatin1(key)] = m;
+    }
+    return config;
+}
+
+QString serialized(docx::Document& doc) {
+    QString all;
+    for (const QString& name : doc.package().part_names())
+        if (name.endsWith(QStringLiteral(".xml")) && name.startsWith(QStringLiteral("word/")))
+            all += xml::serialize(xmlDocGetRootElement(doc.part_xml(name)));
+    return all;
+}
+
+// ---- recognition -------------------------------------------------------------------
+
+TEST(CoverRecognition, LinesAreFoundFromTheStartUpToTheFirstManualPageBreak) {
+    struct Case {
+        const char* what;
+        QString body;
+        QString roles;  // one letter per non-empty paragraph of the document
+        int count;
+    };
+    const QString after = PAGE_BREAK + para(QStringLiteral("第一章 绪论"));
+    const std::vector<Case> cases = {
+        {"thesis cover",
+         para("某某大学") + para("本科毕业论文") + para("题目：…") + para("学院：计算机学院") + para("2024年6月") + after,
+         "TS-UD-", 4},
+        {"three lines with a date", para("标题") + para("副标题") + para("2024年6月") + after, "TSD-", 3},
+        {"three lines without a date", para("标题") + para("副标题") + para("某某学院") + after, "TS--", 2},
+        {"four lines without a date", para("标题") + para("副标题") + para("姓名") + para("学院") + after, "TSUD-",
+         4},
+        {"Date inside a word", para("标题") + para("副标题") + para("单位") + para("Candidate: 张三") + para("附言") + after,
+         "TSUD--", 4},
+        {"date line right after the subtitle has no unit",
+         para("标题") + para("副标题") + para("2024-06-01") + para("签名") + after, "TSD--", 3},
+        {"one line", para("只有标题") + after, "T-", 1},
+        // Empty paragraphs are not cover lines; the page-break paragraph counts when it has text.
+        {"blanks and a break with text",
+         para("标题") + para("  ") + para("副标题") + para("\u3000") +
+             QStringLiteral("<w:p><w:r><w:t>2024.6.1</w:t><w:br w:type=\"page\"/></w:r></w:p>") + para("正文"),
+         "TSD-", 3},
+        // Neither a section break nor page-break-before ends the cover.
+        {"section break and page break before",
+         para("标题") + QStringLiteral("<w:p><w:pPr>") + SECT +
+             QStringLiteral("</w:pPr><w:r><w:t>副标题</w:t></w:r></w:p>") +
+             QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>学院</w:t></w:r></w:p>") +
+             para("2024 年 6 月") + after,
+         "TSUD-", 4},
+        // Without any manual page break every non-empty paragraph is on the cover.
+        {"no page break", para("标题") + para("副标题") + para("甲") + para("2023年1月") + para("乙"), "TSUD-", 4},
+        {"no page break and no date", para("标题") + para("副标题") + para("甲") + para("乙") + para("丙"), "TS-UD",
+         4},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(c.body + SECT);
+        EXPECT_EQ(CoverFormatter::format_document(*doc, role_config()), c.count) << c.what;
+        EXPECT_EQ(roles(*doc), c.roles) << c.what;
+    }
+}
+
+TEST(CoverRecognition, DatePattern) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"2024年6月", true},     {"2024 年 6 月", true},     {"二〇二四年六月", false},
+        {"２０２４年６月", true}, {"2024-06-01", true},       {"2024/6/1", true},
+        {"2024.6.1", true},      {"2024-6", false},          {"日期：", true},
+        {"DATE", true},          {"Candidate", true},        {"20246月", false},
+        {"完成时间：2024年12月", true}, {"2024年", false},
+    };
+    for (const auto& [text, is_date] : cases)
+        EXPECT_EQ(CoverFormatter::DATE_RE().match(QString::fromUtf8(text)).hasMatch(), is_date) << text;
+}
+
+TEST(CoverRecognition, NothingChangesWithoutACoverOrWhenSwitchedOff) {
+    QVariantMap no_detect = panel_defaults();
+    no_detect[QStringLiteral("auto_detect_first_page")] = false;
+    QVariantMap off = panel_defaults();
+    off[QStringLiteral("enabled")] = false;
+    const std::vector<std::pair<QString, QVariantMap>> cases = {
+        {para("标题") + para("副标题") + PAGE_BREAK, QVariantMap()},
+        {para("标题") + para("副标题") + PAGE_BREAK, no_detect},
+        {para("标题") + para("副标题") + PAGE_BREAK, off},
+        {para(" ") + PAGE_BREAK + para("正文"), panel_defaults()},  // the first page is empty
+    };
+    for (const auto& [body, config] : cases) {
+        auto doc = open_body(body + SECT);
+        const QString before = serialized(*doc);
+        const QStringList parts = doc->package().part_names();
+        EXPECT_EQ(CoverFormatter::format_document(*doc, config), 0);
+        EXPECT_EQ(serialized(*doc), before);
+        EXPECT_EQ(doc->package().part_names(), parts);
+    }
+}
+
+// ---- lines -------------------------------------------------------------------------
+
+TEST(CoverLines, StyleMapsResolveSizeColourAlignmentAndSpacing) {
+    struct Case {
+        QVariantMap style;
+        std::optional<double> size_pt;
+        std::optional<QString> rgb;  // nullopt: each run keeps its own colour
+        QString jc;
+        double before;
+    };
+    const std::vector<Case> cases = {
+        {map({{"font_size", "二号"}, {"color_name", "自动"}}), 22, QStringLiteral("000000"), "center", 0},
+        {map({{"font_size", " 小四 "}, {"color_name", "红色"}, {"alignment", "居中对齐"}}), 12,
+         QStringLiteral("FF0000"), "center", 0},
+        {map({{"font_size", "特大"}, {"color_name", "品红"}, {"alignment", "右对齐"}, {"space_before", 96}}), 12,
+         std::nullopt, "right", 96},
+        {map({{"font_size", "10.5"}, {"alignment", "两端对齐"}, {"space_before", ""}}), 10.5,
+         QStringLiteral("000000"), "both", 0},
+        {map({{"font_size", 15}, {"alignment", "居右"}, {"space_before", "12"}}), 15, QStringLiteral("000000"),
+         "center", 12},
+        {map({}), 22, QStringLiteral("000000"), "center", 0},  // the title's own default size
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>"
+                                            "<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"00FF00\"/></w:rPr><w:t>题</w:t></w:r>"
+                                            "<w:r><w:t>目</w:t></w:r></w:p>") +
+                             PAGE_BREAK + SECT);
+        ASSERT_EQ(CoverFormatter::format_document(*doc, map({{"title", c.style}})), 1);
+        const docx::Paragraph p = doc->paragraphs().front();
+        EXPECT_EQ(p.alignment(), c.jc);
+        EXPECT_EQ(p.space_before_pt().value_or(-1), c.before);
+        EXPECT_EQ(p.space_after_pt().value_or(-1), 0);
+        const auto runs = p.runs();
+        EXPECT_EQ(runs[0].color(), c.rgb ? c.rgb : QStringLiteral("00FF00"));
+        EXPECT_EQ(runs[1].color(), c.rgb);
+        for (const docx::Run& r : runs) {
+            EXPECT_EQ(r.size_pt(), c.size_pt);
+            EXPECT_EQ(r.font_name(), QStringLiteral("宋体"));
+            EXPECT_EQ(r.east_asia_font(), QStringLiteral("宋体"));
+            EXPECT_EQ(r.bold(), false);
+            EXPECT_EQ(r.italic(), false);
+        }
+    }
+}
+
+TEST(CoverLines, SwitchedOffLinesAreLeftAloneButThePageIsStillSetUp) {
+    auto doc = open_body(para("标题") + para("副标题") + para("学院") + para("2024年6月") + PAGE_BREAK + SECT);
+    QVariantMap config = role_config();
+    for (const char* key : {"title", "subtitle", "unit", "date"}) {
+        QVariantMap m = config[QString::fromLatin1(key)].toMap();
+        m[QStringLiteral("enabled")] = false;
+        config[QString::fromLatin1(key)] = m;
+    }
+    EXPECT_EQ(CoverFormatter::format_document(*doc, config), 0);
+    EXPECT_EQ(roles(*doc), QStringLiteral("----"));
+    const docx::Section s = doc->sections().front();
+    EXPECT_EQ(s.margin("top"), 1587);
+    EXPECT_EQ(s.margin("left"), 1474);
+    EXPECT_EQ(s.vertical_alignment(), QStringLiteral("center"));
+    EXPECT_TRUE(s.different_first_page());
+}
+
+// ---- page --------------------------------------------------------------------------
+
+TEST(CoverPage, MarginsAndVerticalAlignmentOfTheFirstSection) {
+    struct Case {
+        QString sect;
+        QVariantMap page;
+        std::vector<int> margins;  // top, bottom, left, right
+        QString valign;
+    };
+    const std::vector<Case> cases = {
+        {SECT, map({}), {1587, 1587, 1474, 1474}, "center"},
+        {SECT, map({{"top_margin_cm", "3"}, {"left_margin_cm", 0}, {"vertical_mode", "整体置顶"}}),
+         {1701, 1587, 0, 1474}, "top"},
+        // An old alignment, even twice, is replaced; a section without margins gets all of them.
+        {QStringLiteral("<w:sectPr><w:vAlign w:val=\"bottom\"/><w:vAlign w:val=\"both\"/></w:sectPr>"),
+         map({{"vertical_mode", "其他"}}), {1587, 1587, 1474, 1474}, "top"},
+        {QStringLiteral("<w:sectPr/>"), map({{"right_margin_cm", -1}}), {1587, 1587, 1474, 0}, "center"},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(para("标题") + PAGE_BREAK +
+                             QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(c.sect) + para("后一节") + SECT);
+        QVariantMap config = panel_defaults();
+        config[QStringLiteral("page")] = c.page;
+        CoverFormatter::format_document(*doc, config);
+        const auto sections = doc->sections();
+        const docx::Section& s = sections.front();
+        EXPECT_EQ((std::vector<int>{s.margin("top").value_or(-1), s.margin("bottom").value_or(-1),
+                                    s.margin("left").value_or(-1), s.margin("right").value_or(-1)}),
+                  c.margins);
+        EXPECT_EQ(xml::children(s.element(), "vAlign").size(), 1u);
+        EXPECT_EQ(s.vertical_alignment(), c.valign);
+        for (const char* side : {"header", "footer", "gutter"}) EXPECT_TRUE(s.margin(side).has_value()) << side;
+        // Later sections keep their page set-up.
+        EXPECT_EQ(sections.back().margin("top"), 1440);
+        EXPECT_EQ(sections.back().vertical_alignment(), std::nullopt);
+    }
+}
+
+TEST(CoverPage, AMarginThatIsNotANumberEndsTheCallBeforeAnythingChanges) {
+    auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK + SECT);
+    const QString before = serialized(*doc);
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("page")] = map({{"bottom_margin_cm", "两厘米"}});
+    EXPECT_THROW(CoverFormatter::format_document(*doc, config), docx::DocxError);
+    EXPECT_EQ(serialized(*doc), before);
+}
+
+TEST(CoverPage, TheCoverPageGetsAnEmptyHeaderAndFooterAfterTheHeaderFooterEngine) {
+    auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK + para("正文") + SECT);
+    // A first-page header of its own with text in a content control and a table.
+    xmlNode* first_header = doc->sections()[0].header(docx::HeaderFooterKind::First).create_own();
+    for (xmlNode* n : xml::parse_fragment(
+             first_header,
+             "<w:sdt><w:sdtContent><w:p><w:r><w:t>旧首页页眉</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+             "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>表内</w:t></w:r>"
+             "</w:p></w:tc></w:tr></w:tbl>"))
+        xml::append_node(first_header, n);
+    // The header-and-footer engine ran before with a different first page switched off.
+    QVariantMap hf = map({{"enabled", true},
+                          {"first_page_different", false},
+                          {"header", map({{"content", "学位论文"}})},
+                          {"footer", map({})}});
+    core::HeaderFooterFormatter::format_document(*doc, hf);
+    ASSERT_FALSE(doc->sections()[0].different_first_page());
+
+    CoverFormatter::format_document(*doc, panel_defaults());
+    const docx::Section s = doc->sections().front();
+    EXPECT_TRUE(s.different_first_page());
+    EXPECT_EQ(xml::text_content(s.header(docx::HeaderFooterKind::First).element()), QString());
+    EXPECT_TRUE(xml::has_descendant(s.header(docx::HeaderFooterKind::First).element(), "tbl"));
+    // No first-page footer existed: an empty one is made for the cover.
+    EXPECT_FALSE(s.footer(docx::HeaderFooterKind::First).is_linked_to_previous());
+    EXPECT_EQ(xml::text_content(s.footer(docx::HeaderFooterKind::First).element()), QString());
+    // The other pages keep the header just written.
+    EXPECT_EQ(xml::text_content(s.header().element()), QStringLiteral("学位论文"));
+}
+
+TEST(CoverPage, KeepingTheHeaderAndFooterLeavesTheFirstPageFlagAlone) {
+    auto doc = open_body(para("标题") + PAGE_BREAK + SECT);
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("exclude_header_footer")] = false;
+    const QStringList parts = doc->package().part_names();
+    EXPECT_EQ(CoverFormatter::format_document(*doc, config), 1);
+    EXPECT_FALSE(doc->sections()[0].different_first_page());
+    EXPECT_EQ(doc->package().part_names(), parts);
+}
+
+// ---- real documents ----------------------------------------------------------------
+
+struct Content {
+    QStringList texts;
+    std::map<QString, QByteArray> media;
+};
+
+Content content_of(docx::Document& doc) {
+    Content c;
+    for (xmlNode* block : doc.block_elements()) c.texts << xml::text_content(block);
+    for (const QString& name : doc.package().part_names())
+        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
+    return c;
+}
+
+TEST(CoverCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& in : files) {
+        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+        auto doc = docx::Document::open(in);
+        const Content before = content_of(*doc);
+        CoverFormatter::format_document(*doc, panel_defaults());
+        const QString out = dir.filePath(QFileInfo(in).fileName());
+        doc->save(out);
+
+        bool ok = false;
+        const QString report = testsupport::validate_against(out, in, &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+        auto saved = docx::Document::open(out);
+        const Content after = content_of(*saved);
+        EXPECT_EQ(after.texts, before.texts);
+        EXPECT_EQ(after.media, before.media);
+    }
+}
+
+TEST(CoverCorpus, GeneratedThesisCoverHasItsFourLinesStyled) {
+    const QString path = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    auto doc = docx::Document::open(path);
+    const auto cover = CoverFormatter::_cover_paragraphs(*doc, true);
+    QStringList texts;
+    for (const docx::Paragraph& p : cover) texts << p.text();
+    EXPECT_EQ(texts, (QStringList{"某某大学", "本科毕业论文", "题目：基于深度学习的文档排版研究", "学院：计算机学院",
+                                  "2024年6月"}));
+
+    ASSERT_EQ(CoverFormatter::format_document(*doc, panel_defaults()), 4);
+    struct Expected {
+        int index;
+        QString font;
+        double size;
+        bool bold;
+        double before;
+    };
+    for (const Expected& e : {Expected{0, "黑体", 22, true, 96}, Expected{1, "宋体", 14, false, 0},
+                              Expected{3, "宋体", 12, false, 60}, Expected{4, "宋体", 12, false, 0}}) {
+        const docx::Paragraph& p = cover[static_cast<size_t>(e.index)];
+        EXPECT_EQ(p.alignment(), QStringLiteral("center")) << e.index;
+        EXPECT_EQ(p.space_before_pt(), e.before) << e.index;
+        for (const docx::Run& r : p.runs()) {
+            EXPECT_EQ(r.east_asia_font(), e.font) << e.index;
+            EXPECT_EQ(r.size_pt(), e.size) << e.index;
+            EXPECT_EQ(r.bold(), e.bold) << e.index;
+            EXPECT_EQ(r.color(), QStringLiteral("000000")) << e.index;
+        }
+    }
+    // The third line (the thesis title line) is not a cover line of its own.
+    EXPECT_EQ(cover[2].runs().front().rpr_if_any(), nullptr);
+}
+
+}  // namespace

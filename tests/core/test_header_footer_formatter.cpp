@@ -1,0 +1,634 @@
+#include "core/header_footer_formatter.h"
+#include "docx/document.h"
+#include "docx/package.h"
+#include "docx/xml.h"
+#include "support/test_support.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::HeaderFooterFormatter;
+namespace xml = docx::xml;
+
+const QString SECT = QStringLiteral(
+    "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+    "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" w:footer=\"720\" "
+    "w:gutter=\"0\"/>");
+
+QString para(const QString& text) {
+    return QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(text);
+}
+
+// A paragraph that ends a section (its properties inner markup `sect`).
+QString section_end(const QString& text, const QString& sect = SECT) {
+    return QStringLiteral("<w:p><w:pPr><w:sectPr>%1</w:sectPr></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>").arg(sect, text);
+}
+
+QString final_sect(const QString& sect = SECT) { return QStringLiteral("<w:sectPr>%1</w:sectPr>").arg(sect); }
+
+// A body of `n` sections, one paragraph each.
+QString sections_body(int n) {
+    QString body;
+    for (int i = 1; i < n; ++i) body += section_end(QStringLiteral("第%1节").arg(i));
+    return body + para(QStringLiteral("正文")) + final_sect();
+}
+
+std::unique_ptr<docx::Document> open_body(const QString& body) {
+    return docx::Document::open_bytes(testsupport::make_docx(body), QStringLiteral("hf.docx"));
+}
+
+QVariantMap map(std::initializer_list<std::pair<const QString, QVariant>> items) { return QVariantMap(items); }
+
+// The configuration a fresh header-and-footer panel returns.
+QVariantMap panel_defaults() {
+    const QVariantMap header = map({{"enabled", true},       {"content", ""},       {"font_name", "宋体"},
+                                    {"font_size", 10},       {"color_name", "自动"}, {"bold", false},
+                                    {"italic", false},       {"alignment", "居中"},  {"border_style", "无"},
+                                    {"top_margin", 15},      {"first_page_different", false},
+                                    {"odd_even_different", false}});
+    const QVariantMap footer = map({{"enabled", true},       {"page_num_format", "阿拉伯数字"},
+                                    {"page_start", 1},       {"page_position", "居中"},
+                                    {"font_name", "宋体"},   {"font_size", 10},
+                                    {"note", ""}});
+    const QVariantMap preface = map({{"page_num_format", "罗马数字（大写）"}, {"page_start", 1},
+                                     {"page_position", "居中"}, {"font_name", "宋体"}, {"font_size", 10},
+                                     {"apply_range", "封面、目录、摘要等前置部分"}});
+    const QVariantMap body = map({{"page_num_format", "阿拉伯数字"}, {"page_start", 1}, {"page_position", "居中"},
+                                  {"font_name", "宋体"}, {"font_size", 10}, {"apply_range", "正文及之后所有部分"}});
+    return map({{"enabled", true},
+                {"first_page_different", false},
+                {"odd_even_different", false},
+                {"apply_range", "整篇文档"},
+                {"header", header},
+                {"footer", footer},
+                {"section_page_rules", map({{"enabled", true}, {"preface", preface}, {"body", body}})}});
+}
+
+// The runs of a paragraph, one token each: "begin", "instr: PAGE ", "separate", "end",
+// or the run's text.
+QStringList run_tokens(const xmlNode* p) {
+    QStringList out;
+    for (xmlNode* r : xml::children(p, "r")) {
+        if (xmlNode* f = xml::child(r, "fldChar")) out << xml::attr_or(f, "fldCharType");
+        else if (xmlNode* i = xml::child(r, "instrText")) out << QStringLiteral("instr:") + xml::text_content(i);
+        else out << docx::Run(r).text();
+    }
+    return out;
+}
+
+// What the paragraph shows until its fields are updated, fields marked {INSTR|shown}.
+QString shown(const xmlNode* p) {
+    QString out;
+    for (const QString& t : run_tokens(p)) {
+        if (t == QStringLiteral("begin")) out += u'{';
+        else if (t == QStringLiteral("separate")) out += u'|';
+        else if (t == QStringLiteral("end")) out += u'}';
+        else if (t.startsWith(QStringLiteral("instr:"))) out += t.mid(6).trimmed();
+        else out += t;
+    }
+    return out;
+}
+
+// The paragraph a header or footer line goes to: the first one, looking through content controls.
+xmlNode* first_p_in(const xmlNode* container) {
+    for (xmlNode* n : xml::element_children(container)) {
+        if (xml::is(n, "p")) return n;
+        if (xml::is(n, "sdt"))
+            if (xmlNode* p = first_p_in(xml::child(n, "sdtContent"))) return p;
+    }
+    return nullptr;
+}
+
+xmlNode* first_p(docx::HeaderFooter hf) { return first_p_in(hf.element()); }
+
+QString serialized_parts(docx::Document& doc) {
+    QString all = xml::serialize(xmlDocGetRootElement(doc.xml()));
+    for (const QString& name : doc.package().part_names())
+        if (name.startsWith(QStringLiteral("word/header")) || name.startsWith(QStringLiteral("word/footer")))
+            all += xml::serialize(xmlDocGetRootElement(doc.part_xml(name)));
+    return all;
+}
+
+// ---- switches ----------------------------------------------------------------------
+
+TEST(HeaderFooterSwitches, DisabledOrEmptyConfigurationChangesNothing) {
+    QVariantMap off = panel_defaults();
+    off[QStringLiteral("enabled")] = false;
+    off[QStringLiteral("first_page_different")] = true;
+    for (const QVariantMap& config : {QVariantMap(), off}) {
+        auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
+                             para(QStringLiteral("乙")) + final_sect());
+        const QString before = serialized_parts(*doc);
+        const QStringList parts = doc->package().part_names();
+        EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 0);
+        EXPECT_EQ(serialized_parts(*doc), before);
+        EXPECT_EQ(doc->package().part_names(), parts);
+    }
+}
+
+TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
+    for (const bool first_page : {true, false}) {
+        auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
+                             para(QStringLiteral("乙")) + final_sect());
+        QVariantMap config = panel_defaults();
+        config[QStringLiteral("first_page_different")] = first_page;
+        config[QStringLiteral("odd_even_different")] = true;
+        QVariantMap header = config[QStringLiteral("header")].toMap(), footer = config[QStringLiteral("footer")].toMap();
+        header[QStringLiteral("enabled")] = false;
+        footer[QStringLiteral("enabled")] = false;
+        config[QStringLiteral("header")] = header;
+        config[QStringLiteral("footer")] = footer;
+        const QStringList parts = doc->package().part_names();
+
+        EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 0);
+        for (const docx::Section& s : doc->sections()) {
+            EXPECT_EQ(s.different_first_page(), first_page);
+            EXPECT_EQ(xml::serialize(s.element()).contains(QStringLiteral("pgNumType")), false);
+            EXPECT_EQ(s.header_distance(), 720);
+        }
+        EXPECT_EQ(doc->package().part_names(), parts);  // no header, footer or settings part
+    }
+}
+
+TEST(HeaderFooterSwitches, EverySectionIsCountedAndTheFirstPageFlagFollowsTheConfiguration) {
+    auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
+                         section_end(QStringLiteral("乙")) + para(QStringLiteral("丙")) + final_sect());
+    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, panel_defaults()), 3);
+    for (const docx::Section& s : doc->sections()) EXPECT_FALSE(s.different_first_page());
+
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("first_page_different")] = true;
+    QVariantMap footer = config[QStringLiteral("footer")].toMap();
+    footer[QStringLiteral("enabled")] = false;
+    config[QStringLiteral("footer")] = footer;
+    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 3);
+    for (const docx::Section& s : doc->sections()) EXPECT_TRUE(s.different_first_page());
+}
+
+// ---- header ------------------------------------------------------------------------
+
+TEST(HeaderVariables, EachVariableBecomesAFiveRunFieldAndOtherTextStaysPlain) {
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("第{页码}页 / 共{总页数}页"),
+         {"第", "begin", "instr: PAGE ", "separate", "1", "end", "页 / 共", "begin", "instr: NUMPAGES ",
+          "separate", "1", "end", "页"}},
+        {QStringLiteral("{日期}"),
+         {"begin", "instr: DATE \\@ \"yyyy-MM-dd\" ", "separate", today, "end"}},
+        {QStringLiteral("某某大学学位论文"), {"某某大学学位论文"}},
+        {QStringLiteral("{页码}{页码}"),
+         {"begin", "instr: PAGE ", "separate", "1", "end", "begin", "instr: PAGE ", "separate", "1", "end"}},
+        // Unknown names, other letter forms and broken braces are text.
+        {QStringLiteral("{abc}{ 页码 }{页码"), {"{abc}{ 页码 }{页码"}},
+        {QString(), {}},
+    };
+    for (const auto& [content, tokens] : cases) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        QVariantMap config = panel_defaults();
+        QVariantMap header = config[QStringLiteral("header")].toMap();
+        header[QStringLiteral("content")] = content;
+        config[QStringLiteral("header")] = header;
+        HeaderFooterFormatter::format_document(*doc, config);
+        const xmlNode* p = first_p(doc->sections()[0].header());
+        EXPECT_EQ(run_tokens(p), tokens) << content.toStdString();
+        for (xmlNode* instr : xml::descendants(p, "instrText"))
+            EXPECT_EQ(xml::attr_ns(instr, docx::ns::XML, "space"), QStringLiteral("preserve"));
+    }
+}
+
+TEST(HeaderStyle, FontColourSizeAndEmphasisGoOnEveryRunFieldRunsIncluded) {
+    struct Case {
+        QString color_name;
+        double size;
+        std::optional<QString> rgb;
+        std::optional<QString> half_points;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("自动"), 10, std::nullopt, QStringLiteral("20")},
+        {QStringLiteral("红色"), 10.5, QStringLiteral("DC2626"), QStringLiteral("21")},  // not the heading red
+        {QStringLiteral("灰色"), 0, QStringLiteral("64748B"), std::nullopt},
+        {QStringLiteral("品红"), 12, std::nullopt, QStringLiteral("24")},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        QVariantMap config = panel_defaults();
+        QVariantMap header = config[QStringLiteral("header")].toMap();
+        header[QStringLiteral("content")] = QStringLiteral("页眉{页码}");
+        header[QStringLiteral("font_name")] = QStringLiteral("黑体");
+        header[QStringLiteral("color_name")] = c.color_name;
+        header[QStringLiteral("font_size")] = c.size;
+        header[QStringLiteral("bold")] = true;
+        config[QStringLiteral("header")] = header;
+        HeaderFooterFormatter::format_document(*doc, config);
+        const auto runs = xml::children(first_p(doc->sections()[0].header()), "r");
+        ASSERT_EQ(runs.size(), 6u);
+        for (xmlNode* r : runs) {
+            const docx::Run run(r);
+            EXPECT_EQ(run.font_name(), QStringLiteral("黑体"));
+            EXPECT_EQ(run.east_asia_font(), QStringLiteral("黑体"));
+            EXPECT_EQ(run.bold(), true);
+            EXPECT_EQ(run.italic(), false);
+            EXPECT_EQ(run.color(), c.rgb) << c.color_name.toStdString();
+            EXPECT_EQ(xml::child_val(run.rpr_if_any(), "sz"), c.half_points) << c.size;
+        }
+    }
+}
+
+TEST(HeaderLayout, AlignmentNamesAndBottomRules) {
+    const std::vector<std::pair<QString, QString>> alignments = {
+        {"左对齐", "left"}, {"居中", "center"}, {"右对齐", "right"}, {"居右", "right"},
+        {"内侧", "left"},   {"外侧", "right"},  {"两端对齐", "center"}, {"", "center"},
+    };
+    // The old paragraph had a top border and a text of its own; both go.
+    const QString header_part = QStringLiteral(
+        "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/></w:pBdr></w:pPr>"
+        "<w:r><w:t>旧页眉</w:t></w:r></w:p><w:p><w:r><w:t>第二段</w:t></w:r></w:p>");
+    const std::vector<std::pair<QString, QString>> borders = {
+        {"无", "<w:pBdr/>"},
+        {"双横线", "<w:pBdr><w:bottom w:val=\"double\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>"},
+        {"单横线", "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>"},
+        {"波浪线", "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" w:color=\"auto\"/></w:pBdr>"},
+    };
+    for (size_t i = 0; i < std::max(alignments.size(), borders.size()); ++i) {
+        const auto& [align_name, jc] = alignments[i % alignments.size()];
+        const auto& [border_name, pbdr] = borders[i % borders.size()];
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        xmlNode* root = doc->sections()[0].header().create_own();
+        for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
+        for (xmlNode* n : xml::parse_fragment(root, header_part.toStdString())) xml::append_node(root, n);
+
+        QVariantMap config = panel_defaults();
+        QVariantMap header = config[QStringLiteral("header")].toMap();
+        header[QStringLiteral("content")] = QStringLiteral("新页眉");
+        header[QStringLiteral("alignment")] = align_name;
+        header[QStringLiteral("border_style")] = border_name;
+        config[QStringLiteral("header")] = header;
+        HeaderFooterFormatter::format_document(*doc, config);
+
+        const auto ps = xml::children(root, "p");
+        ASSERT_EQ(ps.size(), 2u);
+        EXPECT_EQ(shown(ps[0]), QStringLiteral("新页眉"));
+        EXPECT_EQ(shown(ps[1]), QStringLiteral("第二段"));
+        EXPECT_EQ(docx::Paragraph(ps[0], doc.get()).alignment(), jc) << align_name.toStdString();
+        QString got = xml::serialize(xml::child(xml::child(ps[0], "pPr"), "pBdr"));
+        got.remove(QRegularExpression(QStringLiteral(" xmlns:\\w+=\"[^\"]*\"")));
+        EXPECT_EQ(got, pbdr) << border_name.toStdString();
+    }
+}
+
+TEST(HeaderLayout, HeaderDistanceIsWrittenInTwipsAndAMissingMarginElementIsCompleted) {
+    for (const QString& sect : {SECT, QString()}) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect(sect));
+        QVariantMap config = panel_defaults();
+        QVariantMap header = config[QStringLiteral("header")].toMap();
+        header[QStringLiteral("top_margin")] = 15;
+        config[QStringLiteral("header")] = header;
+        HeaderFooterFormatter::format_document(*doc, config);
+        const docx::Section s = doc->sections()[0];
+        EXPECT_EQ(s.header_distance(), 850);
+        for (const char* side : {"top", "right", "bottom", "left", "footer", "gutter"})
+            EXPECT_TRUE(s.margin(side).has_value()) << side;
+        EXPECT_EQ(s.margin("top"), 1440);
+    }
+}
+
+// ---- footer ------------------------------------------------------------------------
+
+TEST(FooterPageNumbers, FormatNamesSelectTheFieldSwitchAndTheSectionFormat) {
+    struct Case {
+        const char* name;
+        const char* field_switch;
+        const char* fmt;
+    };
+    const std::vector<Case> cases = {
+        {"阿拉伯数字", "Arabic", "decimal"},
+        {"小写字母", "alphabetic", "lowerLetter"},
+        {"大写字母", "ALPHABETIC", "upperLetter"},
+        {"罗马数字", "ROMAN", "upperRoman"},
+        {"罗马数字（小写）", "roman", "lowerRoman"},
+        {"罗马数字（大写）", "ROMAN", "upperRoman"},
+        {"中文数字", "CHINESENUM3", "chineseCounting"},
+        {"中文数字（大写）", "CHINESENUM2", "chineseCountingThousand"},
+        {"罗马数字(大写)", "Arabic", "decimal"},  // half-width brackets are another name
+        {"", "Arabic", "decimal"},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        QVariantMap config = panel_defaults();
+        QVariantMap footer = config[QStringLiteral("footer")].toMap();
+        footer[QStringLiteral("page_num_format")] = QString::fromUtf8(c.name);
+        footer[QStringLiteral("page_start")] = 3;
+        config[QStringLiteral("footer")] = footer;
+        HeaderFooterFormatter::format_document(*doc, config);
+        const docx::Section s = doc->sections()[0];
+        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE \\* %1|1}").arg(QLatin1String(c.field_switch)))
+            << c.name;
+        EXPECT_EQ(s.page_number_format(), QString::fromLatin1(c.fmt)) << c.name;
+        EXPECT_EQ(s.page_number_start(), 3);
+    }
+}
+
+TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
+    struct Case {
+        QString format;
+        QString note;
+        QString position;
+        QString shown;
+        QString jc;
+    };
+    const std::vector<Case> cases = {
+        {"阿拉伯数字（带短横线）", "", "居中", "- {PAGE \\* Arabic|1} -", "center"},
+        {"阿拉伯数字", "内部资料", "外侧", "内部资料 {PAGE \\* Arabic|1}", "right"},
+        {"阿拉伯数字", "共{总页数}页", "内侧", "共{NUMPAGES|1}页 {PAGE \\* Arabic|1}", "left"},
+        {"阿拉伯数字", "第一行\n第二行", "不存在", "第一行\n第二行 {PAGE \\* Arabic|1}", "center"},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        QVariantMap config = panel_defaults();
+        QVariantMap footer = config[QStringLiteral("footer")].toMap();
+        footer[QStringLiteral("page_num_format")] = c.format;
+        footer[QStringLiteral("note")] = c.note;
+        footer[QStringLiteral("page_position")] = c.position;
+        footer[QStringLiteral("font_name")] = QStringLiteral("Times New Roman");
+        footer[QStringLiteral("font_size")] = 9;
+        config[QStringLiteral("footer")] = footer;
+        HeaderFooterFormatter::format_document(*doc, config);
+        xmlNode* p = first_p(doc->sections()[0].footer());
+        EXPECT_EQ(shown(p), c.shown);
+        EXPECT_EQ(docx::Paragraph(p, doc.get()).alignment(), c.jc);
+        EXPECT_EQ(static_cast<qsizetype>(xml::descendants(p, "br").size()), c.note.count(u'\n'));
+        for (xmlNode* r : xml::children(p, "r")) {
+            const docx::Run run(r);
+            EXPECT_EQ(run.east_asia_font(), QStringLiteral("Times New Roman"));
+            EXPECT_EQ(run.size_pt(), 9.0);
+            EXPECT_EQ(run.bold(), false);
+            EXPECT_EQ(run.italic(), false);
+            EXPECT_EQ(run.color(), std::nullopt);
+        }
+    }
+}
+
+TEST(FooterPageNumbers, AnOldPageNumberInTheFirstParagraphIsReplacedNotRepeated) {
+    // Word wraps its page-number footers in a content control; other programs write a
+    // simple field. Either way the footer then shows one page number, the new one.
+    const char* in_control =
+        "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Page Numbers (Bottom of Page)\"/>"
+        "</w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+        "<w:r><w:instrText>PAGE</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+        "<w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:sdtContent></w:sdt>"
+        "<w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
+    const char* simple_field =
+        "<w:p><w:r><w:t xml:space=\"preserve\">页 </w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>2</w:t>"
+        "</w:r></w:fldSimple></w:p><w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
+    for (const char* old_footer : {in_control, simple_field}) {
+        auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+        xmlNode* root = doc->sections()[0].footer().create_own();
+        for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
+        for (xmlNode* n : xml::parse_fragment(root, old_footer)) xml::append_node(root, n);
+
+        HeaderFooterFormatter::format_document(*doc, panel_defaults());
+        const auto paragraphs = xml::descendants(root, "p");
+        ASSERT_EQ(paragraphs.size(), 2u);
+        EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE \\* Arabic|1}"));
+        EXPECT_FALSE(xml::has_descendant(paragraphs[0], "fldSimple"));
+        EXPECT_EQ(xml::text_content(paragraphs[1]), QStringLiteral("9"));  // later paragraphs stay
+    }
+}
+
+// ---- sections ----------------------------------------------------------------------
+
+TEST(SectionPageRules, FrontMatterAndBodyNumberingPerSection) {
+    // Each section with a footer of its own: each shows its own format.
+    auto doc = open_body(sections_body(3));
+    for (docx::Section& s : doc->sections()) s.footer().create_own();
+    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, panel_defaults()), 3);
+    const auto sections = doc->sections();
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"upperRoman", "{PAGE \\* ROMAN|1}"}, {"decimal", "{PAGE \\* Arabic|1}"}, {"decimal", "{PAGE \\* Arabic|1}"}};
+    for (size_t i = 0; i < sections.size(); ++i) {
+        EXPECT_EQ(sections[i].page_number_format(), expected[i].first) << i;
+        EXPECT_EQ(sections[i].page_number_start(), 1) << i;
+        EXPECT_EQ(shown(first_p(sections[i].footer())), expected[i].second) << i;
+    }
+}
+
+TEST(SectionPageRules, LaterSectionsWriteIntoTheFooterTheyInheritAndKeepTheirOwnNumbering) {
+    auto doc = open_body(sections_body(3));
+    const int parts_before = static_cast<int>(doc->package().part_names().size());
+    HeaderFooterFormatter::format_document(*doc, panel_defaults());
+    const auto sections = doc->sections();
+    // One new header and one new footer part, both referenced by the first section only.
+    EXPECT_EQ(static_cast<int>(doc->package().part_names().size()), parts_before + 2);
+    EXPECT_FALSE(sections[0].footer().is_linked_to_previous());
+    EXPECT_TRUE(sections[1].footer().is_linked_to_previous());
+    EXPECT_TRUE(sections[2].header().is_linked_to_previous());
+    // The body's line, written last, is what the shared footer shows.
+    EXPECT_EQ(shown(first_p(sections[0].footer())), QStringLiteral("{PAGE \\* Arabic|1}"));
+    EXPECT_EQ(sections[0].page_number_format(), QStringLiteral("upperRoman"));
+    EXPECT_EQ(sections[2].page_number_format(), QStringLiteral("decimal"));
+    // References stand first in the section properties.
+    const auto kids = xml::element_children(sections[0].element());
+    ASSERT_GE(kids.size(), 3u);
+    EXPECT_EQ(xml::local_name(kids[0]), "headerReference");
+    EXPECT_EQ(xml::local_name(kids[1]), "footerReference");
+}
+
+TEST(SectionPageRules, RulesApplyOnlyWhenOnAndToSeveralSections) {
+    struct Case {
+        const char* what;
+        int sections;
+        QVariant rules_enabled;
+        QString first_fmt;
+    };
+    const std::vector<Case> cases = {
+        {"one section", 1, true, "lowerLetter"},
+        {"rules off", 2, false, "lowerLetter"},
+        {"rules switch missing", 2, QVariant(), "lowerLetter"},
+        {"two sections", 2, true, "upperRoman"},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(sections_body(c.sections));
+        QVariantMap config = panel_defaults();
+        QVariantMap footer = config[QStringLiteral("footer")].toMap();
+        footer[QStringLiteral("page_num_format")] = QStringLiteral("小写字母");
+        config[QStringLiteral("footer")] = footer;
+        QVariantMap rules = config[QStringLiteral("section_page_rules")].toMap();
+        if (c.rules_enabled.isValid()) rules[QStringLiteral("enabled")] = c.rules_enabled;
+        else rules.remove(QStringLiteral("enabled"));
+        config[QStringLiteral("section_page_rules")] = rules;
+        HeaderFooterFormatter::format_document(*doc, config);
+        EXPECT_EQ(doc->sections()[0].page_number_format(), c.first_fmt) << c.what;
+    }
+}
+
+TEST(SectionPageRules, ARuleReplacesOnlyTheKeysItHolds) {
+    QVariantMap rules = map({{"enabled", true},
+                             {"preface", map({{"page_start", 5}})},
+                             {"body", map({{"font_name", "黑体"}, {"page_position", "右对齐"}})}});
+    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 2, rules), map({{"page_start", 5}}));
+    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 1, rules), std::nullopt);
+
+    auto doc = open_body(sections_body(2));
+    for (docx::Section& s : doc->sections()) s.footer().create_own();
+    QVariantMap config = panel_defaults();
+    QVariantMap footer = config[QStringLiteral("footer")].toMap();
+    footer[QStringLiteral("note")] = QStringLiteral("注");
+    config[QStringLiteral("footer")] = footer;
+    config[QStringLiteral("section_page_rules")] = rules;
+    HeaderFooterFormatter::format_document(*doc, config);
+    const auto sections = doc->sections();
+    EXPECT_EQ(sections[0].page_number_start(), 5);
+    EXPECT_EQ(sections[1].page_number_start(), 1);
+    xmlNode* body_footer = first_p(sections[1].footer());
+    EXPECT_EQ(shown(body_footer), QStringLiteral("注 {PAGE \\* Arabic|1}"));
+    EXPECT_EQ(docx::Paragraph(body_footer, doc.get()).alignment(), QStringLiteral("right"));
+    EXPECT_EQ(docx::Run(xml::child(body_footer, "r")).east_asia_font(), QStringLiteral("黑体"));
+    EXPECT_EQ(docx::Run(xml::child(first_p(sections[0].footer()), "r")).east_asia_font(), QStringLiteral("宋体"));
+}
+
+// ---- odd and even pages ------------------------------------------------------------
+
+TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffRemovesIt) {
+    auto doc = open_body(sections_body(2));
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("odd_even_different")] = true;
+    QVariantMap header = config[QStringLiteral("header")].toMap();
+    header[QStringLiteral("content")] = QStringLiteral("论文 {页码}");
+    config[QStringLiteral("header")] = header;
+    HeaderFooterFormatter::format_document(*doc, config);
+
+    EXPECT_EQ(xml::on_off(doc->settings(), "evenAndOddHeaders"), true);
+    const auto sections = doc->sections();
+    for (const docx::Section& s : sections) {
+        EXPECT_EQ(shown(first_p(s.header(docx::HeaderFooterKind::Even))), QStringLiteral("论文 {PAGE|1}"));
+        EXPECT_EQ(shown(first_p(s.footer(docx::HeaderFooterKind::Even))), shown(first_p(s.footer())));
+    }
+    EXPECT_NE(sections[0].header(docx::HeaderFooterKind::Even).part_name(), sections[0].header().part_name());
+
+    config[QStringLiteral("odd_even_different")] = false;
+    HeaderFooterFormatter::format_document(*doc, config);
+    EXPECT_EQ(xml::child(doc->settings(), "evenAndOddHeaders"), nullptr);
+}
+
+TEST(OddEvenPages, OffAddsNoSettingsPartToAPackageWithoutOne) {
+    auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+    HeaderFooterFormatter::format_document(*doc, panel_defaults());
+    for (const QString& name : doc->package().part_names()) EXPECT_FALSE(name.contains(QStringLiteral("settings")));
+}
+
+TEST(OddEvenPages, TheSettingGoesToItsSchemaPosition) {
+    auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
+    xmlNode* settings = doc->settings();
+    for (xmlNode* n : xml::parse_fragment(settings, "<w:zoom w:percent=\"100\"/><w:defaultTabStop w:val=\"420\"/>"
+                                                    "<w:characterSpacingControl w:val=\"compressPunctuation\"/>"))
+        xml::append_node(settings, n);
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("odd_even_different")] = true;
+    HeaderFooterFormatter::format_document(*doc, config);
+    QStringList order;
+    for (xmlNode* n : xml::element_children(settings)) order << QString::fromUtf8(xml::local_name(n).data(), xml::local_name(n).size());
+    EXPECT_EQ(order, (QStringList{"zoom", "defaultTabStop", "evenAndOddHeaders", "characterSpacingControl"}));
+}
+
+// ---- saved documents ----------------------------------------------------------------
+
+TEST(HeaderFooterOutput, AFormattedMultiSectionDocumentIsValid) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), sections_body(3));
+    auto doc = docx::Document::open(in);
+    QVariantMap config = panel_defaults();
+    config[QStringLiteral("first_page_different")] = true;
+    config[QStringLiteral("odd_even_different")] = true;
+    QVariantMap header = config[QStringLiteral("header")].toMap();
+    header[QStringLiteral("content")] = QStringLiteral("第{页码}页 / 共{总页数}页 {日期}");
+    header[QStringLiteral("border_style")] = QStringLiteral("双横线");
+    config[QStringLiteral("header")] = header;
+    HeaderFooterFormatter::format_document(*doc, config);
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    doc->save(out);
+    bool ok = false;
+    const QString report = testsupport::validate_against(out, in, &ok);
+    EXPECT_TRUE(ok) << report.toStdString();
+}
+
+// ---- real documents ----------------------------------------------------------------
+
+// The body's paragraph and table texts and every media part: what formatting the
+// header and footer must never touch.
+struct Content {
+    QStringList texts;
+    std::map<QString, QByteArray> media;
+};
+
+Content content_of(docx::Document& doc) {
+    Content c;
+    for (xmlNode* block : doc.block_elements()) c.texts << xml::text_content(block);
+    for (const QString& name : doc.package().part_names())
+        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
+    return c;
+}
+
+TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QVariantMap odd_even = panel_defaults();
+    odd_even[QStringLiteral("odd_even_different")] = true;
+    odd_even[QStringLiteral("first_page_different")] = true;
+    for (const QString& in : files) {
+        for (const QVariantMap& config : {panel_defaults(), odd_even}) {
+            const bool even = config[QStringLiteral("odd_even_different")].toBool();
+            SCOPED_TRACE((QFileInfo(in).fileName() + (even ? QStringLiteral(" odd/even") : QString())).toStdString());
+            auto doc = docx::Document::open(in);
+            const Content before = content_of(*doc);
+            const int sections = static_cast<int>(doc->sections().size());
+            EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), sections);
+            const QString out = dir.filePath(QFileInfo(in).fileName());
+            doc->save(out);
+
+            bool ok = false;
+            const QString report = testsupport::validate_against(out, in, &ok);
+            EXPECT_TRUE(ok) << report.toStdString();
+            auto saved = docx::Document::open(out);
+            const Content after = content_of(*saved);
+            EXPECT_EQ(after.texts, before.texts);
+            EXPECT_EQ(after.media, before.media);
+            for (docx::Section& s : saved->sections()) {
+                EXPECT_TRUE(shown(first_p(s.footer())).contains(QStringLiteral("{PAGE \\* ")));
+                if (even) {
+                    EXPECT_TRUE(shown(first_p(s.footer(docx::HeaderFooterKind::Even))).contains(QStringLiteral("{PAGE")));
+                }
+            }
+        }
+    }
+}
+
+TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) {
+    const QString path = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    auto doc = docx::Document::open(path);
+    QVariantMap config = panel_defaults();
+    QVariantMap footer = config[QStringLiteral("footer")].toMap();
+    footer[QStringLiteral("note")] = QStringLiteral("内部资料");
+    config[QStringLiteral("footer")] = footer;
+    ASSERT_EQ(HeaderFooterFormatter::format_document(*doc, config), 2);
+    const auto sections = doc->sections();
+    ASSERT_EQ(sections.size(), 2u);
+    // Both sections show the one footer of the document; the body's line was written last.
+    EXPECT_EQ(sections[0].footer().part_name(), sections[1].footer().part_name());
+    for (const docx::Section& s : sections) {
+        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("内部资料 {PAGE \\* Arabic|1}"));
+        EXPECT_EQ(s.page_number_start(), 1);
+    }
+    EXPECT_EQ(sections[0].page_number_format(), QStringLiteral("upperRoman"));
+    EXPECT_EQ(sections[1].page_number_format(), QStringLiteral("decimal"));
+}
+
+}  // namespace
