@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +311,39 @@ TEST(TocPageLookup, HeadingsCountedInHardPageBreaksOutsideTheContents) {
         {"结论", ""},             {"", ""},
     };
     for (const auto& [entry, page] : pages) EXPECT_EQ(_lookup_entry_page(entry, lookup), page) << entry.toStdString();
+}
+
+TEST(TocPageLookup, OverlapSearchFindsTheFirstKeyAsAWalkWould) {
+    // Keys and texts over a small alphabet, so that overlaps of every kind are frequent;
+    // the answer must be that of a walk over the keys in insertion order.
+    std::mt19937 random(20240601);
+    // The two UTF-16 halves of the emoji are drawn separately: contains() compares units.
+    const QString alphabet = QStringLiteral("ab章节\U0001F600");
+    const auto text = [&](int max_length) {
+        QString s;
+        const int n = 1 + static_cast<int>(random() % static_cast<unsigned>(max_length));
+        for (int i = 0; i < n; ++i) s += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        HeadingPageLookup lookup;
+        const int keys = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < keys; ++i) lookup.insert(text(8), QString::number(i));
+        for (int q = 0; q < 20; ++q) {
+            const QString probe = text(10);
+            const QString* expected = nullptr;
+            for (const auto& [key, page] : lookup.items()) {
+                if (key.contains(probe) || probe.contains(key)) {
+                    expected = &page;
+                    break;
+                }
+            }
+            const QString* got = lookup.find_overlapping(probe);
+            ASSERT_EQ(got ? *got : QStringLiteral("none"), expected ? *expected : QStringLiteral("none"))
+                << "round " << round << " probe " << probe.toStdString();
+        }
+    }
+    EXPECT_EQ(HeadingPageLookup().find_overlapping(QStringLiteral("a")), nullptr);
 }
 
 // ---- formatting --------------------------------------------------------------------------
