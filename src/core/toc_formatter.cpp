@@ -459,11 +459,7 @@ const QRegularExpression& TITLE_PREFIX_RE() {
     return re;
 }
 
-bool _is_toc_title(const QString& text) {
-    static const QStringList titles = {QStringLiteral("目 录"), QStringLiteral("Contents"),
-                                       QStringLiteral("CONTENTS"), QStringLiteral("目录")};
-    return titles.contains(text.trimmed());
-}
+bool _is_toc_title(const QString& text) { return is_toc_title_text(text); }
 
 bool _is_toc_style(const QString& style_name) { return TOC_STYLE_RE().match(style_name).hasMatch(); }
 
