@@ -186,9 +186,10 @@ TEST(TocPatterns, EntryLevelFromTheStyleNumberElseTheTextNumber) {
 }
 
 TEST(TocPatterns, TitlesStylesAndHeadingKeys) {
-    for (const char* t : {"目录", " 目 录 ", "Contents", "CONTENTS", "\u3000目录\u00A0"})
+    // Templates space the two characters freely: any white space between them counts.
+    for (const char* t : {"目录", " 目 录 ", "Contents", "CONTENTS", "\u3000目录\u00A0", "目  录", "目\u3000录"})
         EXPECT_TRUE(_is_toc_title(QString::fromUtf8(t))) << t;
-    for (const char* t : {"目  录", "目\u3000录", "contents", "Table of Contents", "目录页"})
+    for (const char* t : {"目 次", "目 录 页", "contents", "Table of Contents", "目录页", "目\n录x"})
         EXPECT_FALSE(_is_toc_title(QString::fromUtf8(t))) << t;
 
     for (const char* s : {"toc 1", "TOC Heading", "Toc", "目录 3", "目录"}) EXPECT_TRUE(_is_toc_style(s)) << s;
@@ -841,19 +842,12 @@ TEST(TocCorpus, GeneratedThesisHandTypedContentsGetsLeaderTabs) {
     }
 }
 
-// The template's title reads "目  录" (two spaces), which is no title; with it written
-// "目录" its table-of-contents field is formatted.
+// The template's title reads "目  录" (two spaces); its table-of-contents field is
+// formatted with the structure of the field and its hyperlinks kept.
 TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
     const QString path = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 0);
-    for (docx::Paragraph p : doc->paragraphs()) {
-        if (p.text() != QStringLiteral("目  录")) continue;
-        for (docx::Run r : p.runs())
-            if (r.text().trimmed().isEmpty()) p.remove_run(r);
-        break;
-    }
     const auto items = recognised(*doc);
     ASSERT_GT(items.size(), 30u);
     const Snapshot before = snapshot(*doc, items);
