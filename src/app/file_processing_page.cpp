@@ -1,0 +1,540 @@
+// The "文件处理" workspace of the main window: import, module switches, the six
+// format tabs, output folder, status bar, and the batch run with its summary.
+#include "app/main_window.h"
+
+#include "app/worker.h"
+#include "features/body_style_batch/dialog.h"
+#include "ui/caption_settings.h"
+#include "ui/cover_settings.h"
+#include "ui/file_area.h"
+#include "ui/header_footer_settings.h"
+#include "ui/heading_settings.h"
+#include "ui/preview_dialog.h"
+#include "ui/toc_settings.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <type_traits>
+
+namespace app {
+
+namespace {
+
+const QString STATUS_READY = QStringLiteral("就绪，请先导入 Word 文档开始处理。");
+const QString OUTPUT_BESIDE_SOURCE = QStringLiteral("与源文件同目录");
+
+QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(panel);
+    return area;
+}
+
+QVBoxLayout* card_layout(QFrame* card, int spacing) {
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+}  // namespace
+
+QWidget* MainWindow::_create_file_processing_page() {
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("fileProcessingPage"));
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->setSpacing(0);
+
+    auto* content = new QWidget(page);
+    content->setObjectName(QStringLiteral("contentArea"));
+    auto* content_layout = new QHBoxLayout(content);
+    content_layout->setContentsMargins(10, 10, 10, 10);
+    content_layout->setSpacing(10);
+
+    auto* left = new QWidget(content);
+    left->setMinimumWidth(292);
+    left->setMaximumWidth(316);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(14);
+
+    QFrame* import_card = _create_card();
+    QVBoxLayout* import_layout = card_layout(import_card, 8);
+    import_layout->addWidget(_create_section_header(QStringLiteral("file-import"), QStringLiteral("文件导入"),
+                                                    QStringLiteral("支持单文件、多文件、整个文件夹与拖拽导入。")));
+    file_area = new ui::FileArea(import_card);
+    import_layout->addWidget(file_area, 1);
+    import_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+    left_layout->addWidget(import_card, 38);
+    left_layout->addWidget(_create_options_card(), 39);
+    left_layout->addWidget(_create_output_card(), 23);
+
+    content_layout->addWidget(left, 30);
+    content_layout->addWidget(_create_format_card(), 70);
+
+    page_layout->addWidget(content, 1);
+    page_layout->addWidget(_create_status_bar());
+
+    for (QPushButton* button : page->findChildren<QPushButton*>()) button->setCursor(Qt::PointingHandCursor);
+
+    connect(file_area, &ui::FileArea::files_changed, this, &MainWindow::_on_files_changed);
+    connect(btn_output_dir, &QPushButton::clicked, this, &MainWindow::_select_output_dir);
+    connect(btn_preview, &QPushButton::clicked, this, &MainWindow::_on_preview);
+    connect(btn_execute, &QPushButton::clicked, this, &MainWindow::_on_execute);
+    connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::_on_cancel);
+    connect(body_style_editor, &body_style::BodyStyleBatchEditor::apply_requested, this,
+            [this](const body_style::BodyRangeConfig& range, const body_style::BodyStyleConfig& style) {
+                body_range_config = range;
+                body_style_config = style;
+                body_style_settings_applied = true;
+                label_status->setText(QStringLiteral("正文样式设置已应用，点击“开始处理”后写入文档。"));
+            });
+    _connect_option_boxes();
+
+    body_style_editor->set_has_files(false);
+    body_style_editor->set_source_files({});
+    return page;
+}
+
+QWidget* MainWindow::_create_options_card() {
+    QFrame* card = _create_card();
+    QVBoxLayout* layout = card_layout(card, 10);
+    layout->addWidget(_create_section_header(QStringLiteral("process-options"), QStringLiteral("处理选项"),
+                                             QStringLiteral("按需开启处理模块，默认优先安全和连续性。")));
+    const auto add = [&](const QString& text) {
+        auto* box = new QCheckBox(text, card);
+        box->setChecked(true);
+        layout->addWidget(box);
+        return box;
+    };
+    chk_cover = add(QStringLiteral("批量格式化封面格式"));
+    chk_heading = add(QStringLiteral("批量格式化标题格式"));
+    chk_body_style = add(QStringLiteral("批量格式化正文格式"));
+    chk_caption = add(QStringLiteral("批量格式化题注格式"));
+    chk_renumber = add(QStringLiteral("重新编号题注（保证连续不重复）"));
+    chk_preserve_page_breaks = add(QStringLiteral("保留章节分页符"));
+    chk_toc = add(QStringLiteral("批量格式化目录格式"));
+    chk_header_footer = add(QStringLiteral("批量格式化页眉页脚"));
+    chk_save_new = add(QStringLiteral("另存为新文件（不覆盖原文件）"));
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return card;
+}
+
+QWidget* MainWindow::_create_output_card() {
+    QFrame* card = _create_card();
+    QVBoxLayout* layout = card_layout(card, 6);
+    layout->addWidget(_create_section_header(QStringLiteral("output-settings"), QStringLiteral("输出设置"),
+                                             QStringLiteral("可选择独立输出目录，也可以沿用原文件位置。")));
+    label_output_dir = new QLabel(OUTPUT_BESIDE_SOURCE, card);
+    label_output_dir->setObjectName(QStringLiteral("statusLabel"));
+    label_output_dir->setProperty("muted", true);
+    label_output_dir->setWordWrap(true);
+    label_output_dir->setFixedHeight(42);
+    layout->addWidget(label_output_dir);
+    btn_output_dir = new QPushButton(QStringLiteral("选择目录..."), card);
+    btn_output_dir->setObjectName(QStringLiteral("btnOutputDir"));
+    layout->addWidget(btn_output_dir, 0, Qt::AlignLeft);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return card;
+}
+
+QWidget* MainWindow::_create_format_card() {
+    QFrame* card = _create_card();
+    QVBoxLayout* layout = card_layout(card, 8);
+    layout->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}));
+
+    format_tabs = new QTabWidget(card);
+    format_tabs->setObjectName(QStringLiteral("formatTabs"));
+    format_tabs->setIconSize(QSize(24, 24));
+    cover_settings = new ui::CoverSettings();
+    heading_settings = new ui::HeadingSettings();
+    body_style_editor = new body_style::BodyStyleBatchEditor();
+    caption_settings = new ui::CaptionSettings();
+    toc_settings = new ui::TocSettings();
+    header_footer_settings = new ui::HeaderFooterSettings();
+    const auto add_tab = [&](QWidget* content, const char* icon_file, const QString& text) {
+        const QString path = resource_dir + QLatin1Char('/') + QString::fromUtf8(icon_file);
+        format_tabs->addTab(content, QFileInfo::exists(path) ? QIcon(path) : QIcon(), text);
+    };
+    add_tab(scrolled(cover_settings, format_tabs), "cover-format.png", QStringLiteral("封面格式"));
+    add_tab(scrolled(heading_settings, format_tabs), "format-heading.png", QStringLiteral("标题格式"));
+    add_tab(body_style_editor, "format-body.png", QStringLiteral("正文格式"));
+    add_tab(scrolled(caption_settings, format_tabs), "format-caption.png", QStringLiteral("题注格式"));
+    add_tab(scrolled(toc_settings, format_tabs), "题目格式.png", QStringLiteral("目录格式"));
+    add_tab(scrolled(header_footer_settings, format_tabs), "页眉页脚.png", QStringLiteral("页眉页脚"));
+    layout->addWidget(format_tabs, 1);
+
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return card;
+}
+
+QWidget* MainWindow::_create_status_bar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("statusBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(18, 8, 18, 8);
+    layout->setSpacing(10);
+
+    label_status = new QLabel(STATUS_READY, bar);
+    label_status->setObjectName(QStringLiteral("statusLabel"));
+    label_status->setProperty("role", QStringLiteral("footer"));
+    layout->addWidget(label_status, 1);
+
+    progress_bar = new QProgressBar(bar);
+    progress_bar->setMinimum(0);
+    progress_bar->setFixedSize(200, 6);
+    progress_bar->setTextVisible(false);
+    progress_bar->hide();
+    layout->addWidget(progress_bar);
+    layout->addSpacing(12);
+
+    btn_preview = new QPushButton(QStringLiteral("预览"), bar);
+    btn_preview->setObjectName(QStringLiteral("btnPreview"));
+    btn_preview->setEnabled(false);
+    btn_execute = new QPushButton(QStringLiteral("开始处理"), bar);
+    btn_execute->setObjectName(QStringLiteral("btnExecute"));
+    btn_execute->setEnabled(false);
+    btn_cancel = new QPushButton(QStringLiteral("取消"), bar);
+    btn_cancel->setObjectName(QStringLiteral("btnCancel"));
+    btn_cancel->hide();
+    layout->addWidget(btn_preview);
+    layout->addWidget(btn_execute);
+    layout->addWidget(btn_cancel);
+    return bar;
+}
+
+// ---- Check boxes and panels ------------------------------------------------------------
+
+void MainWindow::_connect_option_boxes() {
+    // Panels switched on and off as a whole follow their box, and a panel that switches
+    // itself off sets its box back without running the box's handler.
+    const auto couple = [this](QCheckBox* box, auto* panel) {
+        connect(box, &QCheckBox::toggled, panel, [panel](bool checked) { panel->set_enabled(checked); });
+        connect(panel, &std::remove_pointer_t<decltype(panel)>::enabled_changed, box, [box, panel] {
+            const QSignalBlocker blocker(box);
+            box->setChecked(panel->is_enabled());
+        });
+    };
+    couple(chk_cover, cover_settings);
+    couple(chk_toc, toc_settings);
+    couple(chk_header_footer, header_footer_settings);
+
+    connect(chk_body_style, &QCheckBox::toggled, body_style_editor, &QWidget::setEnabled);
+
+    // The heading and caption boxes follow "any level/kind switched on" with their
+    // signals active, so switching off the last one greys the whole panel.
+    connect(chk_heading, &QCheckBox::toggled, this, &MainWindow::_on_heading_toggled);
+    connect(heading_settings, &ui::HeadingSettings::enabled_changed, this,
+            [this] { chk_heading->setChecked(heading_settings->is_any_enabled()); });
+    connect(chk_caption, &QCheckBox::toggled, this, &MainWindow::_on_caption_toggled);
+    connect(caption_settings, &ui::CaptionSettings::enabled_changed, this,
+            [this] { chk_caption->setChecked(caption_settings->is_any_enabled()); });
+}
+
+void MainWindow::_on_heading_toggled(bool checked) {
+    {
+        const QSignalBlocker blocker(heading_settings);
+        heading_settings->set_all_enabled(checked);
+    }
+    heading_settings->setEnabled(checked);
+}
+
+void MainWindow::_on_caption_toggled(bool checked) {
+    chk_renumber->setEnabled(checked);
+    {
+        const QSignalBlocker blocker(caption_settings);
+        caption_settings->set_all_enabled(checked);
+    }
+    caption_settings->setEnabled(checked);
+}
+
+void MainWindow::_sync_format_sections() {
+    cover_settings->set_enabled(chk_cover->isChecked());
+    toc_settings->set_enabled(chk_toc->isChecked());
+    header_footer_settings->set_enabled(chk_header_footer->isChecked());
+    heading_settings->setEnabled(chk_heading->isChecked());
+    caption_settings->setEnabled(chk_caption->isChecked());
+    body_style_editor->setEnabled(chk_body_style->isChecked());
+    chk_renumber->setEnabled(chk_caption->isChecked());
+}
+
+// ---- File list and output folder ---------------------------------------------------------
+
+void MainWindow::_on_files_changed(const QStringList& files) {
+    // While a run is going its buttons stay off: a second run must not start over it.
+    const bool ready = !files.isEmpty() && !processing_;
+    btn_preview->setEnabled(ready);
+    btn_execute->setEnabled(ready);
+    body_style_editor->set_has_files(!files.isEmpty());
+    body_style_editor->set_source_files(files);
+    label_status->setText(files.isEmpty()
+                              ? STATUS_READY
+                              : QStringLiteral("已导入 %1 个文件，可以先预览后再开始处理。").arg(files.size()));
+    heading_settings->setEnabled(chk_heading->isChecked());
+    body_style_editor->setEnabled(chk_body_style->isChecked());
+}
+
+void MainWindow::_select_output_dir() {
+    const QString folder = choose_directory(QStringLiteral("选择输出目录"));
+    output_dir = folder;
+    label_output_dir->setText(folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : folder);
+}
+
+// ---- Preview and run ---------------------------------------------------------------------
+
+void MainWindow::_on_preview() {
+    const QStringList files = file_area->get_files();
+    if (files.isEmpty()) {
+        _message(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("请先导入文档"), QMessageBox::Ok);
+        return;
+    }
+    const bool apply_heading = chk_heading->isChecked();
+    const bool apply_caption = chk_caption->isChecked();
+    ui::PreviewDialog dialog(files.mid(0, ui::PreviewDialog::MAX_FILES),
+                             apply_heading ? heading_settings->get_config() : core::HeadingConfig{},
+                             apply_caption ? caption_settings->get_config() : core::CaptionConfig{},
+                             apply_heading, apply_caption, chk_renumber->isChecked(), this);
+    exec_dialog(dialog);
+}
+
+void MainWindow::_on_execute() {
+    const QStringList files = file_area->get_files();
+    if (files.isEmpty()) {
+        _message(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("请先导入文档"), QMessageBox::Ok);
+        return;
+    }
+    const QString question =
+        QStringLiteral("即将对 <b>%1</b> 个文档应用格式修改。<br><br>处理前会自动备份原文件，默认另存为新文件。"
+                       "<br><br>是否继续？")
+            .arg(files.size());
+    const int answer = _message(QMessageBox::Question, QStringLiteral("确认执行"), question,
+                                QMessageBox::Yes | QMessageBox::No, Qt::RichText);
+    if (answer == QMessageBox::Yes) _start_processing(files);
+}
+
+void MainWindow::_start_processing(const QStringList& files) {
+    if (processing_) return;
+    const bool apply_body = chk_body_style->isChecked();
+    if (apply_body) {
+        body_range_config = body_style_editor->get_range_config();
+        body_style_config = body_style_editor->get_style_config();
+        body_style_settings_applied = true;
+    } else {
+        body_range_config.reset();
+        body_style_config.reset();
+        body_style_settings_applied = false;
+    }
+    if (apply_body && body_range_config->mode == body_style::RANGE_SELECTED) {
+        if (body_range_config->selected_paragraph_indices.isEmpty()) {
+            _message(QMessageBox::Warning, QStringLiteral("请选择段落"),
+                     QStringLiteral("当前设置为“选中段落”，但还没有选中任何正文段落。请在右侧段落列表中点选需要修改的段落，"
+                                    "或切换为“全文正文”。"),
+                     QMessageBox::Ok);
+            return;
+        }
+        if (files.size() > 1) {
+            _message(QMessageBox::Warning, QStringLiteral("暂不支持"),
+                     QStringLiteral("“选中段落”目前只建议用于单个文档，因为段落选择来自当前预览文档。"
+                                    "请先只保留一个文档，或切换为“全文正文”。"),
+                     QMessageBox::Ok);
+            return;
+        }
+    }
+
+    results.clear();
+    btn_execute->setEnabled(false);
+    btn_preview->setEnabled(false);
+    btn_cancel->show();
+    btn_cancel->setEnabled(true);
+    progress_bar->setMaximum(static_cast<int>(files.size()));
+    progress_bar->setValue(0);
+    progress_bar->show();
+    label_status->setText(QStringLiteral("正在处理文档，请稍候。"));
+
+    core::FormatJob job;
+    if (chk_heading->isChecked()) job.heading_config = heading_settings->get_config();
+    if (chk_caption->isChecked()) job.caption_config = caption_settings->get_config();
+    if (chk_header_footer->isChecked()) job.header_footer_config = header_footer_settings->get_config();
+    if (chk_toc->isChecked()) job.toc_config = toc_settings->get_config();
+    if (chk_cover->isChecked()) job.cover_config = cover_settings->get_config();
+    job.body_range_config = body_range_config;
+    job.body_style_config = body_style_config;
+    job.apply_heading = chk_heading->isChecked();
+    job.apply_body_style = apply_body;
+    job.apply_caption = chk_caption->isChecked();
+    job.apply_header_footer = chk_header_footer->isChecked();
+    job.apply_toc = chk_toc->isChecked();
+    job.apply_cover = chk_cover->isChecked();
+    job.renumber_captions = chk_renumber->isChecked();
+    job.preserve_chapter_page_breaks = chk_preserve_page_breaks->isChecked();
+    job.save_as_new = chk_save_new->isChecked();
+    job.output_dir = output_dir;
+
+    _release_worker();
+    worker = new FormatWorker(files, std::move(job), this);
+    connect(worker, &FormatWorker::progress, this, &MainWindow::_on_progress);
+    connect(worker, &FormatWorker::error_occurred, this, &MainWindow::_on_error);
+    connect(worker, &FormatWorker::finished, this, &MainWindow::_on_finished);
+    processing_ = true;
+    worker->start();
+}
+
+void MainWindow::_release_worker() {
+    if (!worker) return;
+    worker->wait();
+    // Reports of the old run still queued must not reach the new one.
+    worker->disconnect(this);
+    worker->deleteLater();
+    worker = nullptr;
+}
+
+void MainWindow::_on_progress(int current, int total, const QString& file_name) {
+    progress_bar->setValue(current);
+    label_status->setText(QStringLiteral("处理中 %1/%2：%3").arg(current).arg(total).arg(file_name));
+}
+
+void MainWindow::_on_error(const QString& text) {
+    _message(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok);
+}
+
+QString MainWindow::_build_summary() const {
+    int success_count = 0;
+    int cover_total = 0;
+    int body_total = 0;
+    int header_footer_total = 0;
+    int toc_total = 0;
+    QStringList lines;
+    for (const core::ProcessResult& result : results) {
+        const QString source = QFileInfo(result.file_path).fileName().toHtmlEscaped();
+        if (result.success) {
+            ++success_count;
+            cover_total += result.cover_count;
+            body_total += result.body_count;
+            header_footer_total += result.header_footer_count;
+            toc_total += result.toc_count;
+            QString line = QStringLiteral("✅ ") + source + QStringLiteral(" → ") +
+                           QFileInfo(result.output_path).fileName().toHtmlEscaped();
+            for (const QString& notice : result.notices)
+                line += QStringLiteral("<br>⚠️ ") + notice.toHtmlEscaped();
+            lines << line;
+        } else {
+            lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + result.error.toHtmlEscaped();
+        }
+    }
+    const int fail_count = static_cast<int>(results.size()) - success_count;
+
+    QString summary = QStringLiteral("<b>处理完成！</b><br><br>");
+    summary += QStringLiteral("✅ 成功：%1 个文件<br>").arg(success_count);
+    if (fail_count > 0) summary += QStringLiteral("❌ 失败：%1 个文件<br>").arg(fail_count);
+    if (chk_cover->isChecked()) summary += QStringLiteral("封面格式：%1 项<br>").arg(cover_total);
+    if (body_style_settings_applied) summary += QStringLiteral("📝 修改正文：%1 段<br>").arg(body_total);
+    if (chk_header_footer->isChecked())
+        summary += QStringLiteral("页眉页脚：%1 个分节<br>").arg(header_footer_total);
+    if (chk_toc->isChecked()) summary += QStringLiteral("目录格式：%1 项<br>").arg(toc_total);
+    summary += QStringLiteral("<br>") + lines.join(QStringLiteral("<br>"));
+    return summary;
+}
+
+void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
+    processing_ = false;
+    results = run_results;
+    btn_cancel->hide();
+    btn_execute->setEnabled(true);
+    btn_preview->setEnabled(true);
+    progress_bar->hide();
+
+    int success_count = 0;
+    QString first_output;
+    for (const core::ProcessResult& result : results) {
+        if (!result.success) continue;
+        ++success_count;
+        if (first_output.isEmpty()) first_output = result.output_path;
+    }
+    const QString summary = _build_summary();
+    label_status->setText(
+        QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
+
+    if (first_output.isEmpty()) {
+        _message(QMessageBox::Information, QStringLiteral("处理完成"), summary, QMessageBox::Ok, Qt::RichText);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("处理完成"), summary, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::RichText);
+    QPushButton* location = box.addButton(QStringLiteral("文件所在位置"), QMessageBox::ActionRole);
+    QPushButton* open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
+    exec_dialog(box);
+    if (box.clickedButton() == location)
+        _open_file_location(first_output);
+    else if (box.clickedButton() == open)
+        _open_file(first_output);
+}
+
+void MainWindow::_on_cancel() {
+    if (!worker || !worker->isRunning()) return;
+    worker->request_stop();
+    // Blocks only until the file in progress is done; the files after it are left.
+    worker->wait();
+    label_status->setText(QStringLiteral("处理已取消。"));
+    progress_bar->hide();
+    btn_cancel->hide();
+    btn_execute->setEnabled(true);
+    btn_preview->setEnabled(true);
+    _message(QMessageBox::Information, QStringLiteral("已取消"), QStringLiteral("批量处理已取消"), QMessageBox::Ok);
+}
+
+// ---- Opening results ---------------------------------------------------------------------
+// The path always travels as one argument, never through a shell.
+
+void MainWindow::_open_file(const QString& path) {
+    QString error;
+    bool ok = false;
+#if defined(Q_OS_MACOS)
+    ok = launch(QStringLiteral("open"), {path}, &error);
+#elif defined(Q_OS_WIN)
+    ok = QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!ok) error = QStringLiteral("没有可以打开此文件的程序");
+#else
+    ok = launch(QStringLiteral("xdg-open"), {path}, &error);
+#endif
+    if (!ok)
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"), QStringLiteral("无法打开文件：") + error,
+                 QMessageBox::Ok);
+}
+
+void MainWindow::_open_file_location(const QString& path) {
+    QString error;
+#if defined(Q_OS_MACOS)
+    const bool ok = launch(QStringLiteral("open"), {QStringLiteral("-R"), path}, &error);
+#elif defined(Q_OS_WIN)
+    const bool ok = launch(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)}, &error);
+#else
+    const bool ok = launch(QStringLiteral("xdg-open"), {QFileInfo(path).path()}, &error);
+#endif
+    if (!ok)
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"), QStringLiteral("无法打开文件所在位置：") + error,
+                 QMessageBox::Ok);
+}
+
+}  // namespace app

@@ -1,0 +1,362 @@
+#include "app/main_window.h"
+
+#include "app/worker.h"
+#include "features/body_style_batch/dialog.h"
+#include "ui/style.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+const QString MODE_SYSTEM = QStringLiteral("system");
+const QString MODE_LIGHT = QStringLiteral("light");
+const QString MODE_DARK = QStringLiteral("dark");
+
+// Theme modes in menu order with their labels.
+const QList<QPair<QString, QString>>& theme_mode_labels() {
+    static const QList<QPair<QString, QString>> labels = {
+        {MODE_SYSTEM, QStringLiteral("跟随系统")},
+        {MODE_LIGHT, QStringLiteral("浅色模式")},
+        {MODE_DARK, QStringLiteral("深色模式")},
+    };
+    return labels;
+}
+
+const QStringList& workspace_titles() {
+    static const QStringList titles = {QStringLiteral("文件处理"), QStringLiteral("模板设置"),
+                                       QStringLiteral("文档合并")};
+    return titles;
+}
+
+bool launch_detached(const QString& program, const QStringList& arguments, QString* error) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (process.startDetached()) return true;
+    if (error) *error = process.errorString();
+    return false;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const QString& resource_folder, QWidget* parent) : QMainWindow(parent) {
+    exec_dialog = [](QDialog& dialog) { return dialog.exec(); };
+    choose_directory = [this](const QString& title) { return QFileDialog::getExistingDirectory(this, title); };
+    launch = launch_detached;
+
+    ui::capture_system_palette(qApp);
+    theme_mode = ui::get_saved_theme_mode();
+    current_theme = ui::resolve_theme(theme_mode, qApp);
+    resource_dir = resource_folder.isEmpty() ? ui::default_resource_dir() : resource_folder;
+
+    _setup_ui();
+    _apply_style();
+    connect(ui::color_scheme_watcher(qApp), &ui::ColorSchemeWatcher::color_scheme_changed, this,
+            &MainWindow::_on_system_color_scheme_changed);
+}
+
+MainWindow::~MainWindow() {
+    // A run still going when the window closes is stopped after its current file; the
+    // thread must have ended before its object goes.
+    if (worker) {
+        worker->request_stop();
+        worker->wait();
+    }
+}
+
+void MainWindow::_setup_ui() {
+    setWindowTitle(APP_NAME + QStringLiteral(" v") + VERSION);
+    setMinimumSize(1100, 700);
+
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("appRoot"));
+    root->setAttribute(Qt::WA_StyledBackground, true);
+    auto* root_layout = new QHBoxLayout(root);
+    root_layout->setContentsMargins(0, 0, 0, 0);
+    root_layout->setSpacing(0);
+
+    QWidget* file_page = _create_file_processing_page();
+    QWidget* navigation = _create_navigation();
+
+    workspace_stack = new QStackedWidget(root);
+    workspace_stack->setObjectName(QStringLiteral("workspaceStack"));
+    workspace_stack->addWidget(file_page);
+    template_apply_page = _create_placeholder_page(
+        QStringLiteral("templatePlaceholderPage"), QStringLiteral("模板设置"),
+        QStringLiteral("选择模板文档或格式规则文本，提取其中的格式并应用到目标文档。"));
+    workspace_stack->addWidget(template_apply_page);
+    workspace_stack->addWidget(_create_document_merge_page());
+
+    auto* shell = new QWidget(root);
+    shell->setObjectName(QStringLiteral("appContentShell"));
+    shell->setAttribute(Qt::WA_StyledBackground, true);
+    auto* shell_layout = new QVBoxLayout(shell);
+    shell_layout->setContentsMargins(0, 0, 0, 0);
+    shell_layout->setSpacing(0);
+    shell_layout->addWidget(_create_app_title_bar());
+    shell_layout->addWidget(workspace_stack, 1);
+
+    root_layout->addWidget(navigation);
+    root_layout->addWidget(shell, 1);
+    setCentralWidget(root);
+
+    _sync_format_sections();
+}
+
+QWidget* MainWindow::_create_navigation() {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("navigationPanel"));
+    panel->setFixedWidth(180);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(8, 16, 8, 12);
+    layout->setSpacing(6);
+
+    auto* brand = new QLabel(APP_NAME, panel);
+    brand->setObjectName(QStringLiteral("navigationBrand"));
+    layout->addWidget(brand);
+    auto* subtitle = new QLabel(QStringLiteral("文档处理工具"), panel);
+    subtitle->setObjectName(QStringLiteral("navigationSubtitle"));
+    layout->addWidget(subtitle);
+    layout->addSpacing(18);
+
+    navigation_group = new QButtonGroup(this);
+    navigation_group->setExclusive(true);
+    for (int i = 0; i < workspace_titles().size(); ++i) {
+        if (i > 0) layout->addSpacing(8);
+        auto* button = new QPushButton(workspace_titles()[i], panel);
+        button->setObjectName(QStringLiteral("navigationButton"));
+        button->setCheckable(true);
+        button->setFixedSize(148, 48);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setChecked(i == 0);
+        navigation_group->addButton(button, i);
+        layout->addWidget(button);
+    }
+    connect(navigation_group, &QButtonGroup::idClicked, this, &MainWindow::_switch_workspace);
+
+    layout->addStretch();
+    auto* version = new QLabel(QStringLiteral("v") + VERSION, panel);
+    version->setObjectName(QStringLiteral("navigationVersion"));
+    layout->addWidget(version);
+    return panel;
+}
+
+QWidget* MainWindow::_create_app_title_bar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appTitleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setFixedHeight(50);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 7, 14, 7);
+    layout->setSpacing(10);
+
+    workspace_title_label = new QLabel(workspace_titles()[0], bar);
+    workspace_title_label->setObjectName(QStringLiteral("workspaceTitle"));
+    layout->addWidget(workspace_title_label);
+    layout->addStretch();
+
+    theme_toggle_button = new QPushButton(bar);
+    theme_toggle_button->setObjectName(QStringLiteral("themeToggleButton"));
+    theme_toggle_button->setFixedHeight(34);
+    theme_toggle_button->setIconSize(QSize(17, 17));
+    theme_toggle_button->setCursor(Qt::PointingHandCursor);
+
+    theme_menu = new QMenu(theme_toggle_button);
+    theme_menu->setObjectName(QStringLiteral("themeMenu"));
+    auto* group = new QActionGroup(theme_menu);
+    group->setExclusive(true);
+    for (const auto& [mode, label] : theme_mode_labels()) {
+        QAction* action = theme_menu->addAction(label);
+        action->setCheckable(true);
+        group->addAction(action);
+        theme_actions.insert(mode, action);
+        connect(action, &QAction::triggered, this, [this, mode = mode] { _set_theme_mode(mode); });
+    }
+    theme_toggle_button->setMenu(theme_menu);
+    layout->addWidget(theme_toggle_button);
+
+    _update_theme_button();
+    return bar;
+}
+
+QWidget* MainWindow::_create_placeholder_page(const QString& object_name, const QString& title,
+                                              const QString& description) {
+    auto* page = new QWidget(this);
+    page->setObjectName(object_name);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(12);
+    layout->addStretch();
+
+    auto* title_label = new QLabel(title, page);
+    title_label->setObjectName(QStringLiteral("placeholderTitle"));
+    title_label->setAlignment(Qt::AlignCenter);
+    auto* description_label = new QLabel(description, page);
+    description_label->setObjectName(QStringLiteral("placeholderDescription"));
+    description_label->setAlignment(Qt::AlignCenter);
+    description_label->setWordWrap(true);
+    auto* status_label = new QLabel(QStringLiteral("该功能正在开发中，敬请期待。"), page);
+    status_label->setObjectName(QStringLiteral("placeholderStatus"));
+    status_label->setAlignment(Qt::AlignCenter);
+
+    layout->addWidget(title_label);
+    layout->addWidget(description_label);
+    layout->addWidget(status_label, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* MainWindow::_create_document_merge_page() {
+    return _create_placeholder_page(QStringLiteral("mergePlaceholderPage"), QStringLiteral("文档合并"),
+                                    QStringLiteral("按顺序合并多个文档，可统一页眉页脚、页码，并生成目录。"));
+}
+
+void MainWindow::_switch_workspace(int index) {
+    workspace_stack->setCurrentIndex(index);
+    if (index >= 0 && index < workspace_titles().size()) workspace_title_label->setText(workspace_titles()[index]);
+}
+
+QFrame* MainWindow::_create_card() {
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    return card;
+}
+
+QWidget* MainWindow::_create_section_header(const QString& icon_name, const QString& title,
+                                            const QString& description) {
+    auto* header = new QWidget(this);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(header);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto* icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("sectionIcon"));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(_load_icon(icon_name, 24));
+    auto* title_label = new QLabel(title, header);
+    title_label->setObjectName(QStringLiteral("sectionTitle"));
+    row->addWidget(icon);
+    row->addWidget(title_label);
+    row->addStretch();
+    layout->addLayout(row);
+
+    if (!description.isEmpty()) {
+        auto* description_label = new QLabel(description, header);
+        description_label->setObjectName(QStringLiteral("sectionDescription"));
+        description_label->setWordWrap(true);
+        layout->addWidget(description_label);
+    }
+    return header;
+}
+
+QPixmap MainWindow::_load_icon(const QString& name, int size) const {
+    for (const char* extension : {".svg", ".png"}) {
+        const QString path = resource_dir + QLatin1Char('/') + name + QLatin1String(extension);
+        if (!QFileInfo::exists(path)) continue;
+        QPixmap pixmap(path);
+        if (!pixmap.isNull()) return pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return {};
+}
+
+void MainWindow::_apply_style() {
+    ui::apply_runtime_theme(qApp, centralWidget(), current_theme, isVisible());
+}
+
+void MainWindow::_set_theme_mode(const QString& mode) {
+    theme_mode = ui::normalize_theme_mode(mode);
+    ui::save_theme_mode(theme_mode);
+    const QString theme = ui::resolve_theme(theme_mode, qApp);
+    if (theme != current_theme) {
+        current_theme = theme;
+        _apply_style();
+        if (body_style_editor) body_style_editor->_refresh_preview();
+    }
+    _update_theme_button();
+}
+
+void MainWindow::_on_system_color_scheme_changed(ui::ColorScheme scheme) {
+    if (theme_mode != MODE_SYSTEM) return;
+    const QString theme = ui::resolve_theme(theme_mode, qApp, scheme);
+    if (theme == current_theme) {
+        _update_theme_button();
+        return;
+    }
+    current_theme = theme;
+    _apply_style();
+    _update_theme_button();
+    if (body_style_editor) body_style_editor->_refresh_preview();
+}
+
+void MainWindow::_update_theme_button() {
+    if (!theme_toggle_button) return;
+    const bool dark = current_theme == MODE_DARK;
+    for (const auto& [mode, label] : theme_mode_labels()) {
+        if (mode == theme_mode) theme_toggle_button->setText(label);
+        if (QAction* action = theme_actions.value(mode)) action->setChecked(mode == theme_mode);
+    }
+    theme_toggle_button->setIcon(_theme_icon(current_theme, dark ? QStringLiteral("#9CCBFF") : QStringLiteral("#FFFFFF")));
+    const QString theme_label = dark ? QStringLiteral("深色模式") : QStringLiteral("浅色模式");
+    const QString lead = theme_mode == MODE_SYSTEM ? QStringLiteral("当前跟随系统：") : QStringLiteral("当前使用");
+    theme_toggle_button->setToolTip(lead + theme_label + QStringLiteral("，点击选择主题"));
+}
+
+QIcon MainWindow::_theme_icon(const QString& action, const QString& color) {
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(color);
+    painter.setPen(QPen(ink, 1.8));
+    painter.setBrush(ink);
+    if (action == MODE_DARK) {
+        QPainterPath moon;
+        moon.addEllipse(QRectF(4, 3, 14, 14));
+        QPainterPath bite;
+        bite.addEllipse(QRectF(9, 1, 13, 13));
+        painter.drawPath(moon.subtracted(bite));
+    } else {
+        painter.drawEllipse(QRectF(7, 7, 8, 8));
+        static const QLine RAYS[] = {{11, 2, 11, 5},  {11, 17, 11, 20}, {2, 11, 5, 11},  {17, 11, 20, 11},
+                                     {4, 4, 6, 6},    {15, 15, 17, 17}, {17, 4, 15, 6},  {6, 15, 4, 17}};
+        for (const QLine& ray : RAYS) painter.drawLine(ray);
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+int MainWindow::_message(int icon, const QString& title, const QString& text, int buttons,
+                         Qt::TextFormat format) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, text,
+                    static_cast<QMessageBox::StandardButtons>(buttons), this);
+    box.setTextFormat(format);
+    exec_dialog(box);
+    return box.standardButton(box.clickedButton());
+}
+
+}  // namespace app

@@ -1,0 +1,177 @@
+// The main window: a navigation rail on the left, a title bar with the workspace title
+// and the theme button, and a stack with the three workspaces ("文件处理", "模板设置",
+// "文档合并"). The file-processing workspace, its handlers and the bookkeeping of a
+// batch run are members of this class too (built in file_processing_page.cpp).
+//
+// Interface thread only; the batch itself runs in a FormatWorker thread.
+#pragma once
+
+#include "core/caption_formatter.h"
+#include "core/heading_formatter.h"
+#include "core/pipeline.h"
+#include "features/body_style_batch/models.h"
+#include "ui/theme.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace body_style {
+class BodyStyleBatchEditor;
+}
+namespace ui {
+class CaptionSettings;
+class CoverSettings;
+class FileArea;
+class HeaderFooterSettings;
+class HeadingSettings;
+class TocSettings;
+}  // namespace ui
+
+namespace app {
+
+class FormatWorker;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString APP_NAME = QStringLiteral("Fenmarq");
+    static inline const QString VERSION = QStringLiteral("2.1.0");
+
+    // Icons and images are loaded from `resource_dir` (the "resources" folder beside the
+    // program when empty).
+    explicit MainWindow(const QString& resource_dir = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- State -------------------------------------------------------------------
+    QString theme_mode;     // "system", "light" or "dark": the user's choice
+    QString current_theme;  // the choice resolved to "light" or "dark"
+    FormatWorker* worker = nullptr;  // the worker of the current (or last) run
+    std::optional<body_style::BodyRangeConfig> body_range_config;
+    std::optional<body_style::BodyStyleConfig> body_style_config;
+    bool body_style_settings_applied = false;
+    QList<core::ProcessResult> results;  // of the last run
+    QString output_dir;                  // empty: beside each source file
+    QStringList merge_files;
+    bool merge_cancel_requested = false;
+    QString resource_dir;
+
+    // ---- Frame -------------------------------------------------------------------
+    QStackedWidget* workspace_stack = nullptr;
+    QLabel* workspace_title_label = nullptr;
+    QPushButton* theme_toggle_button = nullptr;
+    QMenu* theme_menu = nullptr;
+    QMap<QString, QAction*> theme_actions;  // mode → its menu action
+    QButtonGroup* navigation_group = nullptr;
+    QWidget* template_apply_page = nullptr;
+
+    // ---- File-processing workspace -------------------------------------------------
+    ui::FileArea* file_area = nullptr;
+    QTabWidget* format_tabs = nullptr;
+    ui::CoverSettings* cover_settings = nullptr;
+    ui::HeadingSettings* heading_settings = nullptr;
+    body_style::BodyStyleBatchEditor* body_style_editor = nullptr;
+    ui::CaptionSettings* caption_settings = nullptr;
+    ui::TocSettings* toc_settings = nullptr;
+    ui::HeaderFooterSettings* header_footer_settings = nullptr;
+    QCheckBox* chk_cover = nullptr;
+    QCheckBox* chk_heading = nullptr;
+    QCheckBox* chk_body_style = nullptr;
+    QCheckBox* chk_caption = nullptr;
+    QCheckBox* chk_renumber = nullptr;
+    QCheckBox* chk_preserve_page_breaks = nullptr;
+    QCheckBox* chk_toc = nullptr;
+    QCheckBox* chk_header_footer = nullptr;
+    QCheckBox* chk_save_new = nullptr;
+    QLabel* label_output_dir = nullptr;
+    QPushButton* btn_output_dir = nullptr;
+    QLabel* label_status = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QPushButton* btn_preview = nullptr;
+    QPushButton* btn_execute = nullptr;
+    QPushButton* btn_cancel = nullptr;
+
+    // ---- Modal steps ---------------------------------------------------------------
+    // Every message box and dialog is run through `exec_dialog` (default: exec()), the
+    // output-folder choice through `choose_directory` (default: the folder dialog;
+    // empty when cancelled) and every program start through `launch` (default: a
+    // detached QProcess with an argument list; false with the reason in `error`).
+    // Tests replace them to answer without an event loop.
+    std::function<int(QDialog&)> exec_dialog;
+    std::function<QString(const QString& title)> choose_directory;
+    std::function<bool(const QString& program, const QStringList& arguments, QString* error)> launch;
+
+    // ---- Frame operations ----------------------------------------------------------
+    void _switch_workspace(int index);
+    QFrame* _create_card();
+    QWidget* _create_section_header(const QString& icon_name, const QString& title,
+                                    const QString& description);
+    QPixmap _load_icon(const QString& name, int size = 20) const;
+    void _apply_style();
+    void _set_theme_mode(const QString& mode);
+    void _on_system_color_scheme_changed(ui::ColorScheme scheme);
+    void _update_theme_button();
+    static QIcon _theme_icon(const QString& action, const QString& color = QStringLiteral("#FFFFFF"));
+
+    // ---- File-processing operations -----------------------------------------------
+    void _on_files_changed(const QStringList& files);
+    void _select_output_dir();
+    void _on_preview();
+    void _on_execute();
+    void _start_processing(const QStringList& files);
+    void _on_cancel();
+    void _open_file(const QString& path);
+    void _open_file_location(const QString& path);
+    // True from the start of a run until its end-of-run report was handled.
+    bool is_processing() const { return processing_; }
+
+private:
+    void _setup_ui();
+    QWidget* _create_navigation();
+    QWidget* _create_app_title_bar();
+    QWidget* _create_placeholder_page(const QString& object_name, const QString& title,
+                                      const QString& description);
+    QWidget* _create_document_merge_page();
+
+    QWidget* _create_file_processing_page();
+    QWidget* _create_options_card();
+    QWidget* _create_output_card();
+    QWidget* _create_format_card();
+    QWidget* _create_status_bar();
+    void _connect_option_boxes();
+    void _sync_format_sections();
+    void _on_heading_toggled(bool checked);
+    void _on_caption_toggled(bool checked);
+    void _on_progress(int current, int total, const QString& file_name);
+    void _on_error(const QString& text);
+    void _on_finished(const QList<core::ProcessResult>& run_results);
+    void _release_worker();
+    QString _build_summary() const;
+
+    // Shows a message box through exec_dialog; returns the standard button clicked
+    // (QMessageBox::NoButton when none was).
+    int _message(int icon, const QString& title, const QString& text, int buttons,
+                 Qt::TextFormat format = Qt::PlainText);
+
+    bool processing_ = false;
+};
+
+}  // namespace app

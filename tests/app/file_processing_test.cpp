@@ -1,0 +1,543 @@
+// The file-processing workspace driven through the real window: module switches and
+// their panels, the file list's effect on the page, the output folder, preview, the
+// confirmation, a run with a damaged file, cancelling, the summary and its buttons.
+#include "window_test_helpers.h"
+
+#include "features/body_style_batch/dialog.h"
+#include "ui/caption_settings.h"
+#include "ui/cover_settings.h"
+#include "ui/heading_settings.h"
+#include "ui/preview_dialog.h"
+#include "ui/toc_settings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+
+using apptest::button_text;
+using apptest::click_check;
+using apptest::para;
+using apptest::ShownBox;
+using apptest::WindowFixture;
+
+namespace {
+
+QString heading_doc_body(const QString& chapter) {
+    return para(QStringLiteral("第1章 ") + chapter) + para(QStringLiteral("正文内容，用于测试。")) +
+           para(QStringLiteral("图1-1 示意图"));
+}
+
+QString write_doc(const QTemporaryDir& dir, const QString& name) {
+    return testsupport::write_docx(dir, name, heading_doc_body(QFileInfo(name).completeBaseName().toHtmlEscaped()));
+}
+
+QStringList check_texts(const app::MainWindow& w) {
+    QStringList out;
+    for (QCheckBox* box : {w.chk_cover, w.chk_heading, w.chk_body_style, w.chk_caption, w.chk_renumber,
+                           w.chk_preserve_page_breaks, w.chk_toc, w.chk_header_footer, w.chk_save_new})
+        out << box->text() + (box->isChecked() ? QString() : QStringLiteral("(off)"));
+    return out;
+}
+
+}  // namespace
+
+// ---- Page and switches ---------------------------------------------------------------------
+
+TEST(FileProcessingPage, StartsIdleWithEveryModuleOn) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    EXPECT_EQ(check_texts(w),
+              (QStringList{QStringLiteral("批量格式化封面格式"), QStringLiteral("批量格式化标题格式"),
+                           QStringLiteral("批量格式化正文格式"), QStringLiteral("批量格式化题注格式"),
+                           QStringLiteral("重新编号题注（保证连续不重复）"), QStringLiteral("保留章节分页符"),
+                           QStringLiteral("批量格式化目录格式"), QStringLiteral("批量格式化页眉页脚"),
+                           QStringLiteral("另存为新文件（不覆盖原文件）")}));
+    QStringList tabs;
+    for (int i = 0; i < w.format_tabs->count(); ++i) tabs << w.format_tabs->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{QStringLiteral("封面格式"), QStringLiteral("标题格式"), QStringLiteral("正文格式"),
+                                 QStringLiteral("题注格式"), QStringLiteral("目录格式"), QStringLiteral("页眉页脚")}));
+    EXPECT_FALSE(w.format_tabs->tabIcon(0).isNull());  // icons come from the resources folder
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("就绪，请先导入 Word 文档开始处理。"));
+    EXPECT_EQ(w.label_output_dir->text(), QStringLiteral("与源文件同目录"));
+    EXPECT_FALSE(w.btn_preview->isEnabled());
+    EXPECT_FALSE(w.btn_execute->isEnabled());
+    EXPECT_TRUE(w.btn_cancel->isHidden());
+    EXPECT_TRUE(w.progress_bar->isHidden());
+    EXPECT_TRUE(w.cover_settings->is_enabled());
+    EXPECT_TRUE(w.toc_settings->is_enabled());
+    EXPECT_TRUE(w.heading_settings->isEnabled());
+    EXPECT_TRUE(w.chk_renumber->isEnabled());
+}
+
+TEST(FileProcessingPage, HeadingLevelsAllOffUncheckTheHeadingBox) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    w.format_tabs->setCurrentIndex(1);
+    const auto& groups = w.heading_settings->groups();
+    for (int i = 0; i < 4; ++i) click_check(groups[i]->enable_check());
+    EXPECT_TRUE(w.chk_heading->isChecked()) << "one level is still on";
+    EXPECT_TRUE(w.heading_settings->isEnabled());
+
+    click_check(groups[4]->enable_check());
+    EXPECT_FALSE(w.chk_heading->isChecked());
+    EXPECT_FALSE(w.heading_settings->isEnabled());
+
+    click_check(w.chk_heading);
+    EXPECT_TRUE(w.heading_settings->isEnabled());
+    for (auto* group : groups) EXPECT_TRUE(group->is_enabled()) << group->title().toStdString();
+    EXPECT_TRUE(w.heading_settings->is_all_enabled());
+
+    // The box switches every level off and greys the panel.
+    click_check(w.chk_heading);
+    EXPECT_FALSE(w.heading_settings->is_any_enabled());
+    EXPECT_FALSE(w.heading_settings->isEnabled());
+}
+
+TEST(FileProcessingPage, CaptionBoxDrivesRenumberingAndThePanel) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    click_check(w.chk_caption);
+    EXPECT_FALSE(w.chk_renumber->isEnabled());
+    EXPECT_FALSE(w.caption_settings->isEnabled());
+    EXPECT_FALSE(w.caption_settings->is_any_enabled());
+
+    click_check(w.chk_caption);
+    EXPECT_TRUE(w.chk_renumber->isEnabled());
+    EXPECT_TRUE(w.caption_settings->is_all_enabled());
+
+    // Switching every card off inside the panel unchecks the box, and renumbering with it.
+    w.format_tabs->setCurrentIndex(3);
+    w.caption_settings->set_all_enabled(false);
+    EXPECT_FALSE(w.chk_caption->isChecked());
+    EXPECT_FALSE(w.chk_renumber->isEnabled());
+    EXPECT_FALSE(w.caption_settings->isEnabled());
+}
+
+TEST(FileProcessingPage, WholePanelsAndTheirBoxesStayInStep) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QSignalSpy cover_box_toggles(w.chk_cover, &QCheckBox::toggled);
+
+    // The panel's own switch sets the box without running the box's handler.
+    w.format_tabs->setCurrentIndex(0);
+    click_check(w.cover_settings->enable_check);
+    EXPECT_FALSE(w.cover_settings->is_enabled());
+    EXPECT_FALSE(w.chk_cover->isChecked());
+    EXPECT_EQ(cover_box_toggles.count(), 0);
+
+    click_check(w.chk_cover);
+    EXPECT_TRUE(w.cover_settings->is_enabled());
+
+    click_check(w.chk_toc);
+    EXPECT_FALSE(w.toc_settings->is_enabled());
+    click_check(w.chk_header_footer);
+    click_check(w.chk_body_style);
+    EXPECT_FALSE(w.body_style_editor->isEnabled());
+}
+
+// ---- Files, output folder, preview ------------------------------------------------------------
+
+TEST(FileProcessingPage, ImportedFilesEnableTheButtonsAndTellTheBodyEditor) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("已导入 2 个文件，可以先预览后再开始处理。"));
+    EXPECT_TRUE(w.btn_preview->isEnabled());
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+    EXPECT_GT(w.body_style_editor->preview_source_combo->count(), 0);
+}
+
+TEST(FileProcessingPage, OutputFolderChoiceAndCancelResets) {
+    QTemporaryDir out;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.directory_answer = out.path();
+    QTest::mouseClick(w.btn_output_dir, Qt::LeftButton);
+    EXPECT_EQ(w.output_dir, out.path());
+    EXPECT_EQ(w.label_output_dir->text(), out.path());
+
+    f.directory_answer.clear();
+    QTest::mouseClick(w.btn_output_dir, Qt::LeftButton);
+    EXPECT_TRUE(w.output_dir.isEmpty());
+    EXPECT_EQ(w.label_output_dir->text(), QStringLiteral("与源文件同目录"));
+}
+
+TEST(FileProcessingPage, PreviewReadsOnlyTheFirstFiveFiles) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QStringList files;
+    for (int i = 1; i <= 6; ++i) files << write_doc(dir, QStringLiteral("f%1.docx").arg(i));
+    f.drop_files(files);
+
+    int shown = 0;
+    f.on_dialog = [&](QDialog& dialog) {
+        auto* preview = qobject_cast<ui::PreviewDialog*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        ++shown;
+        ASSERT_EQ(preview->preview_data().size(), 5u);
+        EXPECT_EQ(preview->preview_data().back().path, files[4]);
+        bool found = false;
+        for (QLabel* label : preview->findChildren<QLabel*>())
+            found = found || label->text().startsWith(QStringLiteral("共 5 个文件"));
+        EXPECT_TRUE(found);
+    };
+    QTest::mouseClick(w.btn_preview, Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+}
+
+// ---- Starting a run ------------------------------------------------------------------------
+
+TEST(FileProcessingRun, ConfirmationAsksFirstAndNoStartsNothing) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+    f.answer = [](QMessageBox& box) { return box.button(QMessageBox::No); };
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("确认执行"));
+    EXPECT_EQ(f.boxes[0].icon, QMessageBox::Question);
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("即将对 <b>2</b> 个文档应用格式修改。<br><br>处理前会自动备份原文件，"
+                                              "默认另存为新文件。<br><br>是否继续？"));
+    EXPECT_EQ(w.worker, nullptr);
+    EXPECT_FALSE(w.is_processing());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a_formatted.docx"))));
+}
+
+TEST(FileProcessingRun, SelectedParagraphModeIsRefusedBeforeAnythingChanges) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+    body_style::BodyStyleBatchEditor* editor = w.body_style_editor;
+    editor->range_combo->setCurrentText(QStringLiteral("选中段落"));
+
+    // Nothing picked yet.
+    f.run_batch();
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[1].title, QStringLiteral("请选择段落"));
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("当前设置为“选中段落”，但还没有选中任何正文段落。请在右侧段落列表中点选"
+                                              "需要修改的段落，或切换为“全文正文”。"));
+
+    // A paragraph picked, but two documents listed.
+    ASSERT_GT(editor->paragraph_selector->count(), 0);
+    editor->paragraph_selector->item(0)->setSelected(true);
+    f.run_batch();
+    ASSERT_EQ(f.boxes.size(), 4u);
+    EXPECT_EQ(f.boxes[3].title, QStringLiteral("暂不支持"));
+    EXPECT_EQ(f.boxes[3].text, QStringLiteral("“选中段落”目前只建议用于单个文档，因为段落选择来自当前预览文档。"
+                                              "请先只保留一个文档，或切换为“全文正文”。"));
+    EXPECT_EQ(w.worker, nullptr);
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+    EXPECT_TRUE(w.progress_bar->isHidden());
+    EXPECT_TRUE(w.btn_cancel->isHidden());
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("已导入 2 个文件，可以先预览后再开始处理。"));
+}
+
+// ---- A run and its end -----------------------------------------------------------------------
+
+TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx")),
+                               write_doc(dir, QStringLiteral("c.docx"))};
+    f.drop_files(files);
+    // The second file is damaged after it was listed.
+    testsupport::write_file(files[1], "PK\x03\x04 this is no longer a document");
+
+    QList<int> bar_values;
+    QStringList statuses;
+    QObject::connect(w.progress_bar, &QProgressBar::valueChanged, [&](int v) { bar_values << v; });
+    f.answer = [&](QMessageBox& box) -> QAbstractButton* {
+        statuses << w.label_status->text();
+        if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+        return button_text(box, QStringLiteral("关闭"));
+    };
+    f.run_batch();
+
+    const auto errors = f.boxes_titled(QStringLiteral("错误"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("b.docx："))) << errors[0].text.toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("处理中 2/3：b.docx"))) << statuses.join('|').toStdString();
+    EXPECT_EQ(bar_values, (QList<int>{0, 1, 2, 3}));
+
+    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].icon, QMessageBox::Information);
+    QStringList buttons = done[0].buttons;  // the platform arranges them by role
+    buttons.sort();
+    QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭")};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+    const QString& summary = done[0].text;
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>处理完成！</b><br><br>✅ 成功：2 个文件<br>❌ 失败：1 个文件<br>")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ a.docx → a_formatted.docx")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("<br>❌ b.docx：")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ c.docx → c_formatted.docx")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("📝 修改正文：")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("页眉页脚：")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("标题："))) << "heading counts are not part of the summary";
+
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 2 / 3 个文件。"));
+    EXPECT_EQ(w.results.size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("a_formatted.docx"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b_formatted.docx"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("c_formatted.docx"))));
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+    EXPECT_TRUE(w.btn_preview->isEnabled());
+    EXPECT_TRUE(w.btn_cancel->isHidden());
+    EXPECT_TRUE(w.progress_bar->isHidden());
+}
+
+TEST(FileProcessingRun, SummaryShowsOnlyTheSwitchedOnCountsAndEscapesNames) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("R&D <1>.docx"))});
+    for (QCheckBox* box : {w.chk_cover, w.chk_body_style, w.chk_toc, w.chk_header_footer}) click_check(box);
+    f.answer = [](QMessageBox& box) { return box.button(QMessageBox::Yes); };
+    ASSERT_EQ(w.file_area->get_files().size(), 1);
+    f.run_batch();
+    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    ASSERT_EQ(done.size(), 1u);
+    const QString& summary = done[0].text;
+    for (const char* absent : {"封面格式：", "📝 修改正文：", "页眉页脚：", "目录格式：", "❌ 失败"})
+        EXPECT_FALSE(summary.contains(QString::fromUtf8(absent))) << absent;
+    EXPECT_TRUE(summary.contains(QStringLiteral("✅ R&amp;D &lt;1&gt;.docx → R&amp;D &lt;1&gt;_formatted.docx")))
+        << summary.toStdString();
+}
+
+TEST(FileProcessingRun, EveryFileFailingEndsWithAPlainBox) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))};
+    f.drop_files(files);
+    for (const QString& file : files) testsupport::write_file(file, "garbage");
+    f.run_batch();
+    EXPECT_EQ(f.boxes_titled(QStringLiteral("错误")).size(), 2u);
+    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].buttons.size(), 1);
+    EXPECT_FALSE(done[0].buttons.contains(QStringLiteral("打开文件")));
+    EXPECT_TRUE(done[0].text.contains(QStringLiteral("✅ 成功：0 个文件<br>❌ 失败：2 个文件<br>")));
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 0 / 2 个文件。"));
+    EXPECT_TRUE(f.launches.empty());
+}
+
+TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    // A name with spaces, quotes, a shell metacharacter and Chinese travels as one argument.
+    const QString name = QStringLiteral("毕业 论文 \"终稿\" $(x)'s.docx");
+    f.drop_files({write_doc(dir, name)});
+    const QString output = dir.filePath(QStringLiteral("毕业 论文 \"终稿\" $(x)'s_formatted.docx"));
+
+    const struct {
+        QString button;
+        QStringList arguments;
+    } cases[] = {
+        {QStringLiteral("打开文件"), {output}},
+        {QStringLiteral("文件所在位置"), {QFileInfo(output).path()}},
+    };
+    for (const auto& c : cases) {
+        f.launches.clear();
+        f.answer = [&](QMessageBox& box) -> QAbstractButton* {
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+            return button_text(box, c.button);
+        };
+        f.run_batch();
+        ASSERT_EQ(f.launches.size(), 1u) << c.button.toStdString();
+        EXPECT_EQ(f.launches[0].program, QStringLiteral("xdg-open"));
+        EXPECT_EQ(f.launches[0].arguments, c.arguments);
+        // The next run writes _formatted_1; the first output stays where it is.
+        EXPECT_TRUE(QFileInfo::exists(output));
+    }
+
+    // "关闭" opens nothing.
+    f.launches.clear();
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : button_text(box, QStringLiteral("关闭"));
+    };
+    f.run_batch();
+    EXPECT_TRUE(f.launches.empty());
+}
+
+TEST(FileProcessingRun, OpenFailuresAreShownInTheUsersWords) {
+    WindowFixture f;
+    f.launch_result = false;
+    f.launch_error = QStringLiteral("找不到程序");
+    f.window->_open_file(QStringLiteral("/tmp/x.docx"));
+    f.window->_open_file_location(QStringLiteral("/tmp/x.docx"));
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("打开失败"));
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：找不到程序"));
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("无法打开文件所在位置：找不到程序"));
+    // A bare file name opens the current folder.
+    f.launches.clear();
+    f.launch_result = true;
+    f.window->_open_file_location(QStringLiteral("x.docx"));
+    ASSERT_EQ(f.launches.size(), 1u);
+    EXPECT_EQ(f.launches[0].arguments, QStringList{QStringLiteral(".")});
+}
+
+TEST(FileProcessingRun, SavingOverTheSourceKeepsTheOriginalInTheBackup) {
+    // With "另存为新文件" off the source itself is rewritten, and the backup keeps the original.
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QString file = write_doc(dir, QStringLiteral("a.docx"));
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray original = source.readAll();
+    source.close();
+    f.drop_files({file});
+    click_check(w.chk_save_new);
+    f.run_batch();
+    ASSERT_EQ(w.results.size(), 1);
+    EXPECT_TRUE(w.results[0].success);
+    EXPECT_EQ(w.results[0].output_path, file);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("a_formatted.docx"))));
+    const QStringList backups = QDir(dir.path()).entryList({QStringLiteral(".backup_*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(dir.filePath(backups[0] + QStringLiteral("/a.docx")));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), original);
+}
+
+// ---- Cancelling ----------------------------------------------------------------------------
+
+TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
+    const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 40; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("论文%1.docx").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(thesis, copy));
+        files << copy;
+    }
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files(files);
+    ASSERT_EQ(w.file_area->get_files().size(), 40);
+
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);  // "确认执行" answered Yes
+    ASSERT_TRUE(w.is_processing());
+    EXPECT_FALSE(w.btn_execute->isEnabled());
+    EXPECT_FALSE(w.btn_preview->isEnabled());
+    EXPECT_TRUE(w.btn_cancel->isVisible());
+    EXPECT_TRUE(w.progress_bar->isVisible());
+    EXPECT_EQ(w.progress_bar->maximum(), 40);
+    // The window keeps handling events while the worker runs: the bar moves.
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return w.progress_bar->value() >= 2; }, 120000));
+    EXPECT_TRUE(w.is_processing());
+
+    const size_t boxes_before = f.boxes.size();
+    QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
+    // Back from the click, the worker has ended: it finished the file in progress only.
+    EXPECT_TRUE(w.worker->isFinished());
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理已取消。"));
+    EXPECT_TRUE(w.btn_cancel->isHidden());
+    EXPECT_TRUE(w.progress_bar->isHidden());
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+    ASSERT_EQ(f.boxes.size(), boxes_before + 1);
+    EXPECT_EQ(f.boxes.back().title, QStringLiteral("已取消"));
+    EXPECT_EQ(f.boxes.back().text, QStringLiteral("批量处理已取消"));
+
+    // The worker's own report follows with the files done before the stop.
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return !w.is_processing(); }, 10000));
+    const int processed = static_cast<int>(w.results.size());
+    EXPECT_GE(processed, 2);
+    EXPECT_LT(processed, 40);
+    EXPECT_EQ(f.boxes_titled(QStringLiteral("处理完成")).size(), 1u);
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 %1 / %1 个文件。").arg(processed));
+    const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
+    EXPECT_EQ(outputs.size(), processed) << "files after the stop are left alone";
+}
+
+TEST(FileProcessingRun, ListClearedDuringARunThenExecuteWarns) {
+    const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 6; ++i) {
+        files << dir.filePath(QStringLiteral("t%1.docx").arg(i));
+        ASSERT_TRUE(QFile::copy(thesis, files.back()));
+    }
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files(files);
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);
+    ASSERT_TRUE(w.is_processing());
+
+    // The file area asks before clearing; the user answers Yes.
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(w.file_area->findChild<QPushButton*>(QStringLiteral("btnClearFiles")), Qt::LeftButton);
+    ASSERT_TRUE(w.file_area->get_files().isEmpty());
+    EXPECT_FALSE(w.btn_execute->isEnabled());
+
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return !w.is_processing(); }, 120000));
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+    const size_t before = f.boxes.size();
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);
+    ASSERT_EQ(f.boxes.size(), before + 1);
+    EXPECT_EQ(f.boxes.back().title, QStringLiteral("提示"));
+    EXPECT_EQ(f.boxes.back().text, QStringLiteral("请先导入文档"));
+    EXPECT_EQ(f.boxes.back().icon, QMessageBox::Warning);
+}
+
+TEST(FileProcessingRun, FilesAddedDuringARunDoNotStartASecondOne) {
+    QTemporaryDir dir;
+    const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
+    QStringList files;
+    for (int i = 1; i <= 6; ++i) {
+        files << dir.filePath(QStringLiteral("t%1.docx").arg(i));
+        ASSERT_TRUE(QFile::copy(thesis, files.back()));
+    }
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files(files.mid(0, 5));
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);
+    ASSERT_TRUE(w.is_processing());
+    f.drop_files({files[5]});
+    EXPECT_FALSE(w.btn_execute->isEnabled());
+    EXPECT_FALSE(w.btn_preview->isEnabled());
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return !w.is_processing(); }, 120000));
+    EXPECT_EQ(w.results.size(), 5);
+    EXPECT_TRUE(w.btn_execute->isEnabled());
+}

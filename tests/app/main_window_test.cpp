@@ -1,0 +1,186 @@
+// The window frame: title, navigation rail, workspace stack, icons, and the theme button
+// with its menu, driven through the menu and the desktop's colour-scheme notification.
+#include "window_test_helpers.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+
+using apptest::WindowFixture;
+
+namespace {
+
+QColor pixel(const QIcon& icon, int x, int y) {
+    return icon.pixmap(22, 22).toImage().pixelColor(x, y);
+}
+
+}  // namespace
+
+TEST(MainWindowFrame, TitleRailAndVersion) {
+    WindowFixture f;
+    EXPECT_EQ(f.window->windowTitle(), QStringLiteral("Fenmarq v2.1.0"));
+    EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationBrand"))->text(), QStringLiteral("Fenmarq"));
+    EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationSubtitle"))->text(), QStringLiteral("文档处理工具"));
+    EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationVersion"))->text(), QStringLiteral("v2.1.0"));
+    EXPECT_GE(f.window->minimumWidth(), 1100);
+    EXPECT_GE(f.window->minimumHeight(), 700);
+
+    QStringList rail;
+    for (QAbstractButton* button : f.window->navigation_group->buttons()) rail << button->text();
+    EXPECT_EQ(rail, (QStringList{QStringLiteral("文件处理"), QStringLiteral("模板设置"), QStringLiteral("文档合并")}));
+    EXPECT_TRUE(f.window->navigation_group->button(0)->isChecked());
+}
+
+TEST(MainWindowFrame, NavigationSwitchesWorkspaceAndTitle) {
+    WindowFixture f;
+    f.window->show();
+    QStackedWidget* stack = f.child<QStackedWidget>(QStringLiteral("workspaceStack"));
+    ASSERT_EQ(stack->count(), 3);
+    EXPECT_EQ(stack->widget(0)->objectName(), QStringLiteral("fileProcessingPage"));
+    EXPECT_EQ(f.window->workspace_title_label->text(), QStringLiteral("文件处理"));
+
+    const struct {
+        int id;
+        QString title;
+    } cases[] = {{1, QStringLiteral("模板设置")}, {2, QStringLiteral("文档合并")}, {0, QStringLiteral("文件处理")}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(f.window->navigation_group->button(c.id), Qt::LeftButton);
+        EXPECT_EQ(stack->currentIndex(), c.id);
+        EXPECT_EQ(f.window->workspace_title_label->text(), c.title);
+        EXPECT_TRUE(f.window->navigation_group->button(c.id)->isChecked());
+    }
+
+    // The pages still to come say so, each with its own title.
+    for (int index : {1, 2}) {
+        QWidget* page = stack->widget(index);
+        const auto* title = page->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), index == 1 ? QStringLiteral("模板设置") : QStringLiteral("文档合并"));
+        EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("placeholderDescription")), nullptr);
+        EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("placeholderStatus")), nullptr);
+    }
+
+    // An index outside the three workspaces leaves the title alone.
+    f.window->_switch_workspace(1);
+    f.window->_switch_workspace(7);
+    EXPECT_EQ(f.window->workspace_title_label->text(), QStringLiteral("模板设置"));
+}
+
+TEST(MainWindowFrame, IconsLoadSvgFirstThenPngAndMissingIsEmpty) {
+    QTemporaryDir resources;
+    // A wide PNG and a square SVG under one name: the SVG wins.
+    QImage wide(40, 20, QImage::Format_ARGB32);
+    wide.fill(Qt::red);
+    ASSERT_TRUE(wide.save(resources.filePath(QStringLiteral("both.png"))));
+    ASSERT_TRUE(wide.save(resources.filePath(QStringLiteral("png-only.png"))));
+    const QByteArray square_svg =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10'/></svg>";
+    testsupport::write_file(resources.filePath(QStringLiteral("both.svg")), square_svg);
+    // An SVG that cannot be read falls back to the PNG of the same name.
+    testsupport::write_file(resources.filePath(QStringLiteral("broken.svg")), "not an image");
+    ASSERT_TRUE(wide.save(resources.filePath(QStringLiteral("broken.png"))));
+
+    WindowFixture f(resources.path());
+    const struct {
+        QString name;
+        int size;
+        QSize expected;
+    } cases[] = {
+        {QStringLiteral("both"), 24, QSize(24, 24)},
+        {QStringLiteral("png-only"), 20, QSize(20, 10)},
+        {QStringLiteral("broken"), 30, QSize(30, 15)},
+        {QStringLiteral("missing"), 24, QSize(0, 0)},
+    };
+    for (const auto& c : cases) {
+        const QPixmap pixmap = f.window->_load_icon(c.name, c.size);
+        EXPECT_EQ(pixmap.size(), c.expected) << c.name.toStdString();
+    }
+    EXPECT_TRUE(f.window->_load_icon(QStringLiteral("missing")).isNull());
+    // A folder without any of the window's images still builds the whole window.
+    EXPECT_TRUE(f.window->format_tabs->tabIcon(0).isNull());
+}
+
+TEST(MainWindowTheme, FirstStartFollowsTheLightDesktop) {
+    WindowFixture f;
+    EXPECT_EQ(f.window->theme_mode, QStringLiteral("system"));
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("light"));
+    QPushButton* button = f.window->theme_toggle_button;
+    EXPECT_EQ(button->objectName(), QStringLiteral("themeToggleButton"));
+    EXPECT_EQ(button->text(), QStringLiteral("跟随系统"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("当前跟随系统：浅色模式，点击选择主题"));
+    ASSERT_EQ(button->menu(), f.window->theme_menu);
+    QStringList labels;
+    for (QAction* action : f.window->theme_menu->actions()) labels << action->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("跟随系统"), QStringLiteral("浅色模式"), QStringLiteral("深色模式")}));
+    EXPECT_TRUE(f.window->theme_actions.value(QStringLiteral("system"))->isChecked());
+}
+
+TEST(MainWindowTheme, ChoosingAModeSavesItAndUpdatesTheButton) {
+    WindowFixture f;
+    f.window->show();
+    f.window->theme_actions.value(QStringLiteral("dark"))->trigger();
+    EXPECT_EQ(ui::get_saved_theme_mode(), QStringLiteral("dark"));
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("dark"));
+    EXPECT_EQ(qApp->property(ui::THEME_PROPERTY).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(f.window->theme_toggle_button->text(), QStringLiteral("深色模式"));
+    EXPECT_EQ(f.window->theme_toggle_button->toolTip(), QStringLiteral("当前使用深色模式，点击选择主题"));
+    EXPECT_TRUE(f.window->theme_actions.value(QStringLiteral("dark"))->isChecked());
+    EXPECT_FALSE(f.window->theme_actions.value(QStringLiteral("system"))->isChecked());
+
+    // With "light" chosen, the desktop turning dark changes nothing.
+    f.window->theme_actions.value(QStringLiteral("light"))->trigger();
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("light"));
+    emit ui::color_scheme_watcher(qApp)->color_scheme_changed(ui::ColorScheme::Dark);
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("light"));
+    EXPECT_EQ(f.window->theme_toggle_button->text(), QStringLiteral("浅色模式"));
+    EXPECT_EQ(f.window->theme_toggle_button->toolTip(), QStringLiteral("当前使用浅色模式，点击选择主题"));
+
+    // An unknown mode reads as "system".
+    f.window->_set_theme_mode(QStringLiteral("Sepia"));
+    EXPECT_EQ(f.window->theme_mode, QStringLiteral("system"));
+    EXPECT_EQ(ui::get_saved_theme_mode(), QStringLiteral("system"));
+}
+
+TEST(MainWindowTheme, SystemModeFollowsTheDesktopScheme) {
+    WindowFixture f;
+    f.window->show();
+    emit ui::color_scheme_watcher(qApp)->color_scheme_changed(ui::ColorScheme::Dark);
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("dark"));
+    EXPECT_EQ(qApp->property(ui::THEME_PROPERTY).toString(), QStringLiteral("dark"));
+    EXPECT_EQ(f.window->theme_toggle_button->text(), QStringLiteral("跟随系统"));
+    EXPECT_EQ(f.window->theme_toggle_button->toolTip(), QStringLiteral("当前跟随系统：深色模式，点击选择主题"));
+
+    // Choosing "深色模式" while the desktop is dark keeps the theme and saves the mode.
+    f.window->theme_actions.value(QStringLiteral("dark"))->trigger();
+    EXPECT_EQ(ui::get_saved_theme_mode(), QStringLiteral("dark"));
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("dark"));
+    EXPECT_EQ(f.window->theme_toggle_button->toolTip(), QStringLiteral("当前使用深色模式，点击选择主题"));
+
+    f.window->_set_theme_mode(QStringLiteral("system"));
+    emit ui::color_scheme_watcher(qApp)->color_scheme_changed(ui::ColorScheme::Light);
+    EXPECT_EQ(f.window->current_theme, QStringLiteral("light"));
+    EXPECT_EQ(qApp->property(ui::THEME_PROPERTY).toString(), QStringLiteral("light"));
+}
+
+TEST(MainWindowTheme, ButtonIconIsASunOrAMoonInTheThemeColour) {
+    const QIcon sun = app::MainWindow::_theme_icon(QStringLiteral("light"));
+    EXPECT_EQ(pixel(sun, 11, 11), QColor(Qt::white));  // the disc
+    EXPECT_GT(pixel(sun, 11, 3).alpha(), 200);            // the upper ray
+    EXPECT_EQ(pixel(sun, 2, 20).alpha(), 0);              // between rays
+
+    const QIcon moon = app::MainWindow::_theme_icon(QStringLiteral("dark"), QStringLiteral("#9CCBFF"));
+    EXPECT_EQ(pixel(moon, 6, 10), QColor(QStringLiteral("#9CCBFF")));  // the crescent
+    EXPECT_EQ(pixel(moon, 15, 7).alpha(), 0);                           // the bite
+
+    WindowFixture f;
+    f.window->_set_theme_mode(QStringLiteral("dark"));
+    EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 6, 10), QColor(QStringLiteral("#9CCBFF")));
+    f.window->_set_theme_mode(QStringLiteral("light"));
+    EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 11, 11), QColor(Qt::white));
+}
