@@ -39,6 +39,22 @@ namespace {
 const QString STATUS_READY = QStringLiteral("就绪，请先导入 Word 文档开始处理。");
 const QString OUTPUT_BESIDE_SOURCE = QStringLiteral("与源文件同目录");
 
+// The left column sits in a scroll area so that a short screen scrolls it instead of
+// squeezing its cards over one another. Word-wrapped texts make a column layout treat
+// each card's preferred height as its minimum; the scroll area is therefore told the
+// true minimum (the import card's own minimum, the other cards' heights for the width),
+// and the import card, which takes the spare height, is held in a box that hides its
+// height-for-width from the column.
+class LeftColumn : public QWidget {
+public:
+    int heightForWidth(int width) const override { return layout()->minimumHeightForWidth(width); }
+};
+
+class GrowingCardHolder : public QWidget {
+public:
+    bool hasHeightForWidth() const override { return false; }
+};
+
 QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
@@ -70,9 +86,18 @@ QWidget* MainWindow::_create_file_processing_page() {
     content_layout->setContentsMargins(10, 10, 10, 10);
     content_layout->setSpacing(10);
 
-    auto* left = new QWidget(content);
-    left->setMinimumWidth(292);
-    left->setMaximumWidth(316);
+    // The left column scrolls on short screens instead of squeezing its cards.
+    auto* left_scroll = new QScrollArea(content);
+    left_scroll->setObjectName(QStringLiteral("leftColumnScroll"));
+    left_scroll->setFrameShape(QFrame::NoFrame);
+    left_scroll->setWidgetResizable(true);
+    left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left_scroll->setMinimumWidth(292);
+    left_scroll->setMaximumWidth(316);
+    left_scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#leftColumnScroll, QScrollArea#leftColumnScroll > QWidget > QWidget { background: transparent; }"));
+    auto* left = new LeftColumn();
+    left->setMinimumWidth(1);  // only the height scrolls: the width follows the column
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(14);
@@ -85,11 +110,17 @@ QWidget* MainWindow::_create_file_processing_page() {
     import_layout->addWidget(file_area, 1);
     import_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
-    left_layout->addWidget(import_card, 38);
+    auto* import_holder = new GrowingCardHolder();
+    import_holder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* holder_layout = new QVBoxLayout(import_holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(import_card);
+    left_layout->addWidget(import_holder, 38);
     left_layout->addWidget(_create_options_card(), 39);
     left_layout->addWidget(_create_output_card(), 23);
 
-    content_layout->addWidget(left, 30);
+    left_scroll->setWidget(left);
+    content_layout->addWidget(left_scroll, 30);
     content_layout->addWidget(_create_format_card(), 70);
 
     page_layout->addWidget(content, 1);

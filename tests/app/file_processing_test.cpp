@@ -18,6 +18,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -144,6 +146,29 @@ TEST(FileProcessingPage, WholePanelsAndTheirBoxesStayInStep) {
     click_check(w.chk_header_footer);
     click_check(w.chk_body_style);
     EXPECT_FALSE(w.body_style_editor->isEnabled());
+}
+
+TEST(FileProcessingPage, ShortWindowScrollsTheLeftColumnInsteadOfSqueezingItsCards) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    auto* scroll = f.child<QScrollArea>(QStringLiteral("leftColumnScroll"));
+    const auto cards = scroll->widget()->findChildren<QFrame*>(QStringLiteral("card"));
+    ASSERT_EQ(cards.size(), 3);
+    const struct {
+        QSize size;
+        bool scrolls;
+    } cases[] = {{QSize(1100, 700), true}, {QSize(1600, 1100), false}};
+    for (const auto& c : cases) {
+        w.resize(c.size);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls) << c.size.height();
+        for (QFrame* card : cards)
+            EXPECT_GE(card->height(), card->minimumSizeHint().height())
+                << c.size.height() << " " << card->findChild<QLabel*>(QStringLiteral("sectionTitle"))->text().toStdString();
+        EXPECT_LE(scroll->width(), 316);
+        EXPECT_GE(scroll->width(), 292);
+    }
 }
 
 // ---- Files, output folder, preview ------------------------------------------------------------
