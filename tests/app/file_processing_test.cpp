@@ -3,6 +3,7 @@
 // confirmation, a run with a damaged file, cancelling, the summary and its buttons.
 #include "window_test_helpers.h"
 
+#include "docx/document.h"
 #include "features/body_style_batch/dialog.h"
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
@@ -565,4 +566,26 @@ TEST(FileProcessingRun, FilesAddedDuringARunDoNotStartASecondOne) {
     ASSERT_TRUE(WindowFixture::wait_until([&] { return !w.is_processing(); }, 120000));
     EXPECT_EQ(w.results.size(), 5);
     EXPECT_TRUE(w.btn_execute->isEnabled());
+}
+
+TEST(FileProcessingRun, ClosingTheWindowDuringARunStopsAfterTheCurrentFile) {
+    const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 30; ++i) {
+        files << dir.filePath(QStringLiteral("t%1.docx").arg(i));
+        ASSERT_TRUE(QFile::copy(thesis, files.back()));
+    }
+    auto f = std::make_unique<WindowFixture>();
+    f->window->show();
+    f->drop_files(files);
+    QTest::mouseClick(f->window->btn_execute, Qt::LeftButton);
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return f->window->progress_bar->value() >= 1; }, 120000));
+    f->window->close();
+    f.reset();  // the thread ends with the file in progress; nothing is left half-written
+    const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
+    EXPECT_GE(outputs.size(), 1);
+    EXPECT_LT(outputs.size(), 30);
+    for (const QString& output : outputs) EXPECT_NE(docx::Document::open(dir.filePath(output)), nullptr) << output.toStdString();
 }
