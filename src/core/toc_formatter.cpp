@@ -725,9 +725,8 @@ void TocFormatter::_apply_run_style(docx::Run run, const QVariantMap& style, dou
 
     double points = style.contains(QStringLiteral("font_size")) ? _font_size(style.value(QStringLiteral("font_size")))
                                                                 : default_size;
-    // Whole half-points (any fraction dropped), within what a word processor accepts.
-    points = std::floor(points * 2) / 2;
-    if (points < 1 || points > 1638) points = 12;
+    // A size that no word processor accepts counts as a size text it cannot read.
+    if (!(points >= 1 && points <= 1638)) points = 12;
     apply_run_size(run, points);
 
     run.set_bold(style.value(QStringLiteral("bold"), false).toBool());

@@ -131,6 +131,16 @@ Paragraph Document::add_page_break() {
     return p;
 }
 
+Paragraph Document::add_section_break() {
+    xmlNode* last = final_sectpr();
+    if (!last) last = xml::append(body_, "sectPr");
+    Paragraph p = add_paragraph();
+    xml::insert_in_order(p.ppr(), xml::deep_copy(last, xml_));
+    for (xmlNode* c : xml::element_children(last))
+        if (xml::is(c, "headerReference") || xml::is(c, "footerReference") || xml::is(c, "type")) xml::remove(c);
+    return p;
+}
+
 std::vector<Section> Document::sections() {
     std::vector<Section> out;
     int index = 0;
@@ -164,7 +174,9 @@ void Document::index_styles() const {
                 if (!style_names_.contains(key)) style_names_.insert(key, s);
             }
             const auto is_default = xml::attr(s, "default");
-            if (is_default && (*is_default == QLatin1String("1") || *is_default == QLatin1String("true")) &&
+            if (is_default &&
+                (*is_default == QLatin1String("1") || *is_default == QLatin1String("true") ||
+                 *is_default == QLatin1String("on")) &&
                 !default_styles_.contains(type))
                 default_styles_.insert(type, s);
         }
@@ -189,17 +201,28 @@ xmlNode* Document::default_style(const QString& type) const {
 }
 
 xmlNode* Document::settings() {
+    // A relationship whose part is missing is kept and its part created: a second
+    // settings relationship would make the package invalid.
+    QString part;
+    bool related = false;
     for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::SETTINGS))) {
         if (r.external) continue;
-        const QString part = pkg_->resolve_target(main_part_, r.target);
-        if (pkg_->has_part(part)) return xmlDocGetRootElement(pkg_->xml(part));
+        const QString target = pkg_->resolve_target(main_part_, r.target);
+        if (pkg_->has_part(target)) return xmlDocGetRootElement(pkg_->xml(target));
+        if (!related) {
+            part = target;
+            related = true;
+        }
     }
-    QString part = QStringLiteral("word/settings.xml");
-    if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
+    if (!related) {
+        part = QStringLiteral("word/settings.xml");
+        if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
+    }
     xmlDoc* doc = new_part("settings", "", part);
     pkg_->add_xml_part(part, doc, QString::fromLatin1(ctype::SETTINGS));
-    pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
-                           Package::relative_target(main_part_, part));
+    if (!related)
+        pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
+                               Package::relative_target(main_part_, part));
     return xmlDocGetRootElement(doc);
 }
 

@@ -55,6 +55,12 @@ public:
     Paragraph add_paragraph(const QString& text = {}, const QString& style = {});
     // Appends a paragraph holding a page break.
     Paragraph add_page_break();
+    // Closes the last section: appends an empty paragraph whose w:pPr holds a copy
+    // of the final w:sectPr, header and footer references included. The final
+    // w:sectPr then loses its header and footer references (the new last section
+    // inherits them) and its w:type (it starts on a new page). Returns the new
+    // paragraph.
+    Paragraph add_section_break();
 
     // Sections in document order: each paragraph-level w:sectPr, then the final one.
     // When the body has no final w:sectPr, one is created.

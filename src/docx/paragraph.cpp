@@ -5,6 +5,8 @@
 #include "docx/units.h"
 #include "docx/xml.h"
 
+#include <algorithm>
+
 namespace docx {
 
 QString Paragraph::text() const {
@@ -84,6 +86,10 @@ std::optional<double> spacing_pt(const xmlNode* ppr, const char* local) {
     return units::twips_to_pt(*v);
 }
 
+// Space before and after cannot be negative in the file format: less than nothing
+// is written as nothing.
+QString spacing_twips(double pt) { return QString::number(std::max(0, units::pt_to_twips(pt))); }
+
 }  // namespace
 
 std::optional<double> Paragraph::space_before_pt() const { return spacing_pt(ppr_if_any(), "before"); }
@@ -91,7 +97,7 @@ std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(ppr_
 
 void Paragraph::set_space_before_pt(double pt) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_attr(s, "before", QString::number(units::pt_to_twips(pt)));
+    xml::set_attr(s, "before", spacing_twips(pt));
     // Line-based and automatic spacing would win over the points just written.
     xml::remove_attr(s, "beforeLines");
     xml::remove_attr(s, "beforeAutospacing");
@@ -99,7 +105,7 @@ void Paragraph::set_space_before_pt(double pt) {
 
 void Paragraph::set_space_after_pt(double pt) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_attr(s, "after", QString::number(units::pt_to_twips(pt)));
+    xml::set_attr(s, "after", spacing_twips(pt));
     xml::remove_attr(s, "afterLines");
     xml::remove_attr(s, "afterAutospacing");
 }
@@ -201,14 +207,16 @@ void Paragraph::add_tab_stop(int pos_twips, const QString& align, const QString&
     xml::set_attr(tab, "val", align);
     if (leader != QLatin1String("none")) xml::set_attr(tab, "leader", leader);
     xml::set_attr(tab, "pos", QString::number(pos_twips));
-    // Tab stops stand in the order of their positions.
+    // Tab stops stand in the order of their positions; a new stop replaces one at
+    // the same position.
+    xmlNode* next = nullptr;
     for (xmlNode* t : xml::children(tabs, "tab")) {
-        if (xml::int_attr(t, "pos").value_or(0) > pos_twips) {
-            xml::insert_before(t, tab);
-            return;
-        }
+        const int at = xml::int_attr(t, "pos").value_or(0);
+        if (at == pos_twips) xml::remove(t);
+        else if (at > pos_twips && !next) next = t;
     }
-    xml::append_node(tabs, tab);
+    if (next) xml::insert_before(next, tab);
+    else xml::append_node(tabs, tab);
 }
 
 void Paragraph::remove_numbering() {

@@ -50,7 +50,8 @@ public:
     // Sets w:jc; nullopt removes it.
     void set_alignment(const std::optional<QString>& jc);
 
-    // Spacing before/after in points (w:spacing w:before / w:after).
+    // Spacing before/after in points (w:spacing w:before / w:after). Writing points
+    // drops the line-based and automatic forms, which would win; negative is 0.
     std::optional<double> space_before_pt() const;
     std::optional<double> space_after_pt() const;
     void set_space_before_pt(double pt);
@@ -81,7 +82,8 @@ public:
 
     // The paragraph's own tab stops.
     void clear_tab_stops();
-    // Adds a tab stop at `pos_twips`; `align` "left"/"center"/"right"/"decimal",
+    // Adds a tab stop at `pos_twips` (in position order, replacing a stop at the same
+    // position); `align` "left"/"center"/"right"/"decimal",
     // `leader` "none"/"dot"/"hyphen"/"underscore"/"middleDot"/"heavy".
     void add_tab_stop(int pos_twips, const QString& align = QStringLiteral("left"),
                       const QString& leader = QStringLiteral("none"));

@@ -3,7 +3,9 @@
 #include "docx/units.h"
 #include "docx/xml.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace docx {
 
@@ -12,6 +14,19 @@ namespace {
 bool is_line_break(const xmlNode* br) {
     const auto type = xml::attr(br, "type");
     return !type || *type == QLatin1String("textWrapping");
+}
+
+// The elements that Run::text reads, and the soft hyphen, which reads as nothing.
+bool is_text_element(const xmlNode* c) {
+    if (xml::is(c, "br")) return is_line_break(c);
+    return xml::is(c, "t") || xml::is(c, "tab") || xml::is(c, "ptab") || xml::is(c, "cr") ||
+           xml::is(c, "noBreakHyphen") || xml::is(c, "softHyphen");
+}
+
+// A character that XML 1.0 can hold (tab and line ends are handled before).
+bool allowed_in_xml(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u >= 0x20 && !ch.isSurrogate() && u != 0xFFFE && u != 0xFFFF;
 }
 
 void set_on_off(xmlNode* rpr, const char* local, std::optional<bool> on) {
@@ -42,34 +57,48 @@ QString Run::text() const {
 }
 
 void Run::set_text(const QString& text) {
-    // Everything but the properties goes; the new content follows them.
-    for (xmlNode* c = r_->children; c;) {
-        xmlNode* next = c->next;
-        if (!xml::is(c, "rPr")) xml::remove(c);
-        c = next;
-    }
+    // The elements that make up the text go; properties and everything else (page
+    // breaks, pictures, field characters, notes) stay. The new text takes the place
+    // of the first text element, or follows the run's other content.
+    std::vector<xmlNode*> old;
+    for (xmlNode* c = r_->children; c; c = c->next)
+        if (is_text_element(c)) old.push_back(c);
+    xmlNode* place = old.empty() ? nullptr : old.front();
+    auto put = [&](const char* local) {
+        xmlNode* n = xml::create(r_, local);
+        return place ? xml::insert_before(place, n) : xml::append_node(r_, n);
+    };
     QString chunk;
     auto flush = [&]() {
         if (chunk.isEmpty()) return;
-        xmlNode* t = xml::append(r_, "t");
+        xmlNode* t = put("t");
         if (chunk.front().isSpace() || chunk.back().isSpace())
             xml::set_attr_ns(t, ns::XML, "space", QStringLiteral("preserve"));
         const QByteArray utf8 = chunk.toUtf8();
         xmlNodeAddContentLen(t, reinterpret_cast<const xmlChar*>(utf8.constData()), utf8.size());
         chunk.clear();
     };
-    for (QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         if (ch == QLatin1Char('\t')) {
             flush();
-            xml::append(r_, "tab");
+            put("tab");
         } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            // "\r\n" is one line end.
+            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
             flush();
-            xml::append(r_, "br");
-        } else {
+            put("br");
+        } else if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            chunk += ch;
+            chunk += text[++i];
+        } else if (allowed_in_xml(ch)) {
             chunk += ch;
         }
+        // Anything else (control characters, unpaired surrogates) cannot be stored in
+        // XML: the saved document would not open again. It is left out.
     }
     flush();
+    for (xmlNode* c : old) xml::remove(c);
 }
 
 xmlNode* Run::rpr() { return xml::get_or_insert(r_, "rPr"); }
@@ -111,7 +140,10 @@ std::optional<double> Run::size_pt() const {
 }
 
 void Run::set_size_pt(double pt) {
-    xml::set_child_val(rpr(), "sz", QString::number(units::pt_to_half_points(pt)));
+    // Any fraction of a half-point is dropped (10.3 pt → 20); the small allowance
+    // keeps a computed 31.499999… pt at 63 half-points.
+    const int half_points = static_cast<int>(std::floor(pt * 2.0 + 1e-6));
+    xml::set_child_val(rpr(), "sz", QString::number(std::max(half_points, 1)));
 }
 
 void Run::remove_size() {

@@ -13,12 +13,14 @@ public:
     xmlNode* element() const { return r_; }
     bool valid() const { return r_ != nullptr; }
 
-    // The run's text: w:t and w:delText as written, w:tab → tab, w:br (no type or
-    // textWrapping) and w:cr → line feed, page and column breaks → nothing,
-    // w:noBreakHyphen → '-', w:softHyphen → nothing, w:sym → nothing.
+    // The run's text: w:t as written, w:tab → tab, w:br (no type or textWrapping) and
+    // w:cr → line feed, page and column breaks → nothing, w:noBreakHyphen → '-',
+    // w:softHyphen → nothing, w:sym → nothing; w:delText and w:instrText are not text.
     QString text() const;
-    // Replaces the run's content (not its properties) with `text`: a line feed becomes
-    // w:br, a tab w:tab, other text w:t with xml:space="preserve" where needed.
+    // Replaces the run's text (the elements text() reads) with `text`: a line feed
+    // (or "\r\n") becomes w:br, a tab w:tab, other text w:t with xml:space="preserve"
+    // where needed. Properties and other content (page breaks, pictures, fields) are
+    // kept; characters that XML cannot hold are left out.
     void set_text(const QString& text);
 
     // The run properties element; created (first child) when absent.
@@ -37,7 +39,8 @@ public:
     // Both of the above, Latin first: the rule every engine uses for a font name.
     void set_fonts(const QString& name);
 
-    // Font size (w:sz) in half-points / points.
+    // Font size (w:sz) in half-points / points. Setting drops any fraction of a
+    // half-point (10.3 pt → 20 half-points).
     std::optional<int> size_half_points() const;
     std::optional<double> size_pt() const;
     void set_size_pt(double pt);

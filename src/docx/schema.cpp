@@ -1,6 +1,7 @@
 // Child order of WordprocessingML property containers, read from the sequences of the
 // WordprocessingML schema (wml.xsd, transitional). A run's and a paragraph mark's w:rPr
 // share one list (the paragraph mark's, which adds the revision marks in front).
+// Members of another namespace carry their prefix ("m:mathPr" in w:settings).
 #include "docx/schema.h"
 
 #include <unordered_map>
@@ -88,10 +89,10 @@ const std::unordered_map<std::string_view, Order>& orders() {
                  "ignoreMixedContent", "alwaysShowPlaceholderText", "doNotDemarcateInvalidXml",
                  "saveXmlDataOnly", "useXSLTWhenSaving", "saveThroughXslt", "showXMLTags",
                  "alwaysMergeEmptyNamespace", "updateFields", "hdrShapeDefaults", "footnotePr",
-                 "endnotePr", "compat", "docVars", "rsids", "mathPr", "attachedSchema",
+                 "endnotePr", "compat", "docVars", "rsids", "m:mathPr", "attachedSchema",
                  "themeFontLang", "clrSchemeMapping", "doNotIncludeSubdocsInStats",
                  "doNotAutoCompressPictures", "forceUpgrade", "captions", "readModeInkLockDown",
-                 "smartTagType", "schemaLibrary", "shapeDefaults", "doNotEmbedSmartTags",
+                 "smartTagType", "sl:schemaLibrary", "shapeDefaults", "doNotEmbedSmartTags",
                  "decimalSymbol", "listSeparator"
              }},
         // CT_PBdr
@@ -164,6 +165,19 @@ const std::unordered_map<std::string_view, Order>& orders() {
     return table;
 }
 
+// Each order as a hashed index: child name → position.
+const std::unordered_map<std::string_view, std::unordered_map<std::string_view, int>>& positions() {
+    static const auto table = [] {
+        std::unordered_map<std::string_view, std::unordered_map<std::string_view, int>> t;
+        for (const auto& [parent, order] : orders()) {
+            auto& index = t[parent];
+            for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], static_cast<int>(i));
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 const std::vector<std::string_view>* child_order(std::string_view parent) {
@@ -173,11 +187,11 @@ const std::vector<std::string_view>* child_order(std::string_view parent) {
 }
 
 int position(std::string_view parent, std::string_view child) {
-    const auto* order = child_order(parent);
-    if (!order) return -1;
-    for (size_t i = 0; i < order->size(); ++i)
-        if ((*order)[i] == child) return static_cast<int>(i);
-    return -1;
+    const auto& t = positions();
+    auto it = t.find(parent);
+    if (it == t.end()) return -1;
+    auto at = it->second.find(child);
+    return at == it->second.end() ? -1 : at->second;
 }
 
 }  // namespace docx::schema

@@ -11,6 +11,8 @@ namespace docx::schema {
 // library keeps no order for that container.
 const std::vector<std::string_view>* child_order(std::string_view parent);
 // The index of `child` in the order of `parent`; -1 when either is not ordered.
+// `child` is a w: local name, or "prefix:name" for the few members of another
+// namespace ("m:mathPr", "sl:schemaLibrary" in w:settings).
 int position(std::string_view parent, std::string_view child);
 
 }  // namespace docx::schema

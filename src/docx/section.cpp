@@ -3,6 +3,8 @@
 #include "docx/document.h"
 #include "docx/xml.h"
 
+#include <utility>
+
 namespace docx {
 
 namespace {
@@ -88,7 +90,18 @@ Paragraph HeaderFooter::add_paragraph(const QString& text) {
 std::optional<int> Section::margin(const char* local) const { return xml::int_attr(xml::child(s_, "pgMar"), local); }
 
 void Section::set_margin(const char* local, int twips) {
-    xml::set_attr(xml::get_or_insert(s_, "pgMar"), local, QString::number(twips));
+    xmlNode* mar = xml::child(s_, "pgMar");
+    if (!mar) {
+        // w:pgMar needs all seven attributes. A section that had none was laid out
+        // with the word processor's defaults: one inch around, half an inch for the
+        // header and footer, no gutter.
+        mar = xml::get_or_insert(s_, "pgMar");
+        const std::pair<const char*, int> defaults[] = {{"top", 1440},   {"right", 1440}, {"bottom", 1440},
+                                                        {"left", 1440},  {"header", 720}, {"footer", 720},
+                                                        {"gutter", 0}};
+        for (const auto& [name, value] : defaults) xml::set_attr(mar, name, QString::number(value));
+    }
+    xml::set_attr(mar, local, QString::number(twips));
 }
 
 std::optional<int> Section::page_width() const { return xml::int_attr(xml::child(s_, "pgSz"), "w"); }

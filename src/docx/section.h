@@ -51,7 +51,8 @@ public:
     xmlNode* element() const { return s_; }
     int index() const { return index_; }
 
-    // Page margins and distances in twips (w:pgMar); nullopt when not written.
+    // Page margins and distances in twips (w:pgMar); nullopt when not written. A new
+    // w:pgMar is written with all its attributes (the others at the usual defaults).
     std::optional<int> margin(const char* local) const;  // "top", "bottom", "left", "right", "header", "footer", "gutter"
     void set_margin(const char* local, int twips);
     std::optional<int> header_distance() const { return margin("header"); }

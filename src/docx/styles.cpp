@@ -9,17 +9,25 @@ namespace docx {
 
 namespace {
 
-// Built-in style names that word processors store in lower case and show capitalised.
-const QHash<QString, QString>& builtin_names() {
-    static const QHash<QString, QString> table = [] {
-        QHash<QString, QString> t;
-        const char* const names[] = {
-            "Normal", "Title", "Subtitle", "Caption", "Header", "Footer", "Quote", "List",
-            "List 2", "List 3", "List Bullet", "List Bullet 2", "List Bullet 3", "List Number",
-            "List Number 2", "List Number 3", "List Continue", "List Continue 2", "List Continue 3",
-            "List Paragraph", "No List", "Body Text", "TOC Heading"};
-        for (const char* n : names) t.insert(QString::fromLatin1(n).toLower(), QString::fromLatin1(n));
-        for (int i = 1; i <= 9; ++i) t.insert(QStringLiteral("heading %1").arg(i), QStringLiteral("Heading %1").arg(i));
+// Built-in style names, keyed by their lower-case form, with the form shown. Word
+// writes the first group in lower case ("heading 1", "caption") and the others as
+// shown; other writers sometimes put the second group in lower case as well.
+struct BuiltIn {
+    QString shown;
+    bool stored_lower;
+};
+
+const QHash<QString, BuiltIn>& builtin_names() {
+    static const QHash<QString, BuiltIn> table = [] {
+        QHash<QString, BuiltIn> t;
+        for (const char* n : {"Caption", "Header", "Footer"})
+            t.insert(QString::fromLatin1(n).toLower(), {QString::fromLatin1(n), true});
+        for (int i = 1; i <= 9; ++i) t.insert(QStringLiteral("heading %1").arg(i), {QStringLiteral("Heading %1").arg(i), true});
+        const char* const as_shown[] = {
+            "Normal", "Title", "Subtitle", "Quote", "List", "List 2", "List 3", "List Bullet", "List Bullet 2",
+            "List Bullet 3", "List Number", "List Number 2", "List Number 3", "List Continue", "List Continue 2",
+            "List Continue 3", "List Paragraph", "No List", "Body Text", "TOC Heading"};
+        for (const char* n : as_shown) t.insert(QString::fromLatin1(n).toLower(), {QString::fromLatin1(n), false});
         return t;
     }();
     return table;
@@ -28,21 +36,15 @@ const QHash<QString, QString>& builtin_names() {
 }  // namespace
 
 QString Styles::ui_name(const QString& stored) {
-    auto it = builtin_names().constFind(stored.toLower());
-    if (it != builtin_names().constEnd() && stored == stored.toLower()) return *it;
-    return stored;
+    // Only the all-lower-case form is capitalised; any other spelling is the writer's own.
+    if (stored != stored.toLower()) return stored;
+    auto it = builtin_names().constFind(stored);
+    return it == builtin_names().constEnd() ? stored : it->shown;
 }
 
 QString Styles::stored_name(const QString& ui) {
     auto it = builtin_names().constFind(ui.toLower());
-    if (it != builtin_names().constEnd() && *it == ui) {
-        // Word keeps "Normal" and "Title" capitalised, the others in lower case.
-        if (ui == QLatin1String("Normal") || ui == QLatin1String("Title") || ui == QLatin1String("Subtitle") ||
-            ui == QLatin1String("Quote") || ui == QLatin1String("List Paragraph") || ui == QLatin1String("No List") ||
-            ui == QLatin1String("Body Text") || ui == QLatin1String("TOC Heading"))
-            return ui;
-        return ui.toLower();
-    }
+    if (it != builtin_names().constEnd() && it->shown == ui && it->stored_lower) return ui.toLower();
     return ui;
 }
 
@@ -58,7 +60,7 @@ std::optional<QString> Styles::id_of(const QString& name, const QString& type) c
 
 QString Styles::name_of(const xmlNode* style) {
     if (auto name = xml::child_val(style, "name")) return ui_name(*name);
-    return xml::attr_or(style, "styleId");
+    return {};  // a style without a name reads as none, never as its id
 }
 
 xmlNode* Styles::default_paragraph_style() const { return doc_->default_style(QStringLiteral("paragraph")); }

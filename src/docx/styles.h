@@ -30,7 +30,7 @@ public:
     bool has_paragraph_style(const QString& name) const { return by_name(name) != nullptr; }
     // The id of the paragraph style named `name`, or nullopt.
     std::optional<QString> id_of(const QString& name, const QString& type = QStringLiteral("paragraph")) const;
-    // The name (ui form) of a style element.
+    // The name (ui form) of a style element; "" when it has none.
     static QString name_of(const xmlNode* style);
 
     // The default paragraph style (w:default="1"), or null.

@@ -73,6 +73,8 @@ void fold_namespaces(xmlNode* node) {
 
 std::string_view sv(const xmlChar* s) { return s ? std::string_view(C(s)) : std::string_view(); }
 
+xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces);
+
 }  // namespace
 
 // ---- reading -------------------------------------------------------------------------
@@ -261,19 +263,49 @@ xmlNode* prepend_node(xmlNode* parent, xmlNode* node) {
     return append_node(parent, node);
 }
 
+namespace {
+
+// The name under which `n` stands in its container's order: the local name of a w:
+// element, "prefix:name" for the members of other namespaces that an order names,
+// "" for anything else.
+std::string_view order_key(const xmlNode* n) {
+    if (!n || n->type != XML_ELEMENT_NODE || !n->ns || !n->ns->href) return {};
+    if (in_w(n)) return C(n->name);
+    struct Foreign {
+        const char* uri;
+        const char* local;
+        const char* key;
+    };
+    static const Foreign foreign[] = {
+        {"http://schemas.openxmlformats.org/officeDocument/2006/math", "mathPr", "m:mathPr"},
+        {"http://schemas.openxmlformats.org/schemaLibrary/2006/main", "schemaLibrary", "sl:schemaLibrary"},
+    };
+    for (const Foreign& f : foreign)
+        if (std::strcmp(C(n->name), f.local) == 0 && std::strcmp(C(n->ns->href), f.uri) == 0) return f.key;
+    return {};
+}
+
+}  // namespace
+
 xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
     const std::string_view pname = local_name(parent);
-    const int pos = in_w(parent) && in_w(node) ? schema::position(pname, local_name(node)) : -1;
+    const int pos = in_w(parent) ? schema::position(pname, order_key(node)) : -1;
     if (pos < 0) return append_node(parent, node);
-    // After the last w: sibling that the schema places at or before this one.
+    // After the last sibling that the order places at or before this one; failing
+    // that, before the first sibling it places after. Siblings the order does not
+    // know (extensions, range markup) keep their places.
     xmlNode* after = nullptr;
+    xmlNode* before = nullptr;
     for (xmlNode* c = parent->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !in_w(c)) continue;
-        const int cpos = schema::position(pname, local_name(c));
-        if (cpos >= 0 && cpos <= pos) after = c;
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const int cpos = schema::position(pname, order_key(c));
+        if (cpos < 0) continue;
+        if (cpos <= pos) after = c;
+        else if (!before) before = c;
     }
     if (after) return insert_after(after, node);
-    // Nothing before it: it opens the container, ahead of every element child.
+    if (before) return insert_before(before, node);
+    // Nothing ordered around it: it opens the container, ahead of every element child.
     for (xmlNode* c = parent->children; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE) return insert_before(c, node);
     return append_node(parent, node);
@@ -331,7 +363,8 @@ std::vector<xmlNode*> parse_fragment(const xmlNode* context, std::string_view fr
     std::string text = open;
     text.append(fragment);
     text += "</fenmarq-fragment>";
-    std::unique_ptr<xmlDoc, DocFree> tmp(parse_part(text.data(), text.size(), QStringLiteral("XML 片段")));
+    // The fragment is built into a part, so an undeclared prefix would corrupt it.
+    std::unique_ptr<xmlDoc, DocFree> tmp(parse_safely(text.data(), text.size(), QStringLiteral("XML 片段"), true));
     std::vector<xmlNode*> out;
     xmlDoc* target = context->doc;
     for (xmlNode* c = xmlDocGetRootElement(tmp.get())->children; c; c = c->next) {
@@ -372,9 +405,9 @@ void refuse_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     xmlStopParser(ctxt);
 }
 
-}  // namespace
-
-xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
+// Parses safely (see parse_part). With `require_namespaces`, a prefix that no
+// declaration binds is an error too.
+xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces) {
     if (size > static_cast<size_t>(INT32_MAX))
         throw XmlError(QStringLiteral("%1 过大，无法解析").arg(where));
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -391,7 +424,7 @@ xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
         throw XmlError(QStringLiteral("%1 含有文档类型声明（DOCTYPE），出于安全原因拒绝读取").arg(where));
     }
     QString detail;
-    if (!doc || !ctxt->wellFormed) {
+    if (!doc || !ctxt->wellFormed || (require_namespaces && !ctxt->nsWellFormed)) {
         const xmlError* err = xmlCtxtGetLastError(ctxt);
         if (err && err->message)
             detail = QStringLiteral("第 %1 行：%2").arg(err->line).arg(QString::fromUtf8(err->message).trimmed());
@@ -409,6 +442,12 @@ xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
         throw XmlError(QStringLiteral("%1 没有根元素").arg(where));
     }
     return doc;
+}
+
+}  // namespace
+
+xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
+    return parse_safely(data, size, where, false);
 }
 
 std::string serialize_part(xmlDoc* doc) {

@@ -24,6 +24,8 @@ const QString BOX_STYLE = QStringLiteral(
     " min-width: 220px; max-width: 220px; color: #1e293b; font-size: 13px; }"
     "QComboBox:hover { border-color: #93a6bc; }"
     "QComboBox:focus { border-color: #2563eb; }"
+    // The application's greyed look: a box's own style would otherwise hide it.
+    "QComboBox:disabled { background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af; }"
     "QComboBox QAbstractItemView { max-height: 200px; min-height: 0px; padding: 0px;"
     " margin: 0px; border: none; background: transparent; }");
 

@@ -188,7 +188,8 @@ TEST(CaptionDetection, KindNumberAndDescription) {
 
 TEST(CaptionDetection, DescriptionRunsAcrossLineBreaks) {
     auto doc = open_body("<w:p>" + run("图3 第一行") + "<w:r><w:br/><w:t>第二行</w:t></w:r></w:p>");
-    const auto& figures = CaptionFormatter::detect_captions(*doc).at("图");
+    const CaptionDetection detected = CaptionFormatter::detect_captions(*doc);
+    const auto& figures = detected.at("图");
     ASSERT_EQ(figures.size(), 1u);
     EXPECT_EQ(figures[0].number, "3");
     EXPECT_EQ(figures[0].description, "第一行\n第二行");

@@ -49,7 +49,10 @@ void expect_same_style(const HeadingStyle& a, const HeadingStyle& b, const char*
 
 // A user's click on a level's "启用" box.
 void click_enable(HeadingSettings& panel, HeadingLevel level) {
-    QTest::mouseClick(panel.group(level)->enable_check(), Qt::LeftButton);
+    panel.tabs()->setCurrentIndex(static_cast<int>(level) - 1);
+    QCheckBox* check = panel.group(level)->enable_check();
+    ASSERT_TRUE(check->isVisible());
+    QTest::mouseClick(check, Qt::LeftButton);
 }
 
 TEST(HeadingSettingsPanel, StartsWithTheEngineStylesUnderTheLevelTabs) {
@@ -195,7 +198,7 @@ TEST(HeadingSettingsPanel, WorkspaceCheckBoxFollowsWithoutLooping) {
                      [&] { check->setChecked(panel->is_any_enabled()); });
     window.show();
 
-    for (HeadingLevel level : LEVELS) QTest::mouseClick(panel->group(level)->enable_check(), Qt::LeftButton);
+    for (HeadingLevel level : LEVELS) click_enable(*panel, level);
     EXPECT_FALSE(check->isChecked());
     EXPECT_FALSE(panel->isEnabled());
     EXPECT_EQ(toggles, 1);

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QListView>
 #include <QSignalSpy>
 #include <QWidget>
@@ -108,6 +109,19 @@ TEST(StyledCombo, PopupTakesTheHeightSetForTheBox) {
     EXPECT_EQ(box->view()->window()->height(), 126);
     EXPECT_EQ(box->popup_height(), 126);
     box->hidePopup();
+}
+
+TEST(StyledCombo, ADisabledBoxLooksGreyedOut) {
+    StyledComboBox box;
+    box.addItem("宋体");
+    box.show();
+    const auto background = [&box] {
+        const QImage image = box.grab().toImage();
+        return image.pixelColor(6, image.height() / 2).name();
+    };
+    EXPECT_EQ(background(), "#fbfdff");
+    box.setEnabled(false);
+    EXPECT_EQ(background(), "#f3f4f6");
 }
 
 // ---- UnitValueInput ---------------------------------------------------------------

@@ -31,7 +31,7 @@ inline void type_into(QAbstractSpinBox* spin, const QString& text) {
     spin->setFocus();
     QLineEdit* edit = spin->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
-    edit->selectAll();
+    spin->selectAll();  // the number, without prefix or suffix
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Enter);
 }

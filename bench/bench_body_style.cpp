@@ -1,0 +1,75 @@
+// Body recognition and body styling on long documents: the time per paragraph must not
+// grow with the length of the document (the heading detector runs once per collection,
+// the page map is built in one walk).
+// Run: build with -DFENMARQ_BUILD_BENCH=ON, then ./build/bench/bench_body_style
+// and compare items_per_second between the sizes.
+#include "bench_support.h"
+
+#include "docx/document.h"
+#include "docx/xml.h"
+#include "features/body_style_batch/service.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <map>
+
+namespace {
+
+// A generated thesis of about `paragraphs` paragraphs with a saved page marker every
+// thirty paragraphs, so that the page-range mode has pages to read.
+const QByteArray& document_bytes(int paragraphs) {
+    static std::map<int, QByteArray> cache;
+    auto it = cache.find(paragraphs);
+    if (it != cache.end()) return it->second;
+    auto doc = docx::Document::open_bytes(bench::generate_thesis(paragraphs), QStringLiteral("bench.docx"));
+    int i = 0;
+    for (docx::Paragraph& p : doc->paragraphs())
+        if (++i % 30 == 0) docx::xml::append(p.add_run().element(), "lastRenderedPageBreak");
+    return cache.emplace(paragraphs, doc->package().save_bytes()).first->second;
+}
+
+template <typename Step>
+void run(benchmark::State& state, Step step) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    const QByteArray& bytes = document_bytes(paragraphs);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = docx::Document::open_bytes(bytes, QStringLiteral("bench.docx"));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(step(*doc));
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+}
+
+void BM_CollectPages(benchmark::State& state) {
+    run(state, [](docx::Document& doc) {
+        body_style::BodyRangeConfig range;
+        range.mode = body_style::RANGE_PAGES;
+        range.page_start = 2;
+        range.page_end = 3;
+        return body_style::collect_body_paragraph_entries(doc, range).size();
+    });
+}
+
+void BM_ApplyBodyStyle(benchmark::State& state) {
+    run(state, [](docx::Document& doc) {
+        body_style::BodyStyleConfig style;
+        style.indent_mode = body_style::INDENT_FIRST_LINE;
+        style.keywords = {QStringLiteral("研究")};
+        style.keyword_bold = true;
+        return body_style::apply_body_style(doc, {}, style);
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_CollectPages)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyBodyStyle)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

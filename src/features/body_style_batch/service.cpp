@@ -1,0 +1,245 @@
+#include "features/body_style_batch/service.h"
+
+#include "core/heading_formatter.h"
+#include "core/vocabulary.h"
+#include "docx/units.h"
+#include "docx/xml.h"
+
+#include <QColor>
+#include <QSet>
+
+namespace body_style {
+
+namespace xml = docx::xml;
+
+namespace {
+
+bool starts_with_any(const QString& text, const QStringList& prefixes) {
+    for (const QString& p : prefixes)
+        if (text.startsWith(p)) return true;
+    return false;
+}
+
+// Empty entries never match.
+bool contains_any(const QString& text, const QStringList& needles) {
+    for (const QString& n : needles)
+        if (!n.isEmpty() && text.contains(n)) return true;
+    return false;
+}
+
+bool is_body(const QString& text, const QString& style_name) {
+    if (text.trimmed().isEmpty()) return false;
+    if (starts_with_any(style_name, HEADING_STYLE_PREFIXES())) return false;
+    return !contains_any(style_name, NON_BODY_STYLE_KEYWORDS());
+}
+
+// "#RRGGBB": leading '#' characters dropped, the next six characters read as three
+// hexadecimal pairs; anything after them is ignored.
+QColor _rgb_from_hex(const QString& hex) {
+    qsizetype start = 0;
+    while (start < hex.size() && hex[start] == QLatin1Char('#')) ++start;
+    const QString digits = hex.mid(start, 6);
+    bool ok = digits.size() == 6;
+    for (QChar c : digits) {
+        const char16_t u = c.unicode();
+        ok = ok && ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
+    }
+    if (!ok) throw BodyStyleError(QStringLiteral("颜色格式无效：%1（应为 #RRGGBB）").arg(hex));
+    return QColor(digits.mid(0, 2).toInt(nullptr, 16), digits.mid(2, 2).toInt(nullptr, 16),
+                  digits.mid(4, 2).toInt(nullptr, 16));
+}
+
+// The style record resolved once, before any paragraph is touched.
+struct Resolved {
+    const BodyStyleConfig& style;
+    QString jc;
+    QColor color;
+    QColor quote_color;
+    QColor keyword_color;
+    QStringList keywords;  // the non-empty ones
+    QString list_style;    // the paragraph style the list mode gives; "" keeps the style
+    int size_half_points;
+    int space_before_twips;
+    int space_after_twips;
+    int indent_twips;
+};
+
+// The first of `names` that the document defines as a paragraph style, or "".
+QString first_style(const docx::Document& doc, std::initializer_list<const char*> names) {
+    const docx::Styles styles = doc.styles();
+    for (const char* name : names)
+        if (const QString n = QString::fromUtf8(name); styles.has_paragraph_style(n)) return n;
+    return {};
+}
+
+QString list_style_of(const docx::Document& doc, const QString& mode) {
+    if (mode == LIST_TO_BODY) return first_style(doc, {"Normal", "正文"});
+    if (mode == LIST_TO_NUMBERED) return first_style(doc, {"List Number", "编号列表"});
+    if (mode == LIST_TO_BULLETED) return first_style(doc, {"List Bullet", "项目符号"});
+    return {};
+}
+
+Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
+    const auto jc = core::jc_for_alignment_name(style.alignment);
+    if (!jc) throw BodyStyleError(QStringLiteral("对齐方式无效：%1").arg(style.alignment));
+    QStringList keywords;
+    for (const QString& k : style.keywords)
+        if (!k.isEmpty()) keywords << k;
+    return Resolved{
+        .style = style,
+        .jc = *jc,
+        .color = _rgb_from_hex(style.color_hex),
+        .quote_color = _rgb_from_hex(style.quote_color_hex),
+        .keyword_color = keywords.isEmpty() ? QColor() : _rgb_from_hex(style.keyword_color_hex),
+        .keywords = keywords,
+        .list_style = list_style_of(doc, style.list_mode),
+        // A fraction of a half-point is dropped.
+        .size_half_points = static_cast<int>(style.font_size_px * 2),
+        .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
+        .space_after_twips = docx::units::mm_to_twips(style.space_after_mm),
+        .indent_twips = docx::units::mm_to_twips(style.indent_mm),
+    };
+}
+
+void _apply_indent(docx::Paragraph& p, const Resolved& r, bool first) {
+    const BodyStyleConfig& s = r.style;
+    // Only firstLine, hanging and left are written or removed; character-based and
+    // right indents stay as they are.
+    if (s.indent_mode != INDENT_NONE && (s.indent_scope == SCOPE_ALL || first)) {
+        if (s.indent_mode == INDENT_FIRST_LINE) {
+            p.remove_ind_attr("hanging");
+            p.remove_ind_attr("left");
+            p.set_ind_attr("firstLine", r.indent_twips);
+        } else if (s.indent_mode == INDENT_HANGING) {
+            p.remove_ind_attr("firstLine");
+            p.set_ind_attr("hanging", r.indent_twips);
+            p.set_ind_attr("left", r.indent_twips);
+        }
+        return;
+    }
+    for (const char* a : {"firstLine", "hanging", "left"}) p.remove_ind_attr(a);
+}
+
+// A missing style is not an error: the paragraph keeps its own.
+void _apply_list_mode(docx::Paragraph& p, const Resolved& r) {
+    if (!r.list_style.isEmpty()) p.set_style(r.list_style);
+    // Numbering that comes from the style is not touched.
+    if (r.style.list_mode == LIST_TO_BODY) p.remove_numbering();
+}
+
+// Runs are never split: a run that holds a keyword is emphasised as a whole.
+void _apply_keyword_style(docx::Run& run, const Resolved& r) {
+    if (r.keywords.isEmpty() || !contains_any(run.text(), r.keywords)) return;
+    if (r.style.keyword_bold) run.set_bold(true);
+    if (r.style.keyword_italic) run.set_italic(true);
+    if (r.style.keyword_underline) run.set_underline(true);
+    core::apply_run_color(run, r.keyword_color);
+}
+
+void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first) {
+    const BodyStyleConfig& s = r.style;
+    p.set_line_spacing_multiple(s.line_spacing);
+    p.set_space_before_pt(docx::units::twips_to_pt(r.space_before_twips));
+    p.set_space_after_pt(docx::units::twips_to_pt(r.space_after_twips));
+    p.set_alignment(r.jc);
+    _apply_indent(p, r, first);
+    const QColor& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
+    _apply_list_mode(p, r);
+    for (docx::Run run : p.runs()) {
+        core::apply_run_font(run, s.font_name);
+        xml::set_child_val(run.rpr(), "sz", QString::number(r.size_half_points));
+        core::apply_run_color(run, color);
+        _apply_keyword_style(run, r);
+    }
+}
+
+}  // namespace
+
+bool is_body_paragraph(const docx::Paragraph& paragraph) {
+    return is_body(paragraph.text(), paragraph.style_name());
+}
+
+bool is_quote_or_comment_paragraph(const docx::Paragraph& paragraph) {
+    return contains_any(paragraph.style_name(), QUOTE_STYLE_KEYWORDS());
+}
+
+std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
+    std::vector<PageSpan> pages;
+    int page = 1;
+    bool marker_seen = false;
+    for (const docx::Paragraph& p : doc.paragraphs()) {
+        // The presence of the element counts, whatever its value.
+        if (xml::child(p.ppr_if_any(), "pageBreakBefore")) {
+            ++page;
+            marker_seen = true;
+        }
+        PageSpan span{page, page};
+        xml::walk(p.element(), [&](xmlNode* e) {
+            if (xml::is(e, "lastRenderedPageBreak") ||
+                (xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page"))) {
+                span.last = ++page;
+                marker_seen = true;
+            }
+            return true;
+        });
+        pages.push_back(span);
+    }
+    if (!marker_seen)
+        throw BodyStyleError(
+            QStringLiteral("当前文档未包含可识别的分页信息，请先用 Word 打开并保存后再按页码范围处理"));
+    return pages;
+}
+
+std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const BodyRangeConfig& range) {
+    QSet<int> headings;
+    for (const auto& [level, items] : core::HeadingFormatter::detect_headings(doc))
+        for (const core::HeadingItem& item : items) headings.insert(item.first);
+
+    const bool by_pages = range.mode == RANGE_PAGES;
+    std::vector<PageSpan> pages;
+    if (by_pages) {
+        pages = _collect_paragraph_pages(doc);
+        const int last_page = pages.empty() ? 0 : pages.back().last;
+        if (range.page_end && *range.page_end != 0 && *range.page_end > last_page)
+            throw BodyStyleError(QStringLiteral("页码范围超出文档页数或起止页错误"));
+    }
+    const bool by_selection = range.mode == RANGE_SELECTED;
+    const QSet<int> selected(range.selected_paragraph_indices.begin(), range.selected_paragraph_indices.end());
+
+    std::vector<BodyEntry> entries;
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    for (int pos = 0; pos < static_cast<int>(paragraphs.size()); ++pos) {
+        const docx::Paragraph& p = paragraphs[static_cast<size_t>(pos)];
+        if (headings.contains(pos)) continue;
+        if (by_selection && !selected.contains(pos)) continue;
+        if (by_pages) {
+            if (!range.page_start || !range.page_end) continue;
+            const PageSpan& span = pages[static_cast<size_t>(pos)];
+            if (span.last < *range.page_start || span.first > *range.page_end) continue;
+        }
+        const QString text = p.text();
+        const QString style_name = p.style_name();
+        if (!is_body(text, style_name)) continue;
+        if (contains_any(text, range.exclude_keywords) || contains_any(style_name, range.exclude_styles)) continue;
+        entries.emplace_back(pos, p);
+    }
+    return entries;
+}
+
+std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const BodyRangeConfig& range) {
+    std::vector<docx::Paragraph> out;
+    for (const BodyEntry& e : collect_body_paragraph_entries(doc, range)) out.push_back(e.second);
+    return out;
+}
+
+int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style) {
+    const QStringList messages = range.validate() + style.validate();
+    if (!messages.isEmpty()) throw BodyStyleError(messages.join(QStringLiteral("；")));
+    const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, range);
+    if (entries.empty()) throw BodyStyleError(QStringLiteral("当前范围未识别到可修改正文"));
+    const Resolved resolved = resolve(doc, style);
+    for (size_t i = 0; i < entries.size(); ++i) _apply_paragraph_style(entries[i].second, resolved, i == 0);
+    return static_cast<int>(entries.size());
+}
+
+}  // namespace body_style

@@ -1,0 +1,62 @@
+// Body recognition and body styling. Body text is every top-level paragraph that has
+// text and is neither a detected heading nor, by its style name, a heading, caption,
+// table-of-contents line, header, footer or note. A range record picks among those
+// paragraphs (all, chosen positions, estimated pages, minus excluded keywords and
+// styles); a style record gives them fonts, size, colour, spacing, alignment, indent,
+// list handling and keyword emphasis. Stateless; every call reads the document afresh.
+#pragma once
+
+#include "docx/document.h"
+#include "docx/errors.h"
+#include "docx/paragraph.h"
+#include "features/body_style_batch/models.h"
+
+#include <utility>
+#include <vector>
+
+namespace body_style {
+
+// A body-style request that cannot be carried out: invalid records, nothing to change,
+// a page range the document cannot answer, a colour or alignment outside its form.
+class BodyStyleError : public docx::DocxError {
+public:
+    using DocxError::DocxError;
+    QString type_name() const override { return QStringLiteral("BodyStyleError"); }
+};
+
+// (0-based position among the document's top-level paragraphs, the paragraph)
+using BodyEntry = std::pair<int, docx::Paragraph>;
+
+// The first and last page (1-based, inclusive) a paragraph touches.
+struct PageSpan {
+    int first = 1;
+    int last = 1;
+    bool operator==(const PageSpan&) const = default;
+};
+
+// Whether the paragraph is body text by its text and style name alone (the heading
+// detector is not consulted here).
+bool is_body_paragraph(const docx::Paragraph& paragraph);
+// Whether the paragraph's style name marks a quotation or comment.
+bool is_quote_or_comment_paragraph(const docx::Paragraph& paragraph);
+
+// The body paragraphs that `range` selects, in document order, with their positions.
+// Runs the heading detector once. In page-range mode throws BodyStyleError when the
+// document has no saved page markers or `page_end` lies past its last page.
+std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const BodyRangeConfig& range);
+// The same paragraphs without their positions.
+std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const BodyRangeConfig& range);
+
+// Validates both records, formats the selected body paragraphs and returns how many.
+// Throws BodyStyleError with the validation messages joined by "；", with
+// "当前范围未识别到可修改正文" when nothing is selected, or when a colour or the
+// alignment cannot be read (checked before any paragraph is changed).
+int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style);
+
+// The pages of every top-level paragraph (indexed by position), estimated from the page
+// markers a word processor saved: w:pageBreakBefore on the paragraph, and every
+// w:lastRenderedPageBreak and page-type w:br inside it. Throws BodyStyleError when the
+// document holds no such marker.
+std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc);
+
+}  // namespace body_style

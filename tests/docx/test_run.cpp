@@ -1,0 +1,177 @@
+// Runs: text and its replacement, fonts, size, bold and italic, underline, colour.
+#include "docx/run.h"
+#include "docx_fixture.h"
+
+using docxtest::child_names;
+using docxtest::Fixture;
+namespace xml = docx::xml;
+
+namespace {
+
+docx::Run first_run(Fixture& f) { return f.para().runs().at(0); }
+
+}  // namespace
+
+TEST(RunText, SetTextKeepsPropertiesAndReplacesOnlyText) {
+    struct Case {
+        const char* what;
+        const char* run;       // the run's content
+        const char* text;      // the new text
+        const char* children;  // the run's children afterwards
+    };
+    const std::vector<Case> cases = {
+        {"properties kept, text replaced", "<w:rPr><w:b/></w:rPr><w:t>旧</w:t><w:tab/><w:t>文</w:t>", "新",
+         "w:rPr w:t"},
+        {"no properties", "<w:t>旧</w:t>", "新", "w:t"},
+        {"empty text", "<w:rPr><w:i/></w:rPr><w:t>旧</w:t>", "", "w:rPr"},
+        // Content that is not text stays where it was: a page break, a picture, a field.
+        {"page break kept", "<w:br w:type=\"page\"/><w:t>第一章</w:t>", "第一章", "w:br w:t"},
+        {"picture kept", "<w:t>图</w:t><w:drawing/>", "图", "w:t w:drawing"},
+        {"field character kept", "<w:rPr><w:b/></w:rPr><w:fldChar w:fldCharType=\"begin\"/>", "x",
+         "w:rPr w:fldChar w:t"},
+        {"line breaks are text", "<w:t>甲</w:t><w:br/><w:t>乙</w:t><w:cr/>", "丙", "w:t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(QStringLiteral("<w:p><w:r>%1</w:r></w:p>").arg(QString::fromUtf8(c.run)));
+        docx::Run run = first_run(f);
+        run.set_text(QString::fromUtf8(c.text));
+        EXPECT_EQ(child_names(run.element()), QString::fromLatin1(c.children));
+        EXPECT_EQ(run.text(), QString::fromUtf8(c.text));
+    }
+    // Writing back what was read changes nothing that shows.
+    Fixture f("<w:p><w:r><w:rPr><w:b/></w:rPr><w:br w:type=\"page\"/><w:t xml:space=\"preserve\">第1章 </w:t>"
+              "<w:tab/><w:t>绪论</w:t><w:drawing/></w:r></w:p>");
+    docx::Run run = first_run(f);
+    run.set_text(run.text());
+    EXPECT_EQ(child_names(run.element()), QStringLiteral("w:rPr w:br w:t w:tab w:t w:drawing"));
+    EXPECT_EQ(run.text(), QStringLiteral("第1章 \t绪论"));
+}
+
+TEST(RunFonts, LatinAndEastAsianFontsReplaceThemeFonts) {
+    Fixture f("<w:p><w:r><w:rPr><w:b/><w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\" "
+              "w:eastAsiaTheme=\"minorEastAsia\" w:cs=\"Arial\"/></w:rPr><w:t>x</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run run = first_run(f);
+    EXPECT_FALSE(run.font_name());
+    EXPECT_FALSE(run.east_asia_font());
+    run.set_fonts(QStringLiteral("宋体"));
+    xmlNode* fonts = xml::child(run.rpr(), "rFonts");
+    EXPECT_EQ(xml::attr(fonts, "ascii"), QStringLiteral("宋体"));
+    EXPECT_EQ(xml::attr(fonts, "hAnsi"), QStringLiteral("宋体"));
+    EXPECT_EQ(xml::attr(fonts, "eastAsia"), QStringLiteral("宋体"));
+    EXPECT_EQ(xml::attr(fonts, "cs"), QStringLiteral("Arial"));  // left alone
+    for (const char* gone : {"asciiTheme", "hAnsiTheme", "eastAsiaTheme"}) EXPECT_FALSE(xml::attr(fonts, gone)) << gone;
+    run.set_font_name(QStringLiteral("Times New Roman"));
+    EXPECT_EQ(run.font_name(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(run.east_asia_font(), QStringLiteral("宋体"));
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:b w:rFonts"));  // as the file had them
+    f.save_and_check();
+
+    // A run without properties gets w:rPr first and w:rFonts inside it.
+    Fixture g("<w:p><w:r><w:t>x</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run bare = first_run(g);
+    bare.set_east_asia_font(QStringLiteral("黑体"));
+    EXPECT_EQ(child_names(bare.element()), QStringLiteral("w:rPr w:t"));
+    EXPECT_EQ(bare.east_asia_font(), QStringLiteral("黑体"));
+    EXPECT_FALSE(bare.font_name());
+    g.save_and_check();
+}
+
+TEST(RunSize, HalfPointsSetReadAndRemoved) {
+    Fixture f("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"A\"/><w:b/><w:color w:val=\"000000\"/><w:lang w:val=\"zh-CN\"/></w:rPr>"
+              "<w:t>x</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run run = first_run(f);
+    EXPECT_FALSE(run.size_half_points());
+    EXPECT_FALSE(run.size_pt());
+    // Any fraction of a half-point is dropped; a value computed a hair below a
+    // half-point still counts as that half-point.
+    const std::vector<std::pair<double, int>> sizes = {{10.5, 21}, {12, 24}, {42, 84}, {7.5, 15}, {5.5, 11},
+                                                       {10.3, 20}, {10.75, 21}, {0.7 * 45, 63}};
+    for (const auto& [pt, half] : sizes) {
+        SCOPED_TRACE(pt);
+        run.set_size_pt(pt);
+        EXPECT_EQ(run.size_half_points(), half);
+        EXPECT_EQ(run.size_pt(), half / 2.0);
+    }
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:color w:sz w:lang"));
+    f.save_and_check();
+    run.remove_size();
+    EXPECT_FALSE(run.size_half_points());
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:color w:lang"));
+}
+
+TEST(RunEmphasis, BoldAndItalicAreTriState) {
+    struct Case {
+        const char* rpr;
+        std::optional<bool> bold;
+    };
+    const std::vector<Case> read = {
+        {"", std::nullopt},
+        {"<w:b/>", true},
+        {"<w:b w:val=\"1\"/>", true},
+        {"<w:b w:val=\"true\"/>", true},
+        {"<w:b w:val=\"on\"/>", true},
+        {"<w:b w:val=\"0\"/>", false},
+        {"<w:b w:val=\"false\"/>", false},
+        {"<w:b w:val=\"off\"/>", false},
+        {"<w:bCs/>", std::nullopt},
+    };
+    for (const Case& c : read) {
+        SCOPED_TRACE(c.rpr);
+        Fixture f(QStringLiteral("<w:p><w:r><w:rPr>%1</w:rPr></w:r></w:p>").arg(QString::fromUtf8(c.rpr)));
+        EXPECT_EQ(first_run(f).bold(), c.bold);
+    }
+
+    Fixture f("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"A\"/><w:sz w:val=\"24\"/></w:rPr><w:t>x</w:t></w:r>"
+              "<w:r><w:t>y</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run run = first_run(f);
+    run.set_bold(false);
+    EXPECT_EQ(run.bold(), false);
+    EXPECT_EQ(xml::attr(xml::child(run.rpr(), "b"), "val"), QStringLiteral("0"));
+    run.set_bold(true);
+    EXPECT_EQ(run.bold(), true);
+    EXPECT_FALSE(xml::attr(xml::child(run.rpr(), "b"), "val"));
+    run.set_italic(false);
+    EXPECT_EQ(run.italic(), false);
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:i w:sz"));
+    run.set_bold(std::nullopt);
+    EXPECT_FALSE(run.bold());
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:i w:sz"));
+    // Clearing on a run without properties creates nothing.
+    docx::Run bare = f.para().runs()[1];
+    bare.set_italic(std::nullopt);
+    EXPECT_EQ(bare.rpr_if_any(), nullptr);
+    f.save_and_check();
+}
+
+TEST(RunEmphasis, UnderlineAndColour) {
+    Fixture f("<w:p><w:r><w:rPr><w:b/><w:color w:val=\"auto\"/><w:u w:val=\"none\"/></w:rPr><w:t>x</w:t></w:r>"
+              "<w:r><w:rPr><w:color w:val=\"1f4e79\" w:themeColor=\"accent1\" w:themeShade=\"80\"/><w:sz w:val=\"20\"/>"
+              "</w:rPr><w:t>y</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run a = f.para().runs()[0];
+    docx::Run b = f.para().runs()[1];
+    EXPECT_FALSE(a.underline());
+    EXPECT_FALSE(a.color());  // "auto" is no colour
+    EXPECT_EQ(b.color(), QStringLiteral("1F4E79"));
+    a.set_underline(true);
+    EXPECT_TRUE(a.underline());
+    EXPECT_EQ(xml::child_val(a.rpr(), "u"), QStringLiteral("single"));
+    a.set_underline(false);
+    EXPECT_FALSE(a.underline());
+    EXPECT_FALSE(xml::child(a.rpr(), "u"));
+
+    b.set_color(255, 0, 10);
+    EXPECT_EQ(b.color(), QStringLiteral("FF000A"));
+    xmlNode* color = xml::child(b.rpr(), "color");
+    for (const char* gone : {"themeColor", "themeShade", "themeTint"}) EXPECT_FALSE(xml::attr(color, gone)) << gone;
+    b.set_color(QStringLiteral("00b050"));
+    EXPECT_EQ(b.color(), QStringLiteral("00B050"));
+    EXPECT_EQ(child_names(b.rpr()), QStringLiteral("w:color w:sz"));
+    a.set_underline(true);
+    a.set_color(QStringLiteral("FF0000"));
+    EXPECT_EQ(child_names(a.rpr()), QStringLiteral("w:b w:color w:u"));
+    f.save_and_check();
+    b.remove_color();
+    EXPECT_FALSE(b.color());
+    EXPECT_FALSE(xml::child(b.rpr(), "color"));
+}

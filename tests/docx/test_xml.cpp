@@ -1,0 +1,324 @@
+// XML helpers: property children go to their schema position, copies between
+// documents keep their namespaces, fragments, removal and document order.
+#include "docx/errors.h"
+#include "docx/xml.h"
+#include "docx_fixture.h"
+
+#include <QFileInfo>
+
+using docxtest::child_names;
+using docxtest::Fixture;
+namespace xml = docx::xml;
+
+namespace {
+
+struct OrderCase {
+    const char* container;  // the container, as a fragment
+    const char* insert;     // the child to get or insert
+    const char* expected;   // the container's children afterwards
+};
+
+xmlNode* first_descendant_or_self(xmlNode* n, const char* local) {
+    if (xml::is(n, local)) return n;
+    auto found = xml::descendants(n, local);
+    return found.empty() ? nullptr : found.front();
+}
+
+}  // namespace
+
+TEST(XmlSchemaOrder, GetOrInsertPlacesEachNewChildAtItsSchemaPosition) {
+    const std::vector<OrderCase> cases = {
+        // paragraph properties
+        {"<w:pPr/>", "jc", "w:jc"},
+        {"<w:pPr><w:pStyle/><w:jc/></w:pPr>", "spacing", "w:pStyle w:spacing w:jc"},
+        {"<w:pPr><w:rPr/></w:pPr>", "pStyle", "w:pStyle w:rPr"},
+        {"<w:pPr><w:keepNext/><w:spacing/><w:rPr/><w:sectPr/></w:pPr>", "outlineLvl",
+         "w:keepNext w:spacing w:outlineLvl w:rPr w:sectPr"},
+        {"<w:pPr><w:keepNext/><w:spacing/></w:pPr>", "numPr", "w:keepNext w:numPr w:spacing"},
+        {"<w:pPr><w:pStyle/><w:ind/><w:jc/></w:pPr>", "tabs", "w:pStyle w:tabs w:ind w:jc"},
+        // run properties, also beside extension elements of another namespace
+        {"<w:rPr/>", "b", "w:b"},
+        {"<w:rPr><w:rFonts/><w:sz/></w:rPr>", "b", "w:rFonts w:b w:sz"},
+        {"<w:rPr><w:rFonts/><w:sz/></w:rPr>", "color", "w:rFonts w:color w:sz"},
+        {"<w:rPr><w:b/><w:sz/></w:rPr>", "rStyle", "w:rStyle w:b w:sz"},
+        {"<w:rPr><w:b/><w:sz/></w:rPr>", "lang", "w:b w:sz w:lang"},
+        {"<w:rPr><w:b/><w14:textOutline/></w:rPr>", "sz", "w:b w:sz w14:textOutline"},
+        {"<w:rPr><w14:ligatures/></w:rPr>", "b", "w:b w14:ligatures"},
+        {"<w:rPr><w:ins/><w:sz/></w:rPr>", "rFonts", "w:ins w:rFonts w:sz"},
+        // section properties
+        {"<w:sectPr/>", "titlePg", "w:titlePg"},
+        {"<w:sectPr><w:pgSz/><w:pgMar/><w:cols/><w:docGrid/></w:sectPr>", "titlePg",
+         "w:pgSz w:pgMar w:cols w:titlePg w:docGrid"},
+        {"<w:sectPr><w:pgSz/><w:pgMar/><w:cols/><w:docGrid/></w:sectPr>", "type", "w:type w:pgSz w:pgMar w:cols w:docGrid"},
+        {"<w:sectPr><w:pgSz/><w:pgMar/><w:cols/><w:docGrid/></w:sectPr>", "pgNumType",
+         "w:pgSz w:pgMar w:pgNumType w:cols w:docGrid"},
+        {"<w:sectPr><w:pgSz/><w:cols/><w:titlePg/></w:sectPr>", "vAlign", "w:pgSz w:cols w:vAlign w:titlePg"},
+        {"<w:sectPr><w:footerReference/><w:pgSz/></w:sectPr>", "headerReference",
+         "w:headerReference w:footerReference w:pgSz"},
+        // table, row and cell properties
+        {"<w:tblPr><w:tblStyle/><w:tblW/><w:tblLook/></w:tblPr>", "jc", "w:tblStyle w:tblW w:jc w:tblLook"},
+        {"<w:tblPr><w:tblW/><w:tblLayout/></w:tblPr>", "tblBorders", "w:tblW w:tblBorders w:tblLayout"},
+        {"<w:trPr><w:trHeight/></w:trPr>", "cantSplit", "w:cantSplit w:trHeight"},
+        {"<w:trPr><w:cantSplit/><w:trHeight/></w:trPr>", "tblHeader", "w:cantSplit w:trHeight w:tblHeader"},
+        {"<w:tcPr><w:tcW/><w:vAlign/></w:tcPr>", "gridSpan", "w:tcW w:gridSpan w:vAlign"},
+        {"<w:tcPr><w:tcW/><w:vAlign/></w:tcPr>", "shd", "w:tcW w:shd w:vAlign"},
+        {"<w:tcPr/>", "vMerge", "w:vMerge"},
+        // settings, where two members of the sequence live in other namespaces
+        {"<w:settings><w:zoom/><w:defaultTabStop/><w:compat/><w:rsids/></w:settings>", "updateFields",
+         "w:zoom w:defaultTabStop w:updateFields w:compat w:rsids"},
+        {"<w:settings><w:zoom/><w:defaultTabStop/><w:updateFields/></w:settings>", "evenAndOddHeaders",
+         "w:zoom w:defaultTabStop w:evenAndOddHeaders w:updateFields"},
+        {"<w:settings><w:compat/><w:rsids/><m:mathPr/><w:themeFontLang/></w:settings>", "attachedSchema",
+         "w:compat w:rsids m:mathPr w:attachedSchema w:themeFontLang"},
+        {"<w:settings><w:proofState/><m:mathPr/><w:decimalSymbol/></w:settings>", "clrSchemeMapping",
+         "w:proofState m:mathPr w:clrSchemeMapping w:decimalSymbol"},
+        {"<w:settings><w:zoom/><w14:docId/></w:settings>", "listSeparator", "w:zoom w:listSeparator w14:docId"},
+        // properties open their element
+        {"<w:p><w:bookmarkStart/><w:r/></w:p>", "pPr", "w:pPr w:bookmarkStart w:r"},
+        {"<w:r><w:t/></w:r>", "rPr", "w:rPr w:t"},
+        {"<w:tbl><w:tblGrid/><w:tr/></w:tbl>", "tblPr", "w:tblPr w:tblGrid w:tr"},
+        {"<w:tr><w:tblPrEx/><w:tc/></w:tr>", "trPr", "w:tblPrEx w:trPr w:tc"},
+        {"<w:tr><w:tc/></w:tr>", "trPr", "w:trPr w:tc"},
+        {"<w:tc><w:p/></w:tc>", "tcPr", "w:tcPr w:p"},
+        // a table may open with range markup, which stays ahead of its properties
+        {"<w:tbl><w:bookmarkStart/><w:tblGrid/><w:tr/></w:tbl>", "tblPr", "w:bookmarkStart w:tblPr w:tblGrid w:tr"},
+    };
+    Fixture f("<w:p/>");
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(std::string(c.container) + " + " + c.insert);
+        xmlNode* container = xml::parse_element(f.doc->body(), c.container);
+        xmlNode* made = xml::get_or_insert(container, c.insert);
+        EXPECT_TRUE(xml::is(made, c.insert));
+        EXPECT_EQ(child_names(container), QString::fromLatin1(c.expected));
+        // A second call finds the child instead of adding another.
+        EXPECT_EQ(xml::get_or_insert(container, c.insert), made);
+        xmlFreeNode(container);
+    }
+}
+
+TEST(XmlSchemaOrder, SetChildValAndReplaceChildKeepTheOrder) {
+    Fixture f("<w:p/>");
+    xmlNode* rpr = xml::parse_element(f.doc->body(), "<w:rPr><w:b/><w:sz w:val=\"24\"/><w:u w:val=\"single\"/><w:sz/></w:rPr>");
+    xml::set_child_val(rpr, "color", QStringLiteral("FF0000"));
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:u w:sz"));
+    EXPECT_EQ(xml::child_val(rpr, "color"), QStringLiteral("FF0000"));
+    // An existing child is changed in place.
+    xml::set_child_val(rpr, "sz", QStringLiteral("28"));
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:u w:sz"));
+    EXPECT_EQ(xml::child_val(rpr, "sz"), QStringLiteral("28"));
+    // replace_child drops every copy and leaves one, empty, at its position.
+    xmlNode* sz = xml::replace_child(rpr, "sz");
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:u"));
+    EXPECT_FALSE(xml::attr(sz, "val"));
+    xmlFreeNode(rpr);
+}
+
+TEST(XmlSchemaOrder, InsertInOrderPlacesAnExistingElementAndAppendsUnorderedOnes) {
+    Fixture f("<w:p/>");
+    xmlNode* ppr = xml::parse_element(f.doc->body(), "<w:pPr><w:pStyle/><w:jc/></w:pPr>");
+    xml::insert_in_order(ppr, xml::parse_element(ppr, "<w:ind w:firstLine=\"480\"/>"));
+    EXPECT_EQ(child_names(ppr), QStringLiteral("w:pStyle w:ind w:jc"));
+    // A container without a known order takes new children at its end.
+    xmlNode* tabs = xml::parse_element(f.doc->body(), "<w:tabs><w:tab w:pos=\"1\"/></w:tabs>");
+    xml::insert_in_order(tabs, xml::create(tabs, "tab"));
+    EXPECT_EQ(child_names(tabs), QStringLiteral("w:tab w:tab"));
+    xmlFreeNode(ppr);
+    xmlFreeNode(tabs);
+}
+
+// ---- copies, fragments, removal, order -------------------------------------------------
+
+TEST(XmlCopy, DeepCopyBetweenDocumentsKeepsNamespacesValid) {
+    // The source binds WordprocessingML to an unusual prefix and uses extension and
+    // drawing namespaces that the target does not declare on its root.
+    QTemporaryDir tmp;
+    const QString src_doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<ns0:document xmlns:ns0=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+        "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\"><ns0:body>"
+        "<ns0:p w14:paraId=\"0A0B0C0D\"><ns0:pPr><ns0:jc ns0:val=\"center\"/></ns0:pPr>"
+        "<ns0:r><ns0:rPr><ns0:b/><w14:ligatures w14:val=\"standard\"/></ns0:rPr>"
+        "<ns0:t xml:space=\"preserve\"> 复制的 </ns0:t></ns0:r></ns0:p>"
+        "<ns0:sectPr/></ns0:body></ns0:document>";
+    const QString source_path = testsupport::write_docx(tmp, "src.docx", "", {{"word/document.xml", src_doc.toUtf8()}});
+    auto source = docx::Document::open(source_path);
+    const QString target_path = testsupport::write_docx(
+        tmp, "dst.docx", "<w:p><w:r><w:t>原有</w:t></w:r></w:p><w:sectPr/>");
+    auto target = docx::Document::open(target_path);
+
+    xmlNode* copy = xml::deep_copy(source->paragraphs()[0].element(), target->xml());
+    xml::insert_before(target->final_sectpr(), copy);
+    // Both copies of a node can be inserted; the second after the first.
+    xml::insert_after(copy, xml::deep_copy(source->paragraphs()[0].element(), target->xml()));
+    source.reset();  // the copy owns nothing of the source
+
+    auto paras = target->paragraphs();
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[1].text(), QStringLiteral(" 复制的 "));
+    EXPECT_EQ(paras[1].alignment(), QStringLiteral("center"));
+    EXPECT_EQ(paras[1].runs()[0].bold(), true);
+    // Helpers keep working on the copy: new children use the target's w: binding.
+    paras[1].runs()[0].set_size_pt(12);
+    QStringList order;
+    for (xmlNode* c : xml::element_children(paras[1].runs()[0].rpr())) order << QString::fromUtf8(xml::local_name(c).data());
+    EXPECT_EQ(order.join(' '), QStringLiteral("b sz ligatures"));
+
+    const QString out = tmp.filePath("out.docx");
+    target->save(out);
+    auto again = docx::Document::open(out);
+    ASSERT_EQ(again->paragraphs().size(), 3u);
+    EXPECT_EQ(again->paragraphs()[2].text(), QStringLiteral(" 复制的 "));
+    EXPECT_EQ(again->paragraphs()[1].runs()[0].size_half_points(), 24);
+    const QString body = xml::serialize(again->body());
+    EXPECT_TRUE(body.contains("w14:paraId=\"0A0B0C0D\"")) << body.toStdString();
+    bool ok = false;
+    const QString report = testsupport::validate_against(out, target_path, &ok);
+    EXPECT_TRUE(ok) << report.toStdString();
+}
+
+TEST(XmlFragment, StandardPrefixesNeedNoDeclaration) {
+    Fixture f("<w:p><w:r><w:t>一</w:t></w:r></w:p><w:sectPr/>");
+    auto nodes = xml::parse_fragment(
+        f.doc->body(),
+        "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:rPr><w14:ligatures w14:val=\"none\"/></w:rPr>"
+        "<w:t>二</w:t></w:r></w:p><w:p><w:r><w:t>三</w:t></w:r></w:p>");
+    ASSERT_EQ(nodes.size(), 2u);
+    for (xmlNode* n : nodes) xml::insert_before(f.doc->final_sectpr(), n);
+    auto paras = f.doc->paragraphs();
+    ASSERT_EQ(paras.size(), 3u);
+    EXPECT_EQ(paras[1].text(), QStringLiteral("二"));
+    EXPECT_EQ(paras[1].alignment(), QStringLiteral("right"));
+    EXPECT_EQ(paras[2].text(), QStringLiteral("三"));
+    auto again = f.save_and_check();
+    EXPECT_EQ(again->paragraphs()[2].text(), QStringLiteral("三"));
+
+    xmlNode* one = xml::parse_element(f.doc->body(), "<w:tab w:val=\"left\" w:pos=\"420\"/>");
+    EXPECT_TRUE(xml::is(one, "tab"));
+    EXPECT_EQ(xml::int_attr(one, "pos"), 420);
+    xmlFreeNode(one);
+}
+
+TEST(XmlFragment, BadFragmentsAreErrors) {
+    Fixture f("<w:p/>");
+    const char* const bad[] = {
+        "<w:p><w:r></w:p>",             // not well-formed
+        "<w:p/><w:p/>",                 // two elements where one is wanted
+        "",                             // none
+        "<w15:p/>",                     // a prefix nobody declared
+        "<w:p><foo:bar/></w:p>",        // the same, deeper down
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(xml::parse_element(f.doc->body(), text), docx::XmlError);
+    }
+}
+
+TEST(XmlTree, RemoveAndRemoveChildren) {
+    Fixture f("<w:p><w:pPr><w:tabs><w:tab w:pos=\"1\"/></w:tabs><w:jc w:val=\"left\"/><w:jc w:val=\"right\"/></w:pPr>"
+              "<w:r><w:t>甲</w:t></w:r><w:r><w:t>乙</w:t></w:r></w:p>");
+    docx::Paragraph p = f.para();
+    xmlNode* ppr = p.ppr();
+    EXPECT_EQ(xml::remove_children(ppr, "jc"), 2);
+    EXPECT_EQ(xml::remove_children(ppr, "jc"), 0);
+    EXPECT_EQ(child_names(ppr), QStringLiteral("w:tabs"));
+    xml::remove(p.runs()[0].element());
+    EXPECT_EQ(p.text(), QStringLiteral("乙"));
+    xml::remove(nullptr);  // nothing to do
+    EXPECT_EQ(p.runs().size(), 1u);
+}
+
+TEST(XmlTree, DescendantsAndWalkInDocumentOrder) {
+    Fixture f("<w:p><w:r><w:t>1</w:t></w:r><w:hyperlink><w:r><w:t>2</w:t></w:r></w:hyperlink>"
+              "<w:r><w:t>3</w:t><w:t>4</w:t></w:r></w:p>"
+              "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>5</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+              "<w:p><w:r><w:t>6</w:t></w:r></w:p>");
+    QString order;
+    for (xmlNode* t : xml::descendants(f.doc->body(), "t")) order += xml::text_content(t);
+    EXPECT_EQ(order, QStringLiteral("123456"));
+    // Only descendants, never the element itself.
+    xmlNode* first_t = xml::descendants(f.doc->body(), "t").front();
+    EXPECT_TRUE(xml::descendants(first_t, "t").empty());
+    EXPECT_FALSE(xml::has_descendant(first_t, "t"));
+    EXPECT_TRUE(xml::has_descendant(f.doc->body(), "tc"));
+    // walk stops as soon as the visitor says so.
+    int visited = 0;
+    xml::walk(f.doc->body(), [&](xmlNode* e) {
+        ++visited;
+        return !xml::is(e, "hyperlink");
+    });
+    EXPECT_EQ(visited, 4);  // p, r, t, hyperlink
+    EXPECT_EQ(first_descendant_or_self(f.doc->body(), "tbl"), f.doc->tables()[0].element());
+}
+
+TEST(XmlAttributes, ReadingAndWritingAttributes) {
+    Fixture f("<w:p><w:pPr><w:spacing w:line=\"360.0\" w:after=\"abc\"/><w:keepNext w:val=\"off\"/>"
+              "<w:widowControl/><w:pageBreakBefore w:val=\"1\"/></w:pPr></w:p>");
+    xmlNode* ppr = f.para().ppr();
+    xmlNode* spacing = xml::child(ppr, "spacing");
+    EXPECT_EQ(xml::int_attr(spacing, "line"), 360);  // some writers use decimals
+    EXPECT_FALSE(xml::int_attr(spacing, "after"));
+    EXPECT_FALSE(xml::int_attr(spacing, "before"));
+    EXPECT_EQ(xml::on_off(ppr, "keepNext"), false);
+    EXPECT_EQ(xml::on_off(ppr, "widowControl"), true);
+    EXPECT_EQ(xml::on_off(ppr, "pageBreakBefore"), true);
+    EXPECT_FALSE(xml::on_off(ppr, "keepLines"));
+    xml::set_attr(spacing, "before", QStringLiteral("120"));
+    xml::remove_attr(spacing, "after");
+    EXPECT_EQ(xml::attr_or(spacing, "before"), QStringLiteral("120"));
+    EXPECT_FALSE(xml::attr(spacing, "after"));
+    xml::set_attr_ns(spacing, docx::ns::W14, "custom", QStringLiteral("x"));
+    EXPECT_EQ(xml::attr_ns(spacing, docx::ns::W14, "custom"), QStringLiteral("x"));
+}
+
+TEST(XmlSchemaOrder, EditingEveryRealDocumentKeepsItValid) {
+    // Every setter the engines use, over every paragraph, run, table and section of
+    // each real document: the saved file must have no schema problem the input had not.
+    const QStringList corpus = testsupport::corpus_files();
+    if (corpus.isEmpty()) GTEST_SKIP() << "../shared/corpus is not present";
+    for (const QString& path : corpus) {
+        SCOPED_TRACE(path.toStdString());
+        auto f = Fixture::corpus(QFileInfo(path).fileName());
+        ASSERT_TRUE(f);
+        docx::Document& doc = *f->doc;
+        auto format = [&](docx::Paragraph p) {
+            p.set_alignment(QStringLiteral("both"));
+            p.set_space_before_pt(6);
+            p.set_space_after_pt(0);
+            p.set_line_spacing_multiple(1.5);
+            p.set_first_line_indent_pt(24);
+            p.set_left_indent_pt(0);
+            p.set_outline_level(std::nullopt);
+            p.add_tab_stop(8306, QStringLiteral("right"), QStringLiteral("dot"));
+            for (docx::Run r : p.runs()) {
+                r.set_fonts(QStringLiteral("宋体"));
+                r.set_size_pt(12);
+                r.set_bold(false);
+                r.set_italic(std::nullopt);
+                r.set_color(QStringLiteral("000000"));
+                r.set_underline(false);
+            }
+        };
+        for (docx::Paragraph p : doc.paragraphs()) format(p);
+        for (docx::Table t : doc.tables()) {
+            t.set_alignment(QStringLiteral("center"));
+            for (docx::Row r : t.rows()) {
+                xml::get_or_insert(r.trpr(), "cantSplit");
+                for (docx::Cell c : r.own_cells()) {
+                    xml::set_child_val(c.tcpr(), "vAlign", QStringLiteral("center"));
+                    for (docx::Paragraph p : c.paragraphs()) format(p);
+                }
+            }
+        }
+        for (docx::Section s : doc.sections()) {
+            s.set_margin("top", 1440);
+            s.set_page_number_start(1);
+            s.set_page_number_format(QStringLiteral("decimal"));
+            s.set_vertical_alignment(QStringLiteral("top"));
+            s.set_different_first_page(false);
+            for (docx::Paragraph p : s.footer().paragraphs()) format(p);
+        }
+        xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
+        f->save_and_check();
+    }
+}
