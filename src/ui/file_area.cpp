@@ -1,0 +1,273 @@
+#include "ui/file_area.h"
+
+#include "core/file_handler.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const QString INITIAL_HINT = QStringLiteral("将 .docx 文件或文件夹拖到这里，也可以使用上方按钮导入");
+constexpr double MIB = 1048576.0;
+
+// 0 when the file is gone or its size cannot be read.
+qint64 _file_size(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : 0;
+}
+
+QString _format_mib(qint64 bytes) { return QString::number(bytes / MIB, 'f', 2); }
+
+// The local files and folders among the dragged URLs.
+QStringList _local_paths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+// Shows the busy cursor while a scan opens every document.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QPushButton* _make_button(const QString& text, const char* object_name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(object_name));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+FileArea::FileArea(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    btn_add_files = _make_button(QStringLiteral("▧ 添加文件"), "btnAddFiles", this);
+    btn_add_folder = _make_button(QStringLiteral("▣ 添加文件夹"), "btnAddFolder", this);
+    btn_clear = _make_button(QStringLiteral("× 清空列表"), "btnClearFiles", this);
+    buttons->addWidget(btn_add_files);
+    buttons->addWidget(btn_add_folder);
+    buttons->addWidget(btn_clear);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    drop_hint = new QLabel(INITIAL_HINT, this);
+    drop_hint->setObjectName(QStringLiteral("dropHint"));
+    drop_hint->setAlignment(Qt::AlignCenter);
+    drop_hint->setWordWrap(true);
+    layout->addWidget(drop_hint);
+
+    auto* wrapper = new QFrame(this);
+    wrapper->setObjectName(QStringLiteral("fileListWrapper"));
+    auto* stack = new QGridLayout(wrapper);
+    stack->setContentsMargins(1, 1, 1, 1);
+    stack->setSpacing(0);
+
+    file_list = new QTableWidget(0, 3, wrapper);
+    file_list->setObjectName(QStringLiteral("fileList"));
+    file_list->setHorizontalHeaderLabels(
+        {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("状态")});
+    file_list->setMinimumHeight(94);
+    QHeaderView* header = file_list->horizontalHeader();
+    header->setFixedHeight(28);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    file_list->setColumnWidth(0, 146);
+    file_list->setColumnWidth(1, 65);
+    file_list->setColumnWidth(2, 62);
+    file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    file_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    file_list->setShowGrid(false);
+    file_list->setFrameShape(QFrame::NoFrame);
+    file_list->verticalHeader()->setVisible(false);
+    file_list->setAlternatingRowColors(false);
+    file_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Drops over the table go to the area.
+    file_list->setAcceptDrops(false);
+    file_list->viewport()->setAcceptDrops(false);
+    file_list->setDragDropMode(QAbstractItemView::NoDragDrop);
+
+    empty_label = new QLabel(QStringLiteral("当前还没有导入文件"), wrapper);
+    empty_label->setObjectName(QStringLiteral("emptyFileLabel"));
+    empty_label->setAlignment(Qt::AlignCenter);
+    empty_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    stack->addWidget(file_list, 0, 0);
+    stack->addWidget(empty_label, 0, 0);
+    layout->addWidget(wrapper, 1);
+
+    stats_label = new QLabel(QStringLiteral("共 0 个文件，总大小 0.00MB"), this);
+    stats_label->setObjectName(QStringLiteral("fileStatsLabel"));
+    stats_label->setVisible(false);
+    layout->addWidget(stats_label);
+
+    connect(btn_add_files, &QPushButton::clicked, this, &FileArea::_add_files);
+    connect(btn_add_folder, &QPushButton::clicked, this, &FileArea::_add_folder);
+    connect(btn_clear, &QPushButton::clicked, this, &FileArea::_clear_files);
+}
+
+QStringList FileArea::get_files() const { return file_paths; }
+
+QStringList FileArea::_choose_files() {
+    return QFileDialog::getOpenFileNames(this, QStringLiteral("选择 Word 文档"), QString(),
+                                         QStringLiteral("Word 文档 (*.docx);;所有文件 (*)"));
+}
+
+QString FileArea::_choose_folder() {
+    return QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"));
+}
+
+bool FileArea::_confirm_clear(int count) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("确认清空"),
+                    QStringLiteral("确定要清空列表中的 <b>%1</b> 个文件吗？<br><br>"
+                                   "（文件本身不会被删除，仅移除导入列表）")
+                        .arg(count),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::RichText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void FileArea::_add_files() {
+    const QStringList files = _choose_files();
+    if (!files.isEmpty()) _add_paths(files);
+}
+
+void FileArea::_add_folder() {
+    const QString folder = _choose_folder();
+    if (!folder.isEmpty()) _add_paths({folder});
+}
+
+void FileArea::_clear_files() {
+    if (file_paths.isEmpty()) return;
+    if (!_confirm_clear(int(file_paths.size()))) return;
+    file_paths.clear();
+    listed_.clear();
+    file_list->setRowCount(0);
+    emit files_changed({});
+    _update_stats();
+}
+
+void FileArea::_add_paths(const QStringList& paths) {
+    core::ScanResult scan;
+    {
+        BusyCursor busy;
+        scan = core::FileHandler::scan_files(paths);
+    }
+
+    int new_count = 0;
+    int duplicate_count = 0;
+    for (const QString& path : scan.valid) {
+        if (listed_.contains(path)) {
+            ++duplicate_count;
+            continue;
+        }
+        listed_.insert(path);
+        file_paths << path;
+        _append_row(path);
+        ++new_count;
+    }
+
+    emit files_changed(file_paths);
+    _update_stats();
+
+    QStringList parts;
+    if (new_count) parts << QStringLiteral("成功添加 %1 个文件").arg(new_count);
+    if (duplicate_count) parts << QStringLiteral("跳过 %1 个重复文件").arg(duplicate_count);
+    if (!scan.skipped.isEmpty()) parts << QStringLiteral("跳过 %1 个无效文件").arg(scan.skipped.size());
+    if (!parts.isEmpty()) {
+        drop_hint->setText(parts.join(QStringLiteral("、")) +
+                           QStringLiteral(" | 共 %1 个文件").arg(file_paths.size()));
+    }
+}
+
+void FileArea::_append_row(const QString& path) {
+    const int row = file_list->rowCount();
+    file_list->insertRow(row);
+    const QStringList cells{QFileInfo(path).fileName(), _format_mib(_file_size(path)) + QStringLiteral("MB"),
+                            QStringLiteral("待处理")};
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setToolTip(path);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        file_list->setItem(row, column, item);
+    }
+}
+
+void FileArea::_update_stats() {
+    const qsizetype count = file_paths.size();
+    empty_label->setVisible(count == 0);
+    stats_label->setVisible(count != 0);
+    if (count == 0) {
+        drop_hint->setText(INITIAL_HINT);
+        stats_label->setText(QStringLiteral("共 0 个文件，总大小 0.00MB"));
+        return;
+    }
+    qint64 total = 0;
+    for (const QString& path : file_paths) total += _file_size(path);
+    drop_hint->setText(QStringLiteral("已导入 %1 个文件，可继续添加或拖入更多文档").arg(count));
+    stats_label->setText(QStringLiteral("共 %1 个文件，总大小 %2MB").arg(count).arg(_format_mib(total)));
+}
+
+void FileArea::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FileArea::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FileArea::dropEvent(QDropEvent* event) {
+    const QStringList paths = _local_paths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Scanning opens every document: let the drag source (the desktop's file manager)
+    // finish its drop first instead of waiting for the scan.
+    QMetaObject::invokeMethod(this, [this, paths] { _add_paths(paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace ui

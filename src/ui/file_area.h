@@ -1,0 +1,70 @@
+// The file-import area of the file-processing workspace: three buttons (add files,
+// add a folder, clear), a hint line that reports what the last addition did, a table
+// of the imported documents (name, size, status) and a statistics line. Files and
+// folders can also be dragged onto it from the desktop.
+//
+// Every addition goes through FileHandler::scan_files, so only documents that open
+// are listed; each path is listed once, in the order of its first addition. The list
+// grows by additions and empties only through "清空列表" after a confirmation.
+#pragma once
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace ui {
+
+class FileArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileArea(QWidget* parent = nullptr);
+
+    // A copy of the listed document paths, in order.
+    QStringList get_files() const;
+
+signals:
+    // The whole list after every addition attempt (even when nothing was added), and
+    // an empty list after clearing.
+    void files_changed(const QStringList& files);
+
+protected:
+    // The dialogs, overridable so that the area can be driven without a real dialog.
+    // The files chosen in "选择 Word 文档" (empty when cancelled).
+    virtual QStringList _choose_files();
+    // The folder chosen in "选择文件夹" (empty when cancelled).
+    virtual QString _choose_folder();
+    // Asks "确认清空" for `count` files; true only for Yes.
+    virtual bool _confirm_clear(int count);
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void _add_files();
+    void _add_folder();
+    void _clear_files();
+    // Scans `paths`, appends the new valid documents, tells the owner and reports
+    // what was added and skipped in the hint line.
+    void _add_paths(const QStringList& paths);
+    void _append_row(const QString& path);
+    // Empty label, statistics line and hint line from the current list.
+    void _update_stats();
+
+    QStringList file_paths;
+    QSet<QString> listed_;  // the same paths, for the duplicate check
+
+    QPushButton* btn_add_files = nullptr;
+    QPushButton* btn_add_folder = nullptr;
+    QPushButton* btn_clear = nullptr;
+    QLabel* drop_hint = nullptr;
+    QTableWidget* file_list = nullptr;
+    QLabel* empty_label = nullptr;
+    QLabel* stats_label = nullptr;
+};
+
+}  // namespace ui
