@@ -33,10 +33,10 @@ constexpr int SPIN_WIDTH = 220;
 const QString PANEL_STYLE = QStringLiteral(R"QSS(
 QWidget#headerFooterSettings { background-color: #ffffff; }
 QFrame#headerFooterSection {
-    background-color: #ffffff; border: 1px solid #C9D5E2; border-radius: 12px;
+    background-color: #ffffff; border: 1px solid %1; border-radius: 12px;
 }
 QFrame#sectionPageRulePanel {
-    background-color: #ffffff; border: 1px solid #C9D5E2; border-radius: 10px;
+    background-color: #ffffff; border: 1px solid %1; border-radius: 10px;
 }
 QLabel#headerFooterSectionTitle { font-size: 14px; font-weight: 700; color: #1e293b; }
 QLabel#sectionPageRuleTitle { font-size: 13px; font-weight: 600; color: #1e293b; }
@@ -62,6 +62,13 @@ void make_compact(StyledComboBox* combo, int width) {
     combo->set_popup_height(COMPACT_POPUP_HEIGHT);
     set_combo_width(combo, width);
 }
+
+// The header field's border follows the status line, as the merge page's variable
+// fields do; focus still shows.
+const QString FIELD_STATUS_STYLE = QStringLiteral(
+    "QLineEdit[status=\"warning\"] { border-color: #f59e0b; }\n"
+    "QLineEdit[status=\"success\"] { border-color: #93c5fd; }\n"
+    "QLineEdit[status]:focus { border-color: #2563eb; }\n");
 
 const QString STATUS_STYLE = QStringLiteral(
     "QLabel#headerVariableStatus { font-size: 12px; color: #64748b; padding-left: 4px; }\n"
@@ -330,7 +337,7 @@ bool HeaderVariableLineEdit::insert_standard_template() {
 HeaderFooterSettings::HeaderFooterSettings(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("headerFooterSettings"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(PANEL_STYLE);
+    setStyleSheet(PANEL_STYLE.arg(SECTION_BORDER_COLOR));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 16);
@@ -383,7 +390,7 @@ QFrame* HeaderFooterSettings::_build_header_card() {
 
     header_edit = new HeaderVariableLineEdit;
     header_edit->setPlaceholderText(QStringLiteral("输入页眉内容"));
-    header_edit->setStyleSheet(box_style("QLineEdit", HEADER_LEFT_FIELD_WIDTH, 12));
+    header_edit->setStyleSheet(box_style("QLineEdit", HEADER_LEFT_FIELD_WIDTH, 12) + FIELD_STATUS_STYLE);
     grid->addWidget(field_row(QStringLiteral("页眉内容:"), header_edit), 0, 0);
 
     header_variable_combo = make_combo(HEADER_VARIABLE_MENU(), QStringLiteral("插入变量"));

@@ -41,9 +41,9 @@ constexpr double DEFAULT_NUMBER_SPACING_MM = 3.7;
 
 const QString PANEL_STYLE = QStringLiteral(R"QSS(
 QFrame#tocGlobalFrame, QFrame#tocLevelFrame {
-    background-color: #ffffff; border: 1px solid #C9D5E2; border-radius: 12px;
+    background-color: #ffffff; border: 1px solid %1; border-radius: 12px;
 }
-QFrame#tocSeparator { background-color: #C9D5E2; border: none; }
+QFrame#tocSeparator { background-color: %1; border: none; }
 QLabel#tocCardTitle { font-size: 14px; font-weight: 600; color: #1e293b; }
 QLabel#tocTitleHeading, QLabel#tocColumnTitle { font-size: 13px; font-weight: 600; color: #1e293b; }
 QLabel#tocFieldLabel { font-size: 13px; color: #475569; }
@@ -314,7 +314,7 @@ void TocLevelSettings::set_config(const QVariantMap& config) {
 // ---- the panel ---------------------------------------------------------------------
 
 TocSettings::TocSettings(QWidget* parent) : QWidget(parent) {
-    setStyleSheet(PANEL_STYLE);
+    setStyleSheet(PANEL_STYLE.arg(TOC_BORDER_COLOR));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -5,10 +5,9 @@
 #include "docx/xml.h"
 #include "features/body_style_batch/models.h"
 #include "features/body_style_batch/service.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Records are built with designated initializers; the fields left out keep their defaults.
@@ -643,53 +642,29 @@ TEST(BodyStyleApply, KeywordsEmphasiseWholeRuns) {
 
 // ---- real documents --------------------------------------------------------------
 
-struct Content {
-    QStringList paragraph_texts;
-    QStringList table_texts;
-    std::map<QString, QByteArray> media;
-};
-
-Content content_of(docx::Document& doc) {
-    Content c;
-    for (const docx::Paragraph& p : doc.paragraphs()) c.paragraph_texts << p.text();
-    for (const docx::Table& t : doc.tables()) c.table_texts << xml::text_content(t.element());
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
-    return c;
-}
-
 TEST(BodyStyleCorpus, DefaultRecordsLeaveValidDocumentsWithTheirTextAndMedia) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     int styled_files = 0;
-    for (const QString& in : files) {
-        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+    testsupport::for_each_document(files, [&](const QString& in, const QString& out) {
         auto doc = docx::Document::open(in);
-        const Content before = content_of(*doc);
+        const QStringList paragraphs = testsupport::paragraph_texts(*doc);
+        const QStringList tables = testsupport::table_texts(*doc);
+        const auto media = testsupport::media_parts(*doc);
         // As the batch does: style only when there is body text.
         const size_t body = collect_body_paragraphs(*doc, {}).size();
         if (body == 0) {
             EXPECT_EQ(error_of([&] { apply_body_style(*doc, {}, {}); }),
                       QStringLiteral("当前范围未识别到可修改正文"));
-            continue;
+            return;
         }
         EXPECT_EQ(apply_body_style(*doc, {}, {}), static_cast<int>(body));
         ++styled_files;
-        const QString out = dir.filePath(QFileInfo(in).fileName());
-        doc->save(out);
-
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, in, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-
-        auto saved = docx::Document::open(out);
-        const Content after = content_of(*saved);
-        EXPECT_EQ(after.paragraph_texts, before.paragraph_texts);
-        EXPECT_EQ(after.table_texts, before.table_texts);
-        EXPECT_EQ(after.media, before.media);
-    }
+        auto saved = testsupport::save_and_validate(*doc, out, in);
+        EXPECT_EQ(testsupport::paragraph_texts(*saved), paragraphs);
+        EXPECT_EQ(testsupport::table_texts(*saved), tables);
+        EXPECT_EQ(testsupport::media_parts(*saved), media);
+    });
     EXPECT_GT(styled_files, static_cast<int>(files.size()) / 2);
 }
 

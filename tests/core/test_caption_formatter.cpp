@@ -3,10 +3,9 @@
 
 #include "docx/document.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -17,6 +16,7 @@ using core::CaptionDetection;
 using core::CaptionFormatter;
 using core::CaptionItem;
 using core::TableConfig;
+using testsupport::paragraph_texts;
 namespace x = docx::xml;
 
 namespace {
@@ -40,12 +40,6 @@ QString body_of(const QStringList& lines) {
     for (const QString& line : lines)
         body += line.startsWith(QLatin1Char('#')) ? para(line.mid(1), true) : para(line);
     return body;
-}
-
-QStringList texts(docx::Document& doc) {
-    QStringList out;
-    for (const docx::Paragraph& p : doc.paragraphs()) out << p.text();
-    return out;
 }
 
 QStringList names(const xmlNode* parent) {
@@ -242,7 +236,7 @@ TEST(CaptionRenumbering, NumbersPerChapterAndKind) {
         SCOPED_TRACE(c.name);
         auto doc = open_body(body_of(c.before));
         CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-        EXPECT_EQ(texts(*doc), c.after);
+        EXPECT_EQ(paragraph_texts(*doc), c.after);
     }
 }
 
@@ -460,11 +454,11 @@ TEST(CaptionStyles, CountsAndRenumberingSwitch) {
     CaptionConfig config;
     auto kept = open_body(body_of(lines));
     const core::CaptionCounts off = CaptionFormatter::format_document(*kept, config, false);
-    EXPECT_EQ(texts(*kept), lines);
+    EXPECT_EQ(paragraph_texts(*kept), lines);
 
     auto renumbered = open_body(body_of(lines));
     const core::CaptionCounts on = CaptionFormatter::format_document(*renumbered, config, true);
-    EXPECT_EQ(texts(*renumbered), QStringList({"第一章", "图1-1  结构", "图1-2  流程", "表明如下", "正文"}));
+    EXPECT_EQ(paragraph_texts(*renumbered), QStringList({"第一章", "图1-1  结构", "图1-2  流程", "表明如下", "正文"}));
 
     const core::CaptionCounts expected{{"figures", 2}, {"tables", 1}, {"formulas", 0}, {"total", 3}};
     EXPECT_EQ(off, expected);
@@ -667,28 +661,13 @@ TEST(CaptionTables, MergedCellsAreFormattedAsCellsOfTheirFirstRow) {
 
 // ---- real documents -------------------------------------------------------------------
 
-namespace {
-
-std::map<QString, QByteArray> media_parts(const docx::Document& doc) {
-    std::map<QString, QByteArray> out;
-    for (const QString& name : doc.package().part_names())
-        if (name.contains(QStringLiteral("/media/"))) out[name] = doc.package().part_data(name);
-    return out;
-}
-
-}  // namespace
-
 TEST(CaptionCorpus, FormattingKeepsPackageTextAndMedia) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const QString& path : files) {
-        const QString name = QFileInfo(path).fileName();
-        SCOPED_TRACE(name.toStdString());
+    testsupport::for_each_document(files, [](const QString& path, const QString& out) {
         auto doc = docx::Document::open(path);
-        const QStringList before = texts(*doc);
-        const auto media = media_parts(*doc);
+        const QStringList before = paragraph_texts(*doc);
+        const auto media = testsupport::media_parts(*doc);
 
         // The engine's own renumbering result tells which paragraphs may change.
         const CaptionDetection renumbered =
@@ -699,15 +678,9 @@ TEST(CaptionCorpus, FormattingKeepsPackageTextAndMedia) {
         doc = docx::Document::open(path);
         CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
 
-        const QString out = dir.filePath(name);
-        doc->save(out);
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, path, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-
-        auto saved = docx::Document::open(out);
-        EXPECT_EQ(media_parts(*saved), media);
-        const QStringList after = texts(*saved);
+        auto saved = testsupport::save_and_validate(*doc, out, path);
+        EXPECT_EQ(testsupport::media_parts(*saved), media);
+        const QStringList after = paragraph_texts(*saved);
         ASSERT_EQ(after.size(), before.size());
         for (int i = 0; i < before.size(); ++i) {
             const auto it = rewritten.find(i);
@@ -719,30 +692,22 @@ TEST(CaptionCorpus, FormattingKeepsPackageTextAndMedia) {
                 EXPECT_TRUE(before[i].trimmed().endsWith(it->second.description)) << "caption " << i;
             }
         }
-    }
+    });
 }
 
 TEST(CaptionCorpus, TableLookOnEveryRealTableIsValid) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     TableConfig config;
     config.width_mode = "固定宽度";
     config.cell_v_align = "底端对齐";
-    for (const QString& path : files) {
+    testsupport::for_each_document(files, [&](const QString& path, const QString& out) {
         auto doc = docx::Document::open(path);
-        if (doc->tables().empty()) continue;
-        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
-        const QStringList before = texts(*doc);
+        if (doc->tables().empty()) return;
+        const QStringList before = paragraph_texts(*doc);
         CaptionFormatter::_format_tables(*doc, {CaptionItem{}}, config);
-        const QString out = dir.filePath(QFileInfo(path).fileName());
-        doc->save(out);
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, path, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-        EXPECT_EQ(texts(*docx::Document::open(out)), before);
-    }
+        EXPECT_EQ(paragraph_texts(*testsupport::save_and_validate(*doc, out, path)), before);
+    });
 }
 
 TEST(CaptionCorpus, GeneratedThesisIsNumberedPerChapter) {
@@ -752,7 +717,7 @@ TEST(CaptionCorpus, GeneratedThesisIsNumberedPerChapter) {
     const core::CaptionCounts counts = CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
 
     QStringList figures, tables, formulas;
-    for (const QString& text : texts(*doc)) {
+    for (const QString& text : paragraph_texts(*doc)) {
         const QString t = text.trimmed();
         if (t.startsWith("图")) figures << t.section("  ", 0, 0);
         if (t.startsWith("表")) tables << t.section("  ", 0, 0);

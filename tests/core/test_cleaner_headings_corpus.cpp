@@ -2,17 +2,14 @@
 #include "core/document_cleaner.h"
 #include "core/heading_formatter.h"
 #include "docx/document.h"
-#include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace core;
-namespace xml = docx::xml;
 
 bool is_cleaner_blank(QChar c) {
     return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x3000);
@@ -25,22 +22,13 @@ QString strip_edges(const QString& s) {
     return s.mid(b, e - b);
 }
 
-// What must survive: the text of every paragraph that has any (edges aside), the
-// text of every table, and every media part.
-struct Content {
-    QStringList paragraph_texts;
-    QStringList table_texts;
-    std::map<QString, QByteArray> media;
-};
-
-Content content_of(docx::Document& doc) {
-    Content c;
-    for (const docx::Paragraph& p : doc.paragraphs())
-        if (const QString t = strip_edges(p.text()); !t.isEmpty()) c.paragraph_texts << t;
-    for (const docx::Table& t : doc.tables()) c.table_texts << xml::text_content(t.element());
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
-    return c;
+// The text of every paragraph that has any, edges aside. With the text of every table
+// and every media part, this is what must survive.
+QStringList paragraph_texts_with_content(docx::Document& doc) {
+    QStringList out;
+    for (const QString& text : testsupport::paragraph_texts(doc))
+        if (const QString t = strip_edges(text); !t.isEmpty()) out << t;
+    return out;
 }
 
 class CorpusCleanerHeadings : public ::testing::TestWithParam<bool> {};
@@ -49,27 +37,18 @@ TEST_P(CorpusCleanerHeadings, OutputIsValidAndKeepsTextAndMedia) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     const bool preserve_chapter_breaks = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const QString& in : files) {
-        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+    testsupport::for_each_document(files, [&](const QString& in, const QString& out) {
         auto doc = docx::Document::open(in);
-        const Content before = content_of(*doc);
+        const QStringList paragraphs = paragraph_texts_with_content(*doc);
+        const QStringList tables = testsupport::table_texts(*doc);
+        const auto media = testsupport::media_parts(*doc);
         clean_document_spacing(*doc, preserve_chapter_breaks);
         HeadingFormatter::format_document(*doc, HeadingConfig{});
-        const QString out = dir.filePath(QFileInfo(in).fileName());
-        doc->save(out);
-
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, in, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-
-        auto saved = docx::Document::open(out);
-        const Content after = content_of(*saved);
-        EXPECT_EQ(after.paragraph_texts, before.paragraph_texts);
-        EXPECT_EQ(after.table_texts, before.table_texts);
-        EXPECT_EQ(after.media, before.media);
-    }
+        auto saved = testsupport::save_and_validate(*doc, out, in);
+        EXPECT_EQ(paragraph_texts_with_content(*saved), paragraphs);
+        EXPECT_EQ(testsupport::table_texts(*saved), tables);
+        EXPECT_EQ(testsupport::media_parts(*saved), media);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(ChapterBreaks, CorpusCleanerHeadings, ::testing::Values(true, false),

@@ -4,10 +4,9 @@
 #include "docx/errors.h"
 #include "docx/package.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -321,40 +320,18 @@ TEST(CoverPage, KeepingTheHeaderAndFooterLeavesTheFirstPageFlagAlone) {
 
 // ---- real documents ----------------------------------------------------------------
 
-struct Content {
-    QStringList texts;
-    std::map<QString, QByteArray> media;
-};
-
-Content content_of(docx::Document& doc) {
-    Content c;
-    for (xmlNode* block : doc.block_elements()) c.texts << xml::text_content(block);
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
-    return c;
-}
-
 TEST(CoverCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const QString& in : files) {
-        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+    testsupport::for_each_document(files, [](const QString& in, const QString& out) {
         auto doc = docx::Document::open(in);
-        const Content before = content_of(*doc);
+        const QStringList texts = testsupport::block_texts(*doc);
+        const auto media = testsupport::media_parts(*doc);
         CoverFormatter::format_document(*doc, panel_defaults());
-        const QString out = dir.filePath(QFileInfo(in).fileName());
-        doc->save(out);
-
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, in, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-        auto saved = docx::Document::open(out);
-        const Content after = content_of(*saved);
-        EXPECT_EQ(after.texts, before.texts);
-        EXPECT_EQ(after.media, before.media);
-    }
+        auto saved = testsupport::save_and_validate(*doc, out, in);
+        EXPECT_EQ(testsupport::block_texts(*saved), texts);
+        EXPECT_EQ(testsupport::media_parts(*saved), media);
+    });
 }
 
 TEST(CoverCorpus, GeneratedThesisCoverHasItsFourLinesStyled) {

@@ -2,10 +2,10 @@
 #include "docx/document.h"
 #include "docx/package.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -550,56 +550,31 @@ TEST(HeaderFooterOutput, AFormattedMultiSectionDocumentIsValid) {
     header[QStringLiteral("border_style")] = QStringLiteral("双横线");
     config[QStringLiteral("header")] = header;
     HeaderFooterFormatter::format_document(*doc, config);
-    const QString out = dir.filePath(QStringLiteral("out.docx"));
-    doc->save(out);
-    bool ok = false;
-    const QString report = testsupport::validate_against(out, in, &ok);
-    EXPECT_TRUE(ok) << report.toStdString();
+    testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
 }
 
 // ---- real documents ----------------------------------------------------------------
 
-// The body's paragraph and table texts and every media part: what formatting the
+// The body's paragraph and table texts and every media part are what formatting the
 // header and footer must never touch.
-struct Content {
-    QStringList texts;
-    std::map<QString, QByteArray> media;
-};
-
-Content content_of(docx::Document& doc) {
-    Content c;
-    for (xmlNode* block : doc.block_elements()) c.texts << xml::text_content(block);
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/media/"))) c.media[name] = doc.package().part_data(name);
-    return c;
-}
-
 TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     QVariantMap odd_even = panel_defaults();
     odd_even[QStringLiteral("odd_even_different")] = true;
     odd_even[QStringLiteral("first_page_different")] = true;
-    for (const QString& in : files) {
+    testsupport::for_each_document(files, [&](const QString& in, const QString& out) {
         for (const QVariantMap& config : {panel_defaults(), odd_even}) {
             const bool even = config[QStringLiteral("odd_even_different")].toBool();
-            SCOPED_TRACE((QFileInfo(in).fileName() + (even ? QStringLiteral(" odd/even") : QString())).toStdString());
+            SCOPED_TRACE(even ? "odd/even" : "panel defaults");
             auto doc = docx::Document::open(in);
-            const Content before = content_of(*doc);
+            const QStringList texts = testsupport::block_texts(*doc);
+            const auto media = testsupport::media_parts(*doc);
             const int sections = static_cast<int>(doc->sections().size());
             EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), sections);
-            const QString out = dir.filePath(QFileInfo(in).fileName());
-            doc->save(out);
-
-            bool ok = false;
-            const QString report = testsupport::validate_against(out, in, &ok);
-            EXPECT_TRUE(ok) << report.toStdString();
-            auto saved = docx::Document::open(out);
-            const Content after = content_of(*saved);
-            EXPECT_EQ(after.texts, before.texts);
-            EXPECT_EQ(after.media, before.media);
+            auto saved = testsupport::save_and_validate(*doc, out, in);
+            EXPECT_EQ(testsupport::block_texts(*saved), texts);
+            EXPECT_EQ(testsupport::media_parts(*saved), media);
             for (docx::Section& s : saved->sections()) {
                 EXPECT_TRUE(shown(first_p(s.footer())).contains(QStringLiteral("{PAGE \\* ")));
                 if (even) {
@@ -607,7 +582,7 @@ TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) 
                 }
             }
         }
-    }
+    });
 }
 
 TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) {

@@ -2,9 +2,9 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -765,11 +765,10 @@ struct Snapshot {
 
 Snapshot snapshot(docx::Document& doc, const std::vector<std::pair<Kind, int>>& items) {
     Snapshot s;
-    for (const docx::Paragraph& p : doc.paragraphs()) s.texts << p.text();
+    s.texts = testsupport::paragraph_texts(doc);
     for (const auto& [kind, index] : items)
         if (kind == Kind::ENTRY) s.entries[index] = _split_entry_page(s.texts[index]);
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/media/"))) s.media[name] = doc.package().part_data(name);
+    s.media = testsupport::media_parts(doc);
     s.fields = field_sequence(doc.body());
     return s;
 }
@@ -777,23 +776,13 @@ Snapshot snapshot(docx::Document& doc, const std::vector<std::pair<Kind, int>>& 
 TEST(TocCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextMediaAndFields) {
     const QStringList files = testsupport::corpus_files();
     if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const QString& in : files) {
-        SCOPED_TRACE(QFileInfo(in).fileName().toStdString());
+    testsupport::for_each_document(files, [](const QString& in, const QString& out) {
         auto doc = docx::Document::open(in);
         const auto items = recognised(*doc);
         const Snapshot before = snapshot(*doc, items);
         TocFormatter::format_document(*doc, panel_defaults());
         TocFormatter::mark_fields_for_update(*doc);
-        const QString out = dir.filePath(QFileInfo(in).fileName());
-        doc->save(out);
-
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, in, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-
-        auto saved = docx::Document::open(out);
+        auto saved = testsupport::save_and_validate(*doc, out, in);
         const Snapshot after = snapshot(*saved, items);
         ASSERT_EQ(after.texts.size(), before.texts.size());
         for (qsizetype i = 0; i < before.texts.size(); ++i) {
@@ -813,7 +802,7 @@ TEST(TocCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextMediaAndFields) {
         EXPECT_EQ(after.media, before.media);
         EXPECT_EQ(after.fields, before.fields);
         EXPECT_TRUE(fields_balanced(after.fields) || !fields_balanced(before.fields));
-    }
+    });
 }
 
 TEST(TocCorpus, GeneratedThesisHandTypedContentsGetsLeaderTabs) {
@@ -857,13 +846,7 @@ TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
     EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), static_cast<int>(items.size()));
     TocFormatter::mark_fields_for_update(*doc);
     QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("template.docx"));
-    doc->save(out);
-    bool ok = false;
-    const QString report = testsupport::validate_against(out, path, &ok);
-    EXPECT_TRUE(ok) << report.toStdString();
-
-    auto saved = docx::Document::open(out);
+    auto saved = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("template.docx")), path);
     EXPECT_EQ(field_sequence(saved->body()), before.fields);
     EXPECT_EQ(static_cast<int>(xml::descendants(saved->body(), "hyperlink").size()), links_before);
     const auto ps = saved->paragraphs();

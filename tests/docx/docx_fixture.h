@@ -4,6 +4,7 @@
 
 #include "docx/document.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
 #include <QStringList>
@@ -38,12 +39,7 @@ struct Fixture {
     // Saves to the fixture's folder, checks the result against the input with the
     // schema checker, and returns the document opened again from the saved file.
     std::unique_ptr<docx::Document> save_and_check(const QString& name = QStringLiteral("out.docx")) {
-        const QString out = dir.filePath(name);
-        doc->save(out);
-        bool ok = false;
-        const QString report = testsupport::validate_against(out, path, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-        return docx::Document::open(out);
+        return testsupport::save_and_validate(*doc, dir.filePath(name), path);
     }
 
 private:

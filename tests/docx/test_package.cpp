@@ -3,6 +3,7 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/package.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -58,13 +59,10 @@ QByteArray read_all(const QString& path) {
 TEST(PackageRoundTrip, OpenAndSaveKeepsEveryUntouchedPartByteForByte) {
     const QStringList corpus = corpus_files();
     if (corpus.isEmpty()) GTEST_SKIP() << "../shared/corpus is not present";
-    QTemporaryDir tmp;
-    for (const QString& in : corpus) {
-        SCOPED_TRACE(in.toStdString());
+    for_each_document(corpus, [](const QString& in, const QString& out) {
         auto doc = docx::Document::open(in);
         ASSERT_FALSE(doc->paragraphs().empty() && doc->tables().empty());
-        const QString out = tmp.filePath(QFileInfo(in).fileName());
-        doc->save(out);
+        save_and_validate(*doc, out, in);
 
         const auto before = raw_entries(in);
         const auto after = raw_entries(out);
@@ -77,10 +75,7 @@ TEST(PackageRoundTrip, OpenAndSaveKeepsEveryUntouchedPartByteForByte) {
             EXPECT_EQ(after.at(name).method, entry.method);
             EXPECT_EQ(after.at(name).compressed, entry.compressed) << "part re-encoded";
         }
-        bool ok = false;
-        const QString report = validate_against(out, in, &ok);
-        EXPECT_TRUE(ok) << report.toStdString();
-    }
+    });
 }
 
 TEST(PackageRoundTrip, ChangedPartKeepsNamespacesAndUnknownMarkup) {
@@ -131,19 +126,13 @@ TEST(PackageSave, NewPartsGetContentTypeAndRelationship) {
     auto doc = docx::Document::open(in);
     doc->sections()[0].header().add_paragraph(QStringLiteral("页眉"));
     doc->settings();
-    const QString out = tmp.filePath("out.docx");
-    doc->save(out);
-
-    auto again = docx::Document::open(out);
+    auto again = save_and_validate(*doc, tmp.filePath("out.docx"), in);
     const docx::Package& pkg = again->package();
     ASSERT_TRUE(pkg.has_part("word/header1.xml"));
     EXPECT_EQ(pkg.content_type("word/header1.xml"), QString::fromLatin1(docx::ctype::HEADER));
     EXPECT_EQ(pkg.content_type("word/settings.xml"), QString::fromLatin1(docx::ctype::SETTINGS));
     EXPECT_EQ(pkg.relationships_of_type("word/document.xml", docx::reltype::HEADER).size(), 1u);
     EXPECT_EQ(again->sections()[0].header().paragraphs().back().text(), QStringLiteral("页眉"));
-    bool ok = false;
-    const QString report = validate_against(out, in, &ok);
-    EXPECT_TRUE(ok) << report.toStdString();
 }
 
 // ---- bad input -------------------------------------------------------------------------

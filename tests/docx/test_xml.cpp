@@ -164,17 +164,12 @@ TEST(XmlCopy, DeepCopyBetweenDocumentsKeepsNamespacesValid) {
     for (xmlNode* c : xml::element_children(paras[1].runs()[0].rpr())) order << QString::fromUtf8(xml::local_name(c).data());
     EXPECT_EQ(order.join(' '), QStringLiteral("b sz ligatures"));
 
-    const QString out = tmp.filePath("out.docx");
-    target->save(out);
-    auto again = docx::Document::open(out);
+    auto again = testsupport::save_and_validate(*target, tmp.filePath("out.docx"), target_path);
     ASSERT_EQ(again->paragraphs().size(), 3u);
     EXPECT_EQ(again->paragraphs()[2].text(), QStringLiteral(" 复制的 "));
     EXPECT_EQ(again->paragraphs()[1].runs()[0].size_half_points(), 24);
     const QString body = xml::serialize(again->body());
     EXPECT_TRUE(body.contains("w14:paraId=\"0A0B0C0D\"")) << body.toStdString();
-    bool ok = false;
-    const QString report = testsupport::validate_against(out, target_path, &ok);
-    EXPECT_TRUE(ok) << report.toStdString();
 }
 
 TEST(XmlFragment, StandardPrefixesNeedNoDeclaration) {

@@ -5,6 +5,7 @@
 #include "core/caption_formatter.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 #include "ui/caption_settings.h"
 #include "ui/styled_combo.h"
@@ -191,16 +192,7 @@ TEST(CaptionSettingsPanel, WorkspaceSwitchFollowsTheCardsWithoutLooping) {
     auto* panel = new CaptionSettings(&window);
     check->setChecked(true);
     int toggles = 0;
-    QObject::connect(check, &QCheckBox::toggled, panel, [&](bool checked) {
-        ++toggles;
-        {
-            const QSignalBlocker blocker(panel);
-            panel->set_all_enabled(checked);
-        }
-        panel->setEnabled(checked);
-    });
-    QObject::connect(panel, &CaptionSettings::enabled_changed, check,
-                     [&] { check->setChecked(panel->is_any_enabled()); });
+    uitest::connect_workspace_switch(check, panel, &toggles);
     window.show();
 
     const QList<QCheckBox*> cards = all_enable_checks(*panel);
@@ -312,13 +304,7 @@ TEST(CaptionSettingsPanel, EngineTakesTheConfigurationOfAFreshPanel) {
     EXPECT_GT(counts.value("figures"), 0);
     EXPECT_GT(counts.value("tables"), 0);
     EXPECT_GT(counts.value("formulas"), 0);
-    const QString out = dir.filePath("captions.docx");
-    doc->save(out);
-    bool ok = false;
-    const QString report = testsupport::validate_against(out, in, &ok);
-    EXPECT_TRUE(ok) << report.toStdString();
-
-    auto saved = docx::Document::open(out);
+    auto saved = testsupport::save_and_validate(*doc, dir.filePath("captions.docx"), in);
     const core::CaptionDetection found = core::CaptionFormatter::detect_captions(*saved);
     const std::vector<docx::Paragraph> paragraphs = saved->paragraphs();
     int checked = 0;

@@ -142,7 +142,9 @@ TEST(HeaderVariableField, InsertingBuildsTheStandardFragments) {
         edit.setText(QString::fromUtf8(c.text));
         EXPECT_EQ(edit.insert_variable(QString::fromUtf8(c.variable)), c.changed);
         EXPECT_EQ(edit.text(), QString::fromUtf8(c.result));
-        if (c.changed) EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+        if (c.changed) {
+            EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+        }
     }
 }
 

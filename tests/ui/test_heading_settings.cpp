@@ -186,16 +186,7 @@ TEST(HeadingSettingsPanel, WorkspaceCheckBoxFollowsWithoutLooping) {
     auto* panel = new HeadingSettings(&window);
     check->setChecked(true);
     int toggles = 0;
-    QObject::connect(check, &QCheckBox::toggled, panel, [&](bool checked) {
-        ++toggles;
-        {
-            const QSignalBlocker blocker(panel);
-            panel->set_all_enabled(checked);
-        }
-        panel->setEnabled(checked);
-    });
-    QObject::connect(panel, &HeadingSettings::enabled_changed, check,
-                     [&] { check->setChecked(panel->is_any_enabled()); });
+    uitest::connect_workspace_switch(check, panel, &toggles);
     window.show();
 
     for (HeadingLevel level : LEVELS) click_enable(*panel, level);

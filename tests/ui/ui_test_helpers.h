@@ -1,13 +1,15 @@
 // Helpers for widget tests that act as a user would: choosing an item of a drop-down
-// through its pop-up, typing into a number box.
+// through its pop-up, typing into a number box; and the workspace's switch of a panel.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,23 @@ inline void type_text(QLineEdit* edit, const QString& text) {
     QInputMethodEvent event;
     event.setCommitString(text);
     QApplication::sendEvent(edit, &event);
+}
+
+// Connects a workspace check box to a settings panel as the workspace does: toggling
+// the box switches every part of the panel with the panel's signals blocked and greys
+// the panel; the panel's report that its switches changed sets the box. `toggles`
+// counts the box's toggles.
+template <class Panel>
+void connect_workspace_switch(QCheckBox* check, Panel* panel, int* toggles) {
+    QObject::connect(check, &QCheckBox::toggled, panel, [panel, toggles](bool checked) {
+        ++*toggles;
+        {
+            const QSignalBlocker blocker(panel);
+            panel->set_all_enabled(checked);
+        }
+        panel->setEnabled(checked);
+    });
+    QObject::connect(panel, &Panel::enabled_changed, check, [check, panel] { check->setChecked(panel->is_any_enabled()); });
 }
 
 }  // namespace uitest
