@@ -1,5 +1,7 @@
 #include "core/document_cleaner.h"
 
+#include "core/vocabulary.h"
+
 #include "docx/run.h"
 #include "docx/xml.h"
 
@@ -22,12 +24,6 @@ const QRegularExpression& HEADING_RE() {
     static const QRegularExpression re(QStringLiteral(R"(^\s*(第\s*\d+\s*章|\d+(?:\.\d+)*[.、\s]|[一二三四五六七八九十]+、))"),
                                        QRegularExpression::UseUnicodePropertiesOption);
     return re;
-}
-
-const QStringList& TOC_TITLES() {
-    static const QStringList titles = {QStringLiteral("目 录"), QStringLiteral("目录"), QStringLiteral("Contents"),
-                                       QStringLiteral("CONTENTS")};
-    return titles;
 }
 
 // Only these four count as blank for the cleaner; a line break is text.
@@ -242,7 +238,7 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
         } else if (pi.visible_or_kept()) {
             last_marker_is_page_break = false;
         }
-        if (TOC_TITLES().contains(pi.trimmed)) last_toc_title = i;
+        if (is_toc_title_text(pi.trimmed)) last_toc_title = i;
     }
     return changes;
 }

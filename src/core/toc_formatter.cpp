@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 namespace core {
 
@@ -254,15 +255,182 @@ QString text_value(const QVariantMap& map, const QString& key, const QString& fa
 
 // ---- HeadingPageLookup -----------------------------------------------------------------
 
+namespace {
+
+// (state, UTF-16 unit) → state, with each state's outgoing units listed in order.
+class Transitions {
+public:
+    int add_state() {
+        units_.emplace_back();
+        return static_cast<int>(units_.size()) - 1;
+    }
+    int get(int state, char16_t unit) const {
+        const auto it = map_.find(key(state, unit));
+        return it == map_.end() ? -1 : it->second;
+    }
+    void set(int state, char16_t unit, int target) {
+        if (map_.insert_or_assign(key(state, unit), target).second) units_[static_cast<size_t>(state)].push_back(unit);
+    }
+    const std::vector<char16_t>& units(int state) const { return units_[static_cast<size_t>(state)]; }
+
+private:
+    static quint64 key(int state, char16_t unit) { return (static_cast<quint64>(state) << 16) | unit; }
+    std::unordered_map<quint64, int> map_;
+    std::vector<std::vector<char16_t>> units_;
+};
+
+// Suffix automaton of all keys: for any text, the first key (by index) that contains it.
+class ContainingKeys {
+public:
+    ContainingKeys() { new_state(0, -1, 0); }
+
+    // Keys are added in index order: the substrings of a state first occur in the key
+    // being added when the state is made, and a split-off state inherits that key.
+    void add(const QString& key, int index) {
+        int last = 0;
+        for (QChar c : key) last = extend(last, c.unicode(), index);
+    }
+
+    int first_containing(const QString& text) const {
+        int v = 0;
+        for (QChar c : text)
+            if ((v = next_.get(v, c.unicode())) < 0) return INT_MAX;
+        return states_[static_cast<size_t>(v)].first;
+    }
+
+private:
+    struct State {
+        int len;
+        int link;
+        int first;  // the first key holding this state's substrings
+    };
+
+    int new_state(int len, int link, int first) {
+        states_.push_back({len, link, first});
+        return next_.add_state();
+    }
+
+    int clone(int p, int q, char16_t c) {
+        const State from = states_[static_cast<size_t>(q)];  // new_state moves the vector
+        const int copy = new_state(states_[static_cast<size_t>(p)].len + 1, from.link, from.first);
+        for (char16_t u : next_.units(q)) next_.set(copy, u, next_.get(q, u));
+        for (; p != -1 && next_.get(p, c) == q; p = states_[static_cast<size_t>(p)].link) next_.set(p, c, copy);
+        states_[static_cast<size_t>(q)].link = copy;
+        return copy;
+    }
+
+    int extend(int last, char16_t c, int index) {
+        if (const int q = next_.get(last, c); q >= 0) {
+            if (states_[static_cast<size_t>(q)].len == states_[static_cast<size_t>(last)].len + 1) return q;
+            return clone(last, q, c);
+        }
+        const int cur = new_state(states_[static_cast<size_t>(last)].len + 1, 0, index);
+        int p = last;
+        for (; p != -1 && next_.get(p, c) < 0; p = states_[static_cast<size_t>(p)].link) next_.set(p, c, cur);
+        if (p != -1) {
+            const int q = next_.get(p, c);
+            states_[static_cast<size_t>(cur)].link =
+                states_[static_cast<size_t>(q)].len == states_[static_cast<size_t>(p)].len + 1 ? q : clone(p, q, c);
+        }
+        return cur;
+    }
+
+    std::vector<State> states_;
+    Transitions next_;
+};
+
+// Aho–Corasick automaton of all keys: for any text, the first key (by index) it contains.
+class ContainedKeys {
+public:
+    explicit ContainedKeys(const std::vector<std::pair<QString, QString>>& keys) {
+        nodes_.push_back({});
+        next_.add_state();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            int v = 0;
+            for (QChar c : keys[i].first) {
+                int t = next_.get(v, c.unicode());
+                if (t < 0) {
+                    nodes_.push_back({});
+                    t = next_.add_state();
+                    next_.set(v, c.unicode(), t);
+                }
+                v = t;
+            }
+            nodes_[static_cast<size_t>(v)].first = std::min(nodes_[static_cast<size_t>(v)].first, static_cast<int>(i));
+        }
+        // Breadth first, so that a node's fallback (a shorter suffix) is complete before it.
+        std::vector<int> queue{0};
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int u = queue[head];
+            for (char16_t c : next_.units(u)) {
+                const int w = next_.get(u, c);
+                int fallback = 0;
+                if (u != 0) {
+                    int f = nodes_[static_cast<size_t>(u)].fail;
+                    while (f != 0 && next_.get(f, c) < 0) f = nodes_[static_cast<size_t>(f)].fail;
+                    fallback = std::max(next_.get(f, c), 0);
+                }
+                Node& node = nodes_[static_cast<size_t>(w)];
+                node.fail = fallback;
+                node.first = std::min(node.first, nodes_[static_cast<size_t>(fallback)].first);
+                queue.push_back(w);
+            }
+        }
+    }
+
+    int first_contained(const QString& text) const {
+        int v = 0;
+        int best = INT_MAX;
+        for (QChar c : text) {
+            while (v != 0 && next_.get(v, c.unicode()) < 0) v = nodes_[static_cast<size_t>(v)].fail;
+            v = std::max(next_.get(v, c.unicode()), 0);
+            best = std::min(best, nodes_[static_cast<size_t>(v)].first);
+        }
+        return best;
+    }
+
+private:
+    struct Node {
+        int fail = 0;
+        int first = INT_MAX;  // the first key that ends here, itself or as a suffix
+    };
+    std::vector<Node> nodes_;
+    Transitions next_;
+};
+
+}  // namespace
+
+struct HeadingPageLookup::SubstringIndex {
+    ContainingKeys containing;
+    ContainedKeys contained;
+    explicit SubstringIndex(const std::vector<std::pair<QString, QString>>& keys) : contained(keys) {
+        for (size_t i = 0; i < keys.size(); ++i) containing.add(keys[i].first, static_cast<int>(i));
+    }
+};
+
+HeadingPageLookup::HeadingPageLookup() = default;
+HeadingPageLookup::~HeadingPageLookup() = default;
+HeadingPageLookup::HeadingPageLookup(HeadingPageLookup&&) noexcept = default;
+HeadingPageLookup& HeadingPageLookup::operator=(HeadingPageLookup&&) noexcept = default;
+
 void HeadingPageLookup::insert(const QString& key, const QString& page) {
     if (index_.contains(key)) return;
     index_.insert(key, static_cast<qsizetype>(items_.size()));
     items_.emplace_back(key, page);
+    substrings_.reset();
 }
 
 const QString* HeadingPageLookup::find(const QString& key) const {
     const auto it = index_.constFind(key);
     return it == index_.constEnd() ? nullptr : &items_[static_cast<size_t>(*it)].second;
+}
+
+const QString* HeadingPageLookup::find_overlapping(const QString& key) const {
+    if (key.isEmpty() || items_.empty()) return nullptr;
+    if (!substrings_) substrings_ = std::make_unique<SubstringIndex>(items_);
+    const int first =
+        std::min(substrings_->containing.first_containing(key), substrings_->contained.first_contained(key));
+    return first == INT_MAX ? nullptr : &items_[static_cast<size_t>(first)].second;
 }
 
 // ---- patterns and predicates -------------------------------------------------------------
@@ -291,11 +459,7 @@ const QRegularExpression& TITLE_PREFIX_RE() {
     return re;
 }
 
-bool _is_toc_title(const QString& text) {
-    static const QStringList titles = {QStringLiteral("目 录"), QStringLiteral("Contents"),
-                                       QStringLiteral("CONTENTS"), QStringLiteral("目录")};
-    return titles.contains(text.trimmed());
-}
+bool _is_toc_title(const QString& text) { return is_toc_title_text(text); }
 
 bool _is_toc_style(const QString& style_name) { return TOC_STYLE_RE().match(style_name).hasMatch(); }
 
@@ -382,9 +546,7 @@ QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& l
     for (const QString& key : {_normalize_lookup_text(entry_text), _title_key(entry_text)}) {
         if (key.isEmpty()) continue;
         if (const QString* page = lookup.find(key)) return *page;
-        // Rarely reached: entries of a generated table of contents carry their page.
-        for (const auto& [heading, page] : lookup.items())
-            if (heading.contains(key) || key.contains(heading)) return page;
+        if (const QString* page = lookup.find_overlapping(key)) return *page;
     }
     return {};
 }
@@ -559,9 +721,8 @@ void TocFormatter::_apply_run_style(docx::Run run, const QVariantMap& style, dou
 
     double points = style.contains(QStringLiteral("font_size")) ? _font_size(style.value(QStringLiteral("font_size")))
                                                                 : default_size;
-    // Whole half-points (any fraction dropped), within what a word processor accepts.
-    points = std::floor(points * 2) / 2;
-    if (points < 1 || points > 1638) points = 12;
+    // A size that no word processor accepts counts as a size text it cannot read.
+    if (!(points >= 1 && points <= 1638)) points = 12;
     apply_run_size(run, points);
 
     run.set_bold(style.value(QStringLiteral("bold"), false).toBool());

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -33,15 +34,26 @@ struct TocItem {
 // A key, once present, is never overwritten.
 class HeadingPageLookup {
 public:
+    HeadingPageLookup();
+    ~HeadingPageLookup();
+    HeadingPageLookup(HeadingPageLookup&&) noexcept;
+    HeadingPageLookup& operator=(HeadingPageLookup&&) noexcept;
+
     void insert(const QString& key, const QString& page);
     // The page of `key`, or nullptr.
     const QString* find(const QString& key) const;
+    // The page of the first key, in insertion order, that contains `key` or that `key`
+    // contains; nullptr when none does or `key` is empty. Time linear in the length of
+    // `key` (an index of the keys is built on the first call).
+    const QString* find_overlapping(const QString& key) const;
     // (key, page) in insertion order.
     const std::vector<std::pair<QString, QString>>& items() const { return items_; }
 
 private:
+    struct SubstringIndex;
     QHash<QString, qsizetype> index_;
     std::vector<std::pair<QString, QString>> items_;
+    mutable std::unique_ptr<SubstringIndex> substrings_;
 };
 
 class TocFormatter {

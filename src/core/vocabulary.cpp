@@ -1,5 +1,7 @@
 #include "core/vocabulary.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace core {
@@ -177,6 +179,12 @@ void apply_run_color(docx::Run run, const QColor& color) {
 
 void apply_run_size(docx::Run run, double points) {
     run.set_size_pt(points);
+}
+
+bool is_toc_title_text(const QString& text) {
+    static const QRegularExpression spaced(QStringLiteral("^目\\s*录$"), QRegularExpression::UseUnicodePropertiesOption);
+    const QString t = text.trimmed();
+    return t == QLatin1String("Contents") || t == QLatin1String("CONTENTS") || spaced.match(t).hasMatch();
 }
 
 }  // namespace core

@@ -61,6 +61,13 @@ std::optional<QString> jc_for_alignment_name(const QString& name);
 // falls back to its own default for the paragraph kind.
 const QHash<QString, QString>& ALIGN_MAP();
 
+// ---- table-of-contents titles --------------------------------------------------
+
+// A table-of-contents title: "目录", "Contents" or "CONTENTS" once trimmed, where
+// "目" and "录" may stand apart by any white space ("目 录", "目  录", "目\u3000录"),
+// as thesis templates space them.
+bool is_toc_title_text(const QString& text);
+
 // ---- font families ---------------------------------------------------------------
 
 // Heading panel: 9 names, with "等线".

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,9 +186,10 @@ TEST(TocPatterns, EntryLevelFromTheStyleNumberElseTheTextNumber) {
 }
 
 TEST(TocPatterns, TitlesStylesAndHeadingKeys) {
-    for (const char* t : {"目录", " 目 录 ", "Contents", "CONTENTS", "\u3000目录\u00A0"})
+    // Templates space the two characters freely: any white space between them counts.
+    for (const char* t : {"目录", " 目 录 ", "Contents", "CONTENTS", "\u3000目录\u00A0", "目  录", "目\u3000录"})
         EXPECT_TRUE(_is_toc_title(QString::fromUtf8(t))) << t;
-    for (const char* t : {"目  录", "目\u3000录", "contents", "Table of Contents", "目录页"})
+    for (const char* t : {"目 次", "目 录 页", "contents", "Table of Contents", "目录页", "目\n录x"})
         EXPECT_FALSE(_is_toc_title(QString::fromUtf8(t))) << t;
 
     for (const char* s : {"toc 1", "TOC Heading", "Toc", "目录 3", "目录"}) EXPECT_TRUE(_is_toc_style(s)) << s;
@@ -310,6 +312,39 @@ TEST(TocPageLookup, HeadingsCountedInHardPageBreaksOutsideTheContents) {
         {"结论", ""},             {"", ""},
     };
     for (const auto& [entry, page] : pages) EXPECT_EQ(_lookup_entry_page(entry, lookup), page) << entry.toStdString();
+}
+
+TEST(TocPageLookup, OverlapSearchFindsTheFirstKeyAsAWalkWould) {
+    // Keys and texts over a small alphabet, so that overlaps of every kind are frequent;
+    // the answer must be that of a walk over the keys in insertion order.
+    std::mt19937 random(20240601);
+    // The two UTF-16 halves of the emoji are drawn separately: contains() compares units.
+    const QString alphabet = QStringLiteral("ab章节\U0001F600");
+    const auto text = [&](int max_length) {
+        QString s;
+        const int n = 1 + static_cast<int>(random() % static_cast<unsigned>(max_length));
+        for (int i = 0; i < n; ++i) s += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+        return s;
+    };
+    for (int round = 0; round < 200; ++round) {
+        HeadingPageLookup lookup;
+        const int keys = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < keys; ++i) lookup.insert(text(8), QString::number(i));
+        for (int q = 0; q < 20; ++q) {
+            const QString probe = text(10);
+            const QString* expected = nullptr;
+            for (const auto& [key, page] : lookup.items()) {
+                if (key.contains(probe) || probe.contains(key)) {
+                    expected = &page;
+                    break;
+                }
+            }
+            const QString* got = lookup.find_overlapping(probe);
+            ASSERT_EQ(got ? *got : QStringLiteral("none"), expected ? *expected : QStringLiteral("none"))
+                << "round " << round << " probe " << probe.toStdString();
+        }
+    }
+    EXPECT_EQ(HeadingPageLookup().find_overlapping(QStringLiteral("a")), nullptr);
 }
 
 // ---- formatting --------------------------------------------------------------------------
@@ -807,19 +842,12 @@ TEST(TocCorpus, GeneratedThesisHandTypedContentsGetsLeaderTabs) {
     }
 }
 
-// The template's title reads "目  录" (two spaces), which is no title; with it written
-// "目录" its table-of-contents field is formatted.
+// The template's title reads "目  录" (two spaces); its table-of-contents field is
+// formatted with the structure of the field and its hyperlinks kept.
 TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
     const QString path = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 0);
-    for (docx::Paragraph p : doc->paragraphs()) {
-        if (p.text() != QStringLiteral("目  录")) continue;
-        for (docx::Run r : p.runs())
-            if (r.text().trimmed().isEmpty()) p.remove_run(r);
-        break;
-    }
     const auto items = recognised(*doc);
     ASSERT_GT(items.size(), 30u);
     const Snapshot before = snapshot(*doc, items);

@@ -1,0 +1,59 @@
+#include "ui/styled_combo.h"
+
+#include "ui/theme.h"
+
+#include <QListView>
+
+namespace ui {
+
+namespace {
+
+QString list_view_style(int padding) {
+    return QStringLiteral(
+               "QListView { background-color: #fbfdff; color: #1e293b; border: none;"
+               " padding: %1px; margin: 0px; outline: 0; }"
+               "QListView::item { padding: 8px 12px; border-radius: 8px; margin: 4px; }"
+               "QListView::item:selected { background-color: #edf5ff; color: #2563eb; }"
+               "QListView::item:hover:!selected { background-color: #f8fafc; }")
+        .arg(padding);
+}
+
+const QString BOX_STYLE = QStringLiteral(
+    "QComboBox { combobox-popup: 0; border: 1.5px solid #dbe3ee; border-radius: 10px;"
+    " padding: 7px 12px; background-color: #fbfdff; min-height: 20px;"
+    " min-width: 220px; max-width: 220px; color: #1e293b; font-size: 13px; }"
+    "QComboBox:hover { border-color: #93a6bc; }"
+    "QComboBox:focus { border-color: #2563eb; }"
+    // The application's greyed look: a box's own style would otherwise hide it.
+    "QComboBox:disabled { background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af; }"
+    "QComboBox QAbstractItemView { max-height: 200px; min-height: 0px; padding: 0px;"
+    " margin: 0px; border: none; background: transparent; }");
+
+}  // namespace
+
+StyledComboBox::StyledComboBox(QWidget* parent) : QComboBox(parent) {
+    auto* list = new QListView(this);
+    list->setSpacing(0);
+    list->setUniformItemSizes(true);
+    setView(list);
+    setMaxVisibleItems(8);
+    list->setStyleSheet(list_view_style(0));
+    setStyleSheet(BOX_STYLE);
+}
+
+void StyledComboBox::showPopup() {
+    QComboBox::showPopup();
+    QWidget* popup = view()->parentWidget();
+    if (!popup) return;
+    // The selector names the pop-up's own class so that the look does not cascade
+    // into the list inside it.
+    popup->setStyleSheet(themed_stylesheet(
+        QStringLiteral("%1 { background-color: #fbfdff; border: 1.5px solid #dbe3ee;"
+                       " border-radius: 12px; }")
+            .arg(QLatin1String(popup->metaObject()->className()))));
+    view()->setStyleSheet(themed_stylesheet(list_view_style(6)));
+    popup->setFixedSize(width(), popup_height());
+    popup->move(mapToGlobal(QPoint(0, height() + 4)));
+}
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+// The drop-down used across the settings panels: a non-editable combo box whose list
+// pop-up is drawn by Qt (never the platform's native menu), is exactly as wide as the
+// box, opens 4 px below it and carries the rounded card look in both themes.
+#pragma once
+
+#include <QComboBox>
+#include <optional>
+
+namespace ui {
+
+class StyledComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    // Default height of the pop-up window, in pixels.
+    static constexpr int POPUP_HEIGHT = 200;
+
+    explicit StyledComboBox(QWidget* parent = nullptr);
+
+    // The pop-up's height: the one set for this box, else POPUP_HEIGHT.
+    int popup_height() const { return popup_height_.value_or(POPUP_HEIGHT); }
+    void set_popup_height(int pixels) { popup_height_ = pixels; }
+
+    void showPopup() override;
+
+private:
+    std::optional<int> popup_height_;
+};
+
+}  // namespace ui
