@@ -1,0 +1,399 @@
+#include "ui/cover_settings.h"
+
+#include "core/vocabulary.h"
+#include "ui/panel_layout.h"
+#include "ui/styled_combo.h"
+#include "ui/word_size_combo.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace ui {
+
+namespace {
+
+constexpr int LABEL_WIDTH = 92;
+constexpr int LABEL_GAP = 12;
+constexpr double DEFAULT_TOP_BOTTOM_CM = 2.8;
+constexpr double DEFAULT_LEFT_RIGHT_CM = 2.6;
+const QString DEFAULT_LAYOUT = QStringLiteral("整体居中");
+
+const QString PANEL_STYLE = QStringLiteral(R"QSS(
+QFrame#coverSettingsFrame {
+    background-color: #ffffff; border: 1px solid #C9D5E2; border-radius: 12px;
+}
+QLabel#coverSectionTitle { font-size: 14px; font-weight: 600; color: #1e293b; }
+QLabel#coverFieldLabel { font-size: 13px; color: #475569; }
+QLabel#coverFieldLabel:disabled, QLabel#coverSectionTitle:disabled { color: #9ca3af; }
+)QSS");
+
+QFrame* make_card(QVBoxLayout** body) {
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("coverSettingsFrame"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(21, 16, 21, 16);
+    layout->setSpacing(12);
+    *body = layout;
+    return card;
+}
+
+QLabel* card_title(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("coverSectionTitle"));
+    return label;
+}
+
+// A label of 92 px, the controls 12 px to its right, then a stretch.
+QWidget* field_row(const QString& text, std::initializer_list<QWidget*> controls) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(LABEL_GAP);
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("coverFieldLabel"));
+    label->setFixedWidth(LABEL_WIDTH);
+    layout->addWidget(label);
+    for (QWidget* control : controls) layout->addWidget(control);
+    layout->addStretch(1);
+    return row;
+}
+
+QGridLayout* make_grid(int columns, int column_spacing, int row_spacing) {
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(column_spacing);
+    grid->setVerticalSpacing(row_spacing);
+    for (int column = 0; column < columns; ++column) grid->setColumnStretch(column, 1);
+    return grid;
+}
+
+StyledComboBox* make_combo(const QStringList& items) {
+    auto* combo = new StyledComboBox;
+    combo->addItems(items);
+    return combo;
+}
+
+QDoubleSpinBox* make_spin(double maximum, double step, const QString& suffix) {
+    auto* spin = new QDoubleSpinBox;
+    spin->setObjectName(QStringLiteral("coverValueSpin"));
+    spin->setStyleSheet(CoverSettings::COVER_SPIN_STYLE);
+    spin->setDecimals(1);
+    spin->setRange(0, maximum);
+    spin->setSingleStep(step);
+    spin->setSuffix(suffix);
+    return spin;
+}
+
+QDoubleSpinBox* make_spacing_spin() { return make_spin(120, 1, QStringLiteral(" pt")); }
+QDoubleSpinBox* make_margin_spin() { return make_spin(8, 0.1, QStringLiteral(" cm")); }
+
+void select_text(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text, Qt::MatchExactly);
+    if (index >= 0) combo->setCurrentIndex(index);
+}
+
+QCheckBox* checked_box(const QString& text) {
+    auto* box = new QCheckBox(text);
+    box->setChecked(true);
+    return box;
+}
+
+QVariantMap line_defaults(const char* font, double points, bool bold, const char* color, double before,
+                          double after) {
+    return QVariantMap{
+        {"font_name", QString::fromUtf8(font)},
+        {"font_size_pt", points},
+        {"bold", bold},
+        {"italic", false},
+        {"color_name", QString::fromUtf8(color)},
+        {"alignment", QStringLiteral("居中")},
+        {"space_before", before},
+        {"space_after", after},
+    };
+}
+
+}  // namespace
+
+// ---- option lists ------------------------------------------------------------------
+
+const QStringList& CoverSettings::FONT_FAMILIES() { return core::COMMON_FONT_NAMES(); }
+const QStringList& CoverSettings::ALIGNMENTS() { return core::ALIGNMENT_NAMES(); }
+const QStringList& CoverSettings::COLORS() { return core::COLORS(); }
+
+const QStringList& CoverSettings::LAYOUTS() {
+    static const QStringList items{"整体居中", "整体置顶"};
+    return items;
+}
+
+const QString CoverSettings::COVER_SPIN_STYLE = QStringLiteral(
+    "QDoubleSpinBox#coverValueSpin { border: 1.5px solid #dbe3ee; border-radius: 10px;"
+    " padding: 7px 40px 7px 12px; background-color: #fbfdff; min-height: 20px;"
+    " min-width: 192px; max-width: 192px; color: #1e293b; font-size: 13px; }\n"
+    "QDoubleSpinBox#coverValueSpin:hover { border-color: #93a6bc; }\n"
+    "QDoubleSpinBox#coverValueSpin:focus { border-color: #2563eb; }\n"
+    "QDoubleSpinBox#coverValueSpin:disabled { background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af; }\n");
+
+// ---- one cover line ----------------------------------------------------------------
+
+TextStyleSection::TextStyleSection(const QString& title, const QVariantMap& defaults, bool show_italic,
+                                   bool show_color, QWidget* parent)
+    : QFrame(parent), defaults_(defaults), show_italic_(show_italic), show_color_(show_color) {
+    setObjectName(QStringLiteral("coverSettingsFrame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(21, 16, 21, 16);
+    layout->setSpacing(12);
+
+    enable_check = checked_box(QStringLiteral("启用"));
+    auto* title_row = new QHBoxLayout;
+    title_row->addWidget(card_title(title));
+    title_row->addStretch(1);
+    title_row->addWidget(enable_check);
+    layout->addLayout(title_row);
+
+    font_combo = make_combo(CoverSettings::FONT_FAMILIES());
+    size_combo = new WordSizeComboBox;
+    bold_check = new QCheckBox(QStringLiteral("加粗"));
+    italic_check = new QCheckBox(QStringLiteral("斜体"));
+    color_combo = make_combo(CoverSettings::COLORS());
+    align_combo = make_combo(CoverSettings::ALIGNMENTS());
+    before_spin = make_spacing_spin();
+    after_spin = make_spacing_spin();
+
+    auto* grid = make_grid(2, 28, 12);
+    grid->addWidget(field_row(QStringLiteral("字体:"), {font_combo}), 0, 0);
+    grid->addWidget(field_row(QStringLiteral("对齐:"), {align_combo}), 0, 1);
+    grid->addWidget(field_row(QStringLiteral("字号:"), {size_combo}), 1, 0);
+    grid->addWidget(field_row(QStringLiteral("段前:"), {before_spin}), 1, 1);
+    grid->addWidget(field_row(QStringLiteral("字形:"), {bold_check, italic_check}), 2, 0);
+    grid->addWidget(field_row(QStringLiteral("段后:"), {after_spin}), 2, 1);
+    italic_check->setVisible(show_italic_);
+    if (show_color_) {
+        grid->addWidget(field_row(QStringLiteral("颜色:"), {color_combo}), 3, 0);
+    } else {
+        // Kept (and switched with the card) but never shown.
+        color_combo->setParent(this);
+        color_combo->setVisible(false);
+    }
+    layout->addLayout(grid);
+
+    connect(enable_check, &QCheckBox::toggled, this, &TextStyleSection::_apply_enabled);
+    set_config(defaults_);
+}
+
+QVariantMap TextStyleSection::get_config() const {
+    return QVariantMap{
+        {"enabled", enable_check->isChecked()},
+        {"font_name", font_combo->currentText()},
+        {"font_size", size_combo->currentText()},
+        {"bold", bold_check->isChecked()},
+        {"italic", show_italic_ && italic_check->isChecked()},
+        {"color_name", show_color_ ? color_combo->currentText() : QStringLiteral("自动")},
+        {"alignment", align_combo->currentText()},
+        {"space_before", before_spin->value()},
+        {"space_after", after_spin->value()},
+    };
+}
+
+void TextStyleSection::set_config(const QVariantMap& style) {
+    enable_check->setChecked(style.value(QStringLiteral("enabled"), true).toBool());
+    select_text(font_combo, style.value(QStringLiteral("font_name"), QStringLiteral("宋体")).toString());
+    size_combo->set_value(style.value(QStringLiteral("font_size_pt"), 12).toDouble());
+    bold_check->setChecked(style.value(QStringLiteral("bold"), false).toBool());
+    italic_check->setChecked(style.value(QStringLiteral("italic"), false).toBool());
+    select_text(color_combo, style.value(QStringLiteral("color_name"), QStringLiteral("自动")).toString());
+    select_text(align_combo, style.value(QStringLiteral("alignment"), QStringLiteral("居中")).toString());
+    before_spin->setValue(style.value(QStringLiteral("space_before"), 0).toDouble());
+    after_spin->setValue(style.value(QStringLiteral("space_after"), 0).toDouble());
+    _apply_enabled();
+}
+
+void TextStyleSection::_apply_enabled() {
+    const bool on = enable_check->isChecked();
+    for (QWidget* widget : std::initializer_list<QWidget*>{font_combo, size_combo, bold_check, italic_check,
+                                                           color_combo, align_combo, before_spin, after_spin})
+        widget->setEnabled(on);
+}
+
+// ---- the panel ---------------------------------------------------------------------
+
+CoverSettings::CoverSettings(QWidget* parent) : QWidget(parent) {
+    setStyleSheet(PANEL_STYLE);
+
+    title_section = new TextStyleSection(QStringLiteral("封面主标题"),
+                                         line_defaults("黑体", 22, true, "黑色", 96, 18), true, true);
+    subtitle_section = new TextStyleSection(QStringLiteral("封面副标题"),
+                                            line_defaults("宋体", 14, false, "自动", 0, 72), false, false);
+    unit_section = new TextStyleSection(QStringLiteral("封面落款/单位"),
+                                        line_defaults("宋体", 12, false, "自动", 60, 10), false, false);
+    date_section = new TextStyleSection(QStringLiteral("封面日期"),
+                                        line_defaults("宋体", 12, false, "自动", 0, 0), false, false);
+
+    reset_button = new QPushButton(QStringLiteral("恢复默认样式"));
+    reset_button->setCursor(Qt::PointingHandCursor);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 8, 8, 16);
+    column->setSpacing(20);
+    column->addWidget(_build_global_card());
+    for (TextStyleSection* section : {title_section, subtitle_section, unit_section, date_section})
+        column->addWidget(section);
+    column->addWidget(page_card_ = _build_page_card());
+    column->addWidget(reset_button, 0, Qt::AlignLeft);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    connect(enable_check, &QCheckBox::toggled, this, &CoverSettings::_on_main_switch_toggled);
+    connect(reset_button, &QPushButton::clicked, this, &CoverSettings::reset_defaults);
+    _reset_page();
+}
+
+QFrame* CoverSettings::_build_global_card() {
+    QVBoxLayout* body = nullptr;
+    QFrame* card = make_card(&body);
+    body->addWidget(card_title(QStringLiteral("全局设置")));
+    enable_check = checked_box(QStringLiteral("启用封面独立格式"));
+    auto_detect_check = checked_box(QStringLiteral("自动识别第一页为封面"));
+    exclude_header_footer_check = checked_box(QStringLiteral("排除页眉页脚"));
+    exclude_toc_check = checked_box(QStringLiteral("排除目录"));
+    exclude_heading_check = checked_box(QStringLiteral("不应用标题格式"));
+    exclude_body_check = checked_box(QStringLiteral("不应用正文格式"));
+    auto* grid = make_grid(3, 34, 14);
+    grid->addWidget(enable_check, 0, 0);
+    grid->addWidget(auto_detect_check, 0, 1);
+    grid->addWidget(exclude_header_footer_check, 0, 2);
+    grid->addWidget(exclude_toc_check, 1, 0);
+    grid->addWidget(exclude_heading_check, 1, 1);
+    grid->addWidget(exclude_body_check, 1, 2);
+    body->addLayout(grid);
+    return card;
+}
+
+QFrame* CoverSettings::_build_page_card() {
+    QVBoxLayout* body = nullptr;
+    QFrame* card = make_card(&body);
+    body->addWidget(card_title(QStringLiteral("封面页面")));
+    top_margin_spin = make_margin_spin();
+    bottom_margin_spin = make_margin_spin();
+    left_margin_spin = make_margin_spin();
+    right_margin_spin = make_margin_spin();
+    layout_combo = make_combo(LAYOUTS());
+    auto* grid = make_grid(2, 28, 12);
+    grid->addWidget(field_row(QStringLiteral("上边距:"), {top_margin_spin}), 0, 0);
+    grid->addWidget(field_row(QStringLiteral("左边距:"), {left_margin_spin}), 0, 1);
+    grid->addWidget(field_row(QStringLiteral("下边距:"), {bottom_margin_spin}), 1, 0);
+    grid->addWidget(field_row(QStringLiteral("右边距:"), {right_margin_spin}), 1, 1);
+    grid->addWidget(field_row(QStringLiteral("版式:"), {layout_combo}), 2, 0);
+    body->addLayout(grid);
+    return card;
+}
+
+void CoverSettings::_on_main_switch_toggled(bool checked) {
+    enabled_ = checked;
+    _apply_main_enabled();
+    emit enabled_changed();
+}
+
+void CoverSettings::set_enabled(bool enabled) {
+    {
+        const QSignalBlocker blocker(enable_check);
+        enable_check->setChecked(enabled);
+    }
+    enabled_ = enabled;
+    _apply_main_enabled();
+    emit enabled_changed();
+}
+
+void CoverSettings::_apply_main_enabled() {
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             auto_detect_check, exclude_header_footer_check, exclude_toc_check, exclude_heading_check,
+             exclude_body_check, title_section, subtitle_section, unit_section, date_section, page_card_,
+             reset_button})
+        widget->setEnabled(enabled_);
+}
+
+void CoverSettings::reset_defaults() {
+    for (TextStyleSection* section : {title_section, subtitle_section, unit_section, date_section})
+        section->reset_defaults();
+    _reset_page();
+}
+
+void CoverSettings::_reset_page() {
+    top_margin_spin->setValue(DEFAULT_TOP_BOTTOM_CM);
+    bottom_margin_spin->setValue(DEFAULT_TOP_BOTTOM_CM);
+    left_margin_spin->setValue(DEFAULT_LEFT_RIGHT_CM);
+    right_margin_spin->setValue(DEFAULT_LEFT_RIGHT_CM);
+    select_text(layout_combo, DEFAULT_LAYOUT);
+}
+
+QVariantMap CoverSettings::get_config() const {
+    return QVariantMap{
+        {"enabled", enable_check->isChecked()},
+        {"auto_detect_first_page", auto_detect_check->isChecked()},
+        {"exclude_header_footer", exclude_header_footer_check->isChecked()},
+        {"exclude_toc", exclude_toc_check->isChecked()},
+        {"exclude_heading", exclude_heading_check->isChecked()},
+        {"exclude_body", exclude_body_check->isChecked()},
+        {"title", title_section->get_config()},
+        {"subtitle", subtitle_section->get_config()},
+        {"unit", unit_section->get_config()},
+        {"date", date_section->get_config()},
+        {"page",
+         QVariantMap{
+             {"top_margin_cm", top_margin_spin->value()},
+             {"bottom_margin_cm", bottom_margin_spin->value()},
+             {"left_margin_cm", left_margin_spin->value()},
+             {"right_margin_cm", right_margin_spin->value()},
+             {"vertical_mode", layout_combo->currentText()},
+         }},
+    };
+}
+
+void CoverSettings::set_config(const QVariantMap& config) {
+    enable_check->setChecked(config.value(QStringLiteral("enabled"), true).toBool());
+    _apply_main_enabled();
+    const std::pair<QCheckBox*, const char*> flags[] = {
+        {auto_detect_check, "auto_detect_first_page"}, {exclude_header_footer_check, "exclude_header_footer"},
+        {exclude_toc_check, "exclude_toc"},            {exclude_heading_check, "exclude_heading"},
+        {exclude_body_check, "exclude_body"},
+    };
+    for (const auto& [box, key] : flags) box->setChecked(config.value(QLatin1String(key), true).toBool());
+
+    const std::pair<TextStyleSection*, const char*> lines[] = {
+        {title_section, "title"}, {subtitle_section, "subtitle"}, {unit_section, "unit"}, {date_section, "date"}};
+    for (const auto& [section, key] : lines) {
+        const QVariantMap given = config.value(QLatin1String(key)).toMap();
+        QVariantMap style = section->defaults();
+        for (auto it = given.cbegin(); it != given.cend(); ++it) style.insert(it.key(), it.value());
+        // The map that get_config() gives holds the size as its label ("二号", "10.5").
+        if (!given.contains(QStringLiteral("font_size_pt")) && given.contains(QStringLiteral("font_size")))
+            style.insert(QStringLiteral("font_size_pt"), core::size_from_name(given.value(QStringLiteral("font_size"))));
+        section->set_config(style);
+    }
+
+    const QVariantMap page = config.value(QStringLiteral("page")).toMap();
+    top_margin_spin->setValue(page.value(QStringLiteral("top_margin_cm"), DEFAULT_TOP_BOTTOM_CM).toDouble());
+    bottom_margin_spin->setValue(page.value(QStringLiteral("bottom_margin_cm"), DEFAULT_TOP_BOTTOM_CM).toDouble());
+    left_margin_spin->setValue(page.value(QStringLiteral("left_margin_cm"), DEFAULT_LEFT_RIGHT_CM).toDouble());
+    right_margin_spin->setValue(page.value(QStringLiteral("right_margin_cm"), DEFAULT_LEFT_RIGHT_CM).toDouble());
+    select_text(layout_combo, page.value(QStringLiteral("vertical_mode"), DEFAULT_LAYOUT).toString());
+}
+
+}  // namespace ui

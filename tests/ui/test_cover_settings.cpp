@@ -1,0 +1,263 @@
+// The cover settings panel: what a fresh panel gives, the hidden italic and colour
+// controls, the number boxes, the main and line switches, restoring the defaults,
+// loading maps, and that the cover engine takes a fresh panel's map as it stands.
+#include "core/cover_formatter.h"
+#include "docx/document.h"
+#include "docx/section.h"
+#include "panel_switch_helpers.h"
+#include "support/test_support.h"
+#include "ui/cover_settings.h"
+#include "ui/styled_combo.h"
+#include "ui/word_size_combo.h"
+#include "ui_test_helpers.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ui;
+using uitest::choose;
+
+namespace {
+
+QVariantMap line(const char* font, const char* size, bool bold, const char* color, double before, double after) {
+    return QVariantMap{{"enabled", true},
+                       {"font_name", QString::fromUtf8(font)},
+                       {"font_size", QString::fromUtf8(size)},
+                       {"bold", bold},
+                       {"italic", false},
+                       {"color_name", QString::fromUtf8(color)},
+                       {"alignment", "居中"},
+                       {"space_before", before},
+                       {"space_after", after}};
+}
+
+const QVariantMap FRESH{
+    {"enabled", true},
+    {"auto_detect_first_page", true},
+    {"exclude_header_footer", true},
+    {"exclude_toc", true},
+    {"exclude_heading", true},
+    {"exclude_body", true},
+    {"title", line("黑体", "二号", true, "黑色", 96, 18)},
+    {"subtitle", line("宋体", "四号", false, "自动", 0, 72)},
+    {"unit", line("宋体", "小四", false, "自动", 60, 10)},
+    {"date", line("宋体", "小四", false, "自动", 0, 0)},
+    {"page", QVariantMap{{"top_margin_cm", 2.8},
+                         {"bottom_margin_cm", 2.8},
+                         {"left_margin_cm", 2.6},
+                         {"right_margin_cm", 2.6},
+                         {"vertical_mode", "整体居中"}}},
+};
+
+struct Shown {
+    Shown() {
+        panel.resize(1000, 1500);
+        panel.show();
+    }
+    CoverSettings panel;
+};
+
+TEST(CoverSettingsPanel, FreshPanelGivesTheDefaultLines) {
+    CoverSettings panel;
+    EXPECT_EQ(panel.get_config(), FRESH);
+    // Only the main title shows its italic and colour controls.
+    EXPECT_FALSE(panel.title_section->italic_check->isHidden());
+    EXPECT_FALSE(panel.title_section->color_combo->isHidden());
+    for (TextStyleSection* section : {panel.subtitle_section, panel.unit_section, panel.date_section}) {
+        EXPECT_TRUE(section->italic_check->isHidden());
+        EXPECT_TRUE(section->color_combo->isHidden());
+    }
+}
+
+TEST(CoverSettingsPanel, HiddenControlsNeverReachTheMap) {
+    Shown s;
+    for (TextStyleSection* section : {s.panel.subtitle_section, s.panel.unit_section, s.panel.date_section}) {
+        section->italic_check->setChecked(true);
+        section->color_combo->setCurrentText("红色");
+    }
+    s.panel.title_section->italic_check->setChecked(true);
+    choose(s.panel.title_section->color_combo, "深红");
+
+    const QVariantMap config = s.panel.get_config();
+    for (const char* key : {"subtitle", "unit", "date"}) {
+        EXPECT_EQ(config.value(key).toMap().value("italic"), QVariant(false)) << key;
+        EXPECT_EQ(config.value(key).toMap().value("color_name"), QVariant("自动")) << key;
+    }
+    EXPECT_EQ(config.value("title").toMap().value("italic"), QVariant(true));
+    EXPECT_EQ(config.value("title").toMap().value("color_name"), QVariant("深红"));
+}
+
+TEST(CoverSettingsPanel, NumberBoxesKeepTheirRangesAndSteps) {
+    Shown s;
+    QDoubleSpinBox* margin = s.panel.top_margin_spin;
+    EXPECT_EQ(margin->objectName(), "coverValueSpin");
+    EXPECT_EQ(margin->decimals(), 1);
+    EXPECT_EQ(margin->suffix(), " cm");
+    margin->setFocus();
+    QTest::keyClick(margin, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(margin->value(), 2.9);
+    uitest::type_into(margin, "3.14");
+    EXPECT_DOUBLE_EQ(margin->value(), 3.1);
+    EXPECT_DOUBLE_EQ(s.panel.get_config().value("page").toMap().value("top_margin_cm").toDouble(), 3.1);
+    margin->setValue(12);
+    EXPECT_DOUBLE_EQ(margin->value(), 8.0);
+
+    QDoubleSpinBox* after = s.panel.title_section->after_spin;
+    EXPECT_EQ(after->suffix(), " pt");
+    after->setFocus();
+    QTest::keyClick(after, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(after->value(), 19.0);
+    after->setValue(500);
+    EXPECT_DOUBLE_EQ(after->value(), 120.0);
+}
+
+TEST(CoverSettingsPanel, SizeIsReadAsTheShownLabel) {
+    Shown s;
+    choose(s.panel.subtitle_section->size_combo, "10.5");
+    EXPECT_EQ(s.panel.get_config().value("subtitle").toMap().value("font_size"), QVariant("10.5"));
+    choose(s.panel.subtitle_section->size_combo, "小初");
+    EXPECT_EQ(s.panel.get_config().value("subtitle").toMap().value("font_size"), QVariant("小初"));
+}
+
+TEST(CoverSettingsPanel, MainSwitchGreysEverythingButItself) {
+    Shown s;
+    QSignalSpy changes(&s.panel, &CoverSettings::enabled_changed);
+    uitest::click_check(s.panel.enable_check);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(s.panel.is_enabled());
+    EXPECT_TRUE(s.panel.enable_check->isEnabled());
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             s.panel.auto_detect_check, s.panel.exclude_body_check, s.panel.title_section->font_combo,
+             s.panel.date_section->enable_check, s.panel.left_margin_spin, s.panel.layout_combo,
+             s.panel.reset_button})
+        EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
+    QVariantMap expected = FRESH;
+    expected.insert("enabled", false);
+    EXPECT_EQ(s.panel.get_config(), expected);
+}
+
+TEST(CoverSettingsPanel, LineSwitchGreysItsControlsHiddenOnesIncluded) {
+    Shown s;
+    TextStyleSection* date = s.panel.date_section;
+    uitest::click_check(date->enable_check);
+    for (QWidget* widget : std::initializer_list<QWidget*>{date->font_combo, date->size_combo, date->bold_check,
+                                                           date->italic_check, date->color_combo,
+                                                           date->align_combo, date->before_spin, date->after_spin})
+        EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
+    EXPECT_EQ(s.panel.get_config().value("date").toMap().value("enabled"), QVariant(false));
+
+    // Off and on again with the main switch: the line stays off.
+    uitest::click_check(s.panel.enable_check);
+    uitest::click_check(s.panel.enable_check);
+    EXPECT_TRUE(date->enable_check->isEnabled());
+    EXPECT_FALSE(date->font_combo->isEnabled());
+}
+
+TEST(CoverSettingsPanel, RestoringDefaultsResetsLinesAndPageButNotTheGlobalSwitches) {
+    Shown s;
+    uitest::click_check(s.panel.date_section->enable_check);
+    choose(s.panel.title_section->font_combo, "楷体");
+    choose(s.panel.title_section->size_combo, "小一");
+    uitest::click_check(s.panel.title_section->bold_check);
+    uitest::type_into(s.panel.unit_section->before_spin, "7");
+    uitest::type_into(s.panel.right_margin_spin, "1.5");
+    choose(s.panel.layout_combo, "整体置顶");
+    uitest::click_check(s.panel.exclude_toc_check);
+    uitest::click_check(s.panel.auto_detect_check);
+    ASSERT_NE(s.panel.get_config().value("title"), FRESH.value("title"));
+
+    QTest::mouseClick(s.panel.reset_button, Qt::LeftButton);
+    QVariantMap expected = FRESH;
+    expected.insert("exclude_toc", false);
+    expected.insert("auto_detect_first_page", false);
+    EXPECT_EQ(s.panel.get_config(), expected);
+    EXPECT_TRUE(s.panel.date_section->font_combo->isEnabled());
+}
+
+TEST(CoverSettingsPanel, LoadingAMapAcceptsWhatThePanelGives) {
+    Shown s;
+    QVariantMap title = FRESH.value("title").toMap();
+    title.insert("font_size", "小初");
+    title.insert("font_name", "方正小标宋");  // not offered: the shown font stays
+    title.insert("enabled", false);
+    QVariantMap date = FRESH.value("date").toMap();
+    date.insert("font_size", 16);
+    date.insert("space_before", 24.24);
+    s.panel.set_config({{"exclude_body", false},
+                        {"title", title},
+                        {"date", date},
+                        {"unit", QVariantMap{{"font_size_pt", 10.5}}},
+                        {"page", QVariantMap{{"vertical_mode", "整体置顶"}, {"left_margin_cm", 3}}}});
+
+    const QVariantMap config = s.panel.get_config();
+    EXPECT_EQ(config.value("exclude_body"), QVariant(false));
+    EXPECT_EQ(config.value("exclude_toc"), QVariant(true));
+    const QVariantMap loaded_title = config.value("title").toMap();
+    EXPECT_EQ(loaded_title.value("font_size"), QVariant("小初"));
+    EXPECT_EQ(loaded_title.value("font_name"), QVariant("黑体"));
+    EXPECT_EQ(loaded_title.value("enabled"), QVariant(false));
+    EXPECT_FALSE(s.panel.title_section->size_combo->isEnabled());
+    const QVariantMap loaded_date = config.value("date").toMap();
+    EXPECT_EQ(loaded_date.value("font_size"), QVariant("三号"));
+    EXPECT_DOUBLE_EQ(loaded_date.value("space_before").toDouble(), 24.2);
+    // A line left out keeps its defaults apart from what is given.
+    QVariantMap unit = FRESH.value("unit").toMap();
+    unit.insert("font_size", "五号");
+    EXPECT_EQ(config.value("unit").toMap(), unit);
+    EXPECT_EQ(config.value("subtitle"), FRESH.value("subtitle"));
+    EXPECT_EQ(config.value("page").toMap().value("vertical_mode"), QVariant("整体置顶"));
+    EXPECT_DOUBLE_EQ(config.value("page").toMap().value("left_margin_cm").toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(config.value("page").toMap().value("top_margin_cm").toDouble(), 2.8);
+
+    CoverSettings other;
+    other.set_config(config);
+    EXPECT_EQ(other.get_config(), config);
+}
+
+TEST(CoverSettingsPanel, MainSwitchStaysInStepWithTheWorkspaceBox) {
+    Shown s;
+    uitest::expect_switch_in_step_with_workspace_box(s.panel, s.panel.enable_check);
+}
+
+TEST(CoverSettingsPanel, EngineFormatsAThesisCoverWithAFreshPanelsMap) {
+    const QString in = testsupport::corpus_file("thesis-zh-generated.docx");
+    if (in.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    CoverSettings panel;
+    auto doc = docx::Document::open(in);
+    EXPECT_EQ(core::CoverFormatter::format_document(*doc, panel.get_config()), 4);
+
+    const std::vector<docx::Paragraph> paragraphs = doc->paragraphs();
+    const docx::Paragraph title = paragraphs.front();
+    EXPECT_EQ(title.text().trimmed(), "某某大学");
+    EXPECT_EQ(title.space_before_pt(), 96.0);
+    EXPECT_EQ(title.space_after_pt(), 18.0);
+    for (const docx::Run& run : title.runs()) {
+        EXPECT_EQ(run.size_pt(), 22.0);  // "二号"
+        EXPECT_EQ(run.bold(), true);
+        EXPECT_EQ(run.east_asia_font(), "黑体");
+        EXPECT_EQ(run.color(), "000000");
+    }
+    const auto date = std::find_if(paragraphs.begin(), paragraphs.end(),
+                                   [](const docx::Paragraph& p) { return p.text().trimmed() == "2024年6月"; });
+    ASSERT_NE(date, paragraphs.end());
+    for (const docx::Run& run : date->runs()) EXPECT_EQ(run.size_pt(), 12.0);  // "小四"
+    // 2.8 cm in twips.
+    const std::optional<int> top = doc->sections().front().margin("top");
+    ASSERT_TRUE(top.has_value());
+    EXPECT_LE(std::abs(*top - 1587), 1);
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath("cover.docx");
+    doc->save(out);
+    bool ok = false;
+    const QString report = testsupport::validate_against(out, in, &ok);
+    EXPECT_TRUE(ok) << report.toStdString();
+}
+
+}  // namespace
