@@ -1,11 +1,19 @@
-// Benchmarks of the document pipeline against its floor (unzip + parse + serialize
-// + zip). Run: build with -DFENMARQ_BUILD_BENCH=ON, then ./build/bench/bench_pipeline
+// The document pipeline against its floor (unzip + parse + serialize + zip), on a
+// generated thesis of 7,000 paragraphs and on one ten times larger:
+//   BM_Floor     the floor;
+//   BM_OpenSave  our library opening and saving the document, nothing changed;
+//   BM_Pipeline  one file of a batch with every engine on as the settings panels
+//                start (backup, open, every engine, save).
+// Run: build with -DCMAKE_BUILD_TYPE=Release -DFENMARQ_BUILD_BENCH=ON, then
+//   ./bench/bench_pipeline --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// and compare the medians of the three at each size (figures in bench/README.md).
 #include "bench_support.h"
 
+#include "cli/batch_command.h"
+#include "core/pipeline.h"
 #include "docx/document.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -13,7 +21,8 @@
 
 namespace {
 
-// Generated inputs, one per size, written once into a temporary folder.
+// Generated inputs, one per size, written once into a temporary folder (the pipeline
+// leaves its backups there too).
 const QString& input_for(int paragraphs) {
     static QTemporaryDir dir;
     static std::map<int, QString> paths;
@@ -30,6 +39,11 @@ const QString& input_for(int paragraphs) {
 QString output_path() {
     static QTemporaryDir dir;
     return dir.filePath(QStringLiteral("out.docx"));
+}
+
+const core::FormatJob& every_engine_on() {
+    static const core::FormatJob job = cli::panel_defaults().job;
+    return job;
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -49,34 +63,30 @@ void BM_OpenSave(benchmark::State& state) {
     }
 }
 
+void BM_Pipeline(benchmark::State& state) {
+    const QString in = input_for(static_cast<int>(state.range(0)));
+    const QString out = output_path();
+    const core::FormatJob& job = every_engine_on();
+    for (auto _ : state) {
+        const core::ProcessResult result = core::process_single(in, job, out);
+        if (!result.success) state.SkipWithError(result.error.toStdString().c_str());
+        benchmark::DoNotOptimize(result.heading_count);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_Floor)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OpenSave)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Floor)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenSave)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Pipeline)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The settings panels give the pipeline's configuration; they are built off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    every_engine_on();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
-
-namespace {
-void BM_OpenSaveBytes(benchmark::State& state) {
-    const QString in = input_for(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto doc = docx::Document::open(in);
-        benchmark::DoNotOptimize(doc->package().save_bytes().size());
-    }
-}
-void BM_OpenOnly(benchmark::State& state) {
-    const QString in = input_for(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto doc = docx::Document::open(in);
-        benchmark::DoNotOptimize(doc->paragraphs().size());
-    }
-}
-}
-BENCHMARK(BM_OpenSaveBytes)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OpenOnly)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

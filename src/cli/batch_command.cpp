@@ -9,9 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -42,11 +44,12 @@ struct Options {
     bool json = false;
     bool quiet = false;
     bool print_default = false;
+    bool help = false;
     QStringList paths;
 };
 
 // Reads the command line; on a usage error writes it to `err` and returns false.
-bool parse(const QStringList& args, Options& o, QTextStream& err) {
+bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& err) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("批量排版 Word 文档（.docx）"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
@@ -58,11 +61,17 @@ bool parse(const QStringList& args, Options& o, QTextStream& err) {
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度和汇总"));
     const QCommandLineOption print_default(QStringLiteral("print-default-config"),
                                            QStringLiteral("输出默认预设（可编辑后用于 --config）"));
-    p.addOptions({config, output, in_place, jobs, json, quiet, print_default});
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
+    p.addOptions({config, output, in_place, jobs, json, quiet, print_default, help});
     p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("要处理的文件或文件夹"), QStringLiteral("PATH..."));
     if (!p.parse(QStringList{QStringLiteral("fenmarq-batch")} + args)) {
         err << "fenmarq-batch: " << p.errorText() << "\n";
         return false;
+    }
+    if (p.isSet(help)) {
+        o.help = true;
+        out << p.helpText();
+        return true;
     }
     o.config = p.value(config);
     o.output_dir = p.value(output);
@@ -145,7 +154,8 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
 
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
     Options o;
-    if (!parse(args, o, err)) return EXIT_USAGE;
+    if (!parse(args, o, out, err)) return EXIT_USAGE;
+    if (o.help) return EXIT_ALL_OK;
     if (o.print_default) {
         out << QJsonDocument(core::preset_to_json(panel_defaults().job)).toJson(QJsonDocument::Indented);
         return EXIT_ALL_OK;
@@ -153,76 +163,93 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     core::FormatJob job;
     if (!build_job(o, job, err)) return EXIT_USAGE;
 
-    // The files, scanned as the window's file list scans them, each once.
+    // The files, scanned as the window's file list scans them, each once (a file named
+    // twice, or reached through a link, is still one file).
     const core::ScanResult scan = core::FileHandler::scan_files(o.paths);
     for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
     QStringList files;
     QSet<QString> seen;
     for (const QString& path : scan.valid) {
-        const QString key = QFileInfo(path).absoluteFilePath();
-        if (seen.contains(key)) continue;
-        seen.insert(key);
-        files << key;
+        const QFileInfo info(path);
+        if (seen.contains(info.canonicalFilePath())) continue;
+        seen.insert(info.canonicalFilePath());
+        files << info.absoluteFilePath();
     }
+    if (files.isEmpty()) err << "fenmarq-batch: 没有可处理的 .docx 文件\n";
 
     // Output names are chosen up front in input order, as a one-at-a-time run would
     // choose them, so that files formatted at once never take the same name.
-    std::vector<QString> outputs(static_cast<size_t>(files.size()));
+    const int total = static_cast<int>(files.size());
+    QStringList outputs;
     if (job.save_as_new) {
         QSet<QString> reserved;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            outputs[static_cast<size_t>(i)] = core::FileHandler::save_as_new(files[i], job.output_dir, reserved);
-            reserved.insert(outputs[static_cast<size_t>(i)]);
+        for (const QString& file : std::as_const(files)) {
+            outputs << core::FileHandler::save_as_new(file, job.output_dir, reserved);
+            reserved.insert(outputs.back());
         }
     }
 
-    const int total = static_cast<int>(files.size());
+    // Each thread takes the next file in input order and formats it on its own
+    // document; results are reported in input order, each as soon as those before it
+    // are in. The document library's parser was set up by the scan above, on this
+    // thread, before any worker thread starts.
     std::vector<core::ProcessResult> results(static_cast<size_t>(total));
     std::vector<bool> done(static_cast<size_t>(total), false);
     std::atomic<int> next{0};
     std::mutex lock;
     int next_to_report = 0;
+    const bool terminal = !o.json && !o.quiet;
     auto report_ready = [&]() {
-        // Results are reported in input order, each as soon as those before it are in.
-        while (next_to_report < total && done[static_cast<size_t>(next_to_report)]) {
+        for (; next_to_report < total && done[static_cast<size_t>(next_to_report)]; ++next_to_report) {
             const core::ProcessResult& r = results[static_cast<size_t>(next_to_report)];
+            const QString name = QFileInfo(r.file_path).fileName();
             if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
-            if (!r.success) err << QFileInfo(r.file_path).fileName() << "：" << r.error << "\n";
-            ++next_to_report;
+            if (!r.success) err << name << "：" << r.error << "\n";
+            if (terminal)
+                for (const QString& notice : r.notices) out << name << "：⚠️ " << notice << "\n";
         }
         out.flush();
         err.flush();
     };
     auto work = [&]() {
         for (int i = next++; i < total; i = next++) {
-            const QString& path = files[i];
-            {
+            if (terminal) {
                 std::lock_guard<std::mutex> guard(lock);
-                if (!o.json && !o.quiet) {
-                    out << "[" << (i + 1) << "/" << total << "] " << QFileInfo(path).fileName() << "\n";
-                    out.flush();
-                }
+                out << "[" << (i + 1) << "/" << total << "] " << QFileInfo(files[i]).fileName() << "\n";
+                out.flush();
             }
-            core::ProcessResult r = core::process_single(path, job, outputs[static_cast<size_t>(i)]);
+            core::ProcessResult r = core::process_single(files[i], job, job.save_as_new ? outputs[i] : QString());
             std::lock_guard<std::mutex> guard(lock);
             results[static_cast<size_t>(i)] = std::move(r);
             done[static_cast<size_t>(i)] = true;
             report_ready();
         }
     };
-    const int threads = std::min(o.jobs, std::max(total, 1));
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    for (int t = 1; t < std::min(o.jobs, total); ++t) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
 
-    const int succeeded =
-        static_cast<int>(std::count_if(results.begin(), results.end(), [](const auto& r) { return r.success; }));
+    // The summary the window shows at the end of a run.
+    int succeeded = 0, cover = 0, body = 0, header_footer = 0, toc = 0;
+    for (const core::ProcessResult& r : results) {
+        if (!r.success) continue;
+        ++succeeded;
+        cover += r.cover_count;
+        body += r.body_count;
+        header_footer += r.header_footer_count;
+        toc += r.toc_count;
+    }
     const int failed = total - succeeded;
-    if (!o.json && !o.quiet) {
+    if (terminal) {
         out << "✅ 成功：" << succeeded << " 个文件\n";
         if (failed > 0) out << "❌ 失败：" << failed << " 个文件\n";
-        if (!scan.skipped.isEmpty()) out << "⚠ 跳过：" << scan.skipped.size() << " 个路径\n";
+        if (!scan.skipped.isEmpty()) out << "⚠️ 跳过：" << scan.skipped.size() << " 个路径\n";
+        if (job.apply_cover) out << "封面格式：" << cover << " 项\n";
+        if (job.apply_body_style && job.body_range_config && job.body_style_config)
+            out << "📝 修改正文：" << body << " 段\n";
+        if (job.apply_header_footer) out << "页眉页脚：" << header_footer << " 个分节\n";
+        if (job.apply_toc) out << "目录格式：" << toc << " 项\n";
         out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
     }
     out.flush();

@@ -1,6 +1,7 @@
 #include "core/preset.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -13,9 +14,17 @@ namespace {
     throw PresetError(QStringLiteral("配置项“%1”的类型不对，应为%2").arg(path, QString::fromUtf8(expected)));
 }
 
+[[noreturn]] void unknown_key(const QString& path) {
+    throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+}
+
 // ---- one value ----------------------------------------------------------------------
 
-QJsonValue to_json(double v) { return v; }
+// Drops the noise of unit conversions (23.999999999999996 → 24), so that presets read
+// as a person would write them.
+double tidy(double v) { return std::abs(v) < 1e6 ? std::round(v * 1e9) / 1e9 : v; }
+
+QJsonValue to_json(double v) { return tidy(v); }
 QJsonValue to_json(int v) { return v; }
 QJsonValue to_json(bool v) { return v; }
 QJsonValue to_json(const QString& v) { return v; }
@@ -103,7 +112,7 @@ void record_from_json(T& record, const QJsonValue& value, const QString& path, c
         const QString key = path + QLatin1Char('.') + it.key();
         auto f = std::find_if(fields.begin(), fields.end(),
                               [&](const Field<T>& x) { return it.key() == QLatin1String(x.name); });
-        if (f == fields.end()) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
+        if (f == fields.end()) unknown_key(key);
         f->read(record, it.value(), key);
     }
 }
@@ -180,6 +189,15 @@ const std::vector<Field<body_style::BodyRangeConfig>>& body_range_fields() {
     return fields;
 }
 
+// The body records say themselves which values they cannot take (an alignment that
+// does not exist, a page range that ends before it starts, …).
+template <typename Record>
+void check_record(const Record& record, const QString& path) {
+    const QStringList problems = record.validate();
+    if (!problems.isEmpty())
+        throw PresetError(QStringLiteral("配置项“%1”的取值无效：%2").arg(path, problems.join(QStringLiteral("；"))));
+}
+
 // ---- the heading and caption records ---------------------------------------------
 
 const char* const HEADING_LEVELS[] = {"h1", "h2", "h3", "h4", "h5"};
@@ -202,7 +220,7 @@ void heading_from_json(HeadingConfig& config, const QJsonValue& value) {
         int level = 0;
         for (int i = 0; i < 5; ++i)
             if (it.key() == QLatin1String(HEADING_LEVELS[i])) level = i + 1;
-        if (level == 0) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+        if (level == 0) unknown_key(path);
         // null switches the level off; an object changes the fields it names.
         if (it.value().isNull()) {
             config.set_style(static_cast<HeadingLevel>(level), std::nullopt);
@@ -228,42 +246,78 @@ void caption_from_json(CaptionConfig& config, const QJsonValue& value) {
         if (it.key() == QLatin1String("figure")) record_from_json(config.figure, it.value(), path, caption_style_fields());
         else if (it.key() == QLatin1String("table")) record_from_json(config.table, it.value(), path, table_fields());
         else if (it.key() == QLatin1String("formula")) record_from_json(config.formula, it.value(), path, formula_fields());
-        else throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+        else unknown_key(path);
     }
 }
 
 // ---- configuration maps -------------------------------------------------------------
 
-bool same_kind(const QVariant& reference, const QJsonValue& v) {
-    switch (reference.typeId()) {
-    case QMetaType::Bool: return v.isBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return v.isDouble();
-    case QMetaType::QString: return v.isString();
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList: return v.isArray();
-    case QMetaType::QVariantMap: return v.isObject();
-    default: return true;
+QJsonValue map_to_json(const QVariant& value) {
+    if (value.typeId() == QMetaType::QVariantMap) {
+        QJsonObject o;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it) o.insert(it.key(), map_to_json(it.value()));
+        return o;
     }
+    if (value.typeId() == QMetaType::Double) return tidy(value.toDouble());
+    return QJsonValue::fromVariant(value);
 }
 
-void map_from_json(QVariantMap& map, const QJsonValue& value, const QString& path, const QVariantMap& defaults) {
+// A value of a configuration map, given the value a settings panel writes under that
+// key: the same type (whole numbers where the panel writes whole numbers), and for a
+// nested map only keys the panel's map holds.
+QVariant map_value(const QVariant& current, const QJsonValue& v, const QString& path, const QVariant& reference);
+
+void map_from_json(QVariantMap& map, const QJsonValue& value, const QString& path, const QVariantMap& reference) {
     if (!value.isObject()) wrong_type(path, "对象");
     const QJsonObject o = value.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QString key = path + QLatin1Char('.') + it.key();
-        if (!defaults.isEmpty()) {
-            auto d = defaults.constFind(it.key());
-            if (d == defaults.constEnd()) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
-            if (!same_kind(*d, it.value())) wrong_type(key, "与默认值相同的类型");
+        if (reference.isEmpty()) {  // nothing to check against
+            map.insert(it.key(), it.value().toVariant());
+            continue;
         }
-        QVariant v = it.value().toVariant();
-        // Whole numbers keep the integer type the panels write.
-        auto d = defaults.constFind(it.key());
-        if (d != defaults.constEnd() && d->typeId() == QMetaType::Int && is_whole(it.value())) v = it.value().toInt();
-        map.insert(it.key(), v);
+        const auto r = reference.constFind(it.key());
+        if (r == reference.constEnd()) unknown_key(key);
+        map.insert(it.key(), map_value(map.value(it.key()), it.value(), key, *r));
+    }
+}
+
+QVariant map_value(const QVariant& current, const QJsonValue& v, const QString& path, const QVariant& reference) {
+    switch (reference.typeId()) {
+    case QMetaType::Bool: {
+        bool b = false;
+        from_json(b, v, path);
+        return b;
+    }
+    case QMetaType::Int: {
+        int i = 0;
+        from_json(i, v, path);
+        return i;
+    }
+    case QMetaType::Double: {
+        double d = 0;
+        from_json(d, v, path);
+        return d;
+    }
+    case QMetaType::QString: {
+        QString s;
+        from_json(s, v, path);
+        return s;
+    }
+    case QMetaType::QStringList: {
+        QStringList l;
+        from_json(l, v, path);
+        return l;
+    }
+    case QMetaType::QVariantMap: {
+        // A nested map changes only the keys it names.
+        QVariantMap nested = current.toMap();
+        map_from_json(nested, v, path, reference.toMap());
+        return nested;
+    }
+    default:
+        return v.toVariant();
     }
 }
 
@@ -284,9 +338,9 @@ QJsonObject preset_to_json(const FormatJob& job) {
     o.insert(QStringLiteral("output_dir"), job.output_dir.isEmpty() ? QJsonValue(QJsonValue::Null) : job.output_dir);
     o.insert(QStringLiteral("heading"), heading_to_json(job.heading_config));
     o.insert(QStringLiteral("caption"), caption_to_json(job.caption_config));
-    o.insert(QStringLiteral("toc"), QJsonObject::fromVariantMap(job.toc_config));
-    o.insert(QStringLiteral("header_footer"), QJsonObject::fromVariantMap(job.header_footer_config));
-    o.insert(QStringLiteral("cover"), QJsonObject::fromVariantMap(job.cover_config));
+    o.insert(QStringLiteral("toc"), map_to_json(job.toc_config));
+    o.insert(QStringLiteral("header_footer"), map_to_json(job.header_footer_config));
+    o.insert(QStringLiteral("cover"), map_to_json(job.cover_config));
     o.insert(QStringLiteral("body_range"), job.body_range_config
                                                ? QJsonValue(record_to_json(*job.body_range_config, body_range_fields()))
                                                : QJsonValue(QJsonValue::Null));
@@ -313,7 +367,7 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, c
                                : a.key() == QLatin1String("toc")           ? &job.apply_toc
                                : a.key() == QLatin1String("cover")         ? &job.apply_cover
                                                                            : nullptr;
-                if (!target) throw PresetError(QStringLiteral("未知的配置项“%1”").arg(path));
+                if (!target) unknown_key(path);
                 from_json(*target, a.value(), path);
             }
         } else if (key == QLatin1String("renumber_captions")) {
@@ -340,6 +394,7 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, c
             else {
                 body_style::BodyRangeConfig r = job.body_range_config.value_or(body_style::BodyRangeConfig{});
                 record_from_json(r, v, key, body_range_fields());
+                check_record(r, key);
                 job.body_range_config = r;
             }
         } else if (key == QLatin1String("body_style")) {
@@ -347,10 +402,11 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, c
             else {
                 body_style::BodyStyleConfig s = job.body_style_config.value_or(body_style::BodyStyleConfig{});
                 record_from_json(s, v, key, body_style_fields());
+                check_record(s, key);
                 job.body_style_config = s;
             }
         } else {
-            throw PresetError(QStringLiteral("未知的配置项“%1”").arg(key));
+            unknown_key(key);
         }
     }
     return job;

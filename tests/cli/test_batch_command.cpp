@@ -1,0 +1,335 @@
+// The batch command: presets, what it does with real documents and damaged ones, where
+// results go, and that formatting several files at once changes nothing but the time.
+#include "cli/batch_command.h"
+#include "core/backup.h"
+#include "docx/package.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+
+    // The --json lines, in the order written.
+    QList<QJsonObject> results() const {
+        QList<QJsonObject> list;
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            list << QJsonDocument::fromJson(line.toUtf8()).object();
+        return list;
+    }
+};
+
+Outcome batch(const QStringList& args) {
+    Outcome o;
+    QTextStream out(&o.out), err(&o.err);
+    o.status = cli::run_batch_command(args, out, err);
+    return o;
+}
+
+QString para(const QString& text, const QString& style = {}) {
+    const QString ppr = style.isEmpty() ? QString() : QStringLiteral("<w:pPr><w:pStyle w:val=\"%1\"/></w:pPr>").arg(style);
+    return QStringLiteral("<w:p>%1<w:r><w:t xml:space=\"preserve\">%2</w:t></w:r></w:p>").arg(ppr, text);
+}
+
+QString thesis_body(const QString& title) {
+    return para(title) + QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>") +
+           para(QStringLiteral("第1章 绪论"), QStringLiteral("Heading1")) + para(QStringLiteral("本文研究了  文本分类。")) +
+           QStringLiteral("<w:p/>") + para(QStringLiteral("图1-1 系统结构")) + para(QStringLiteral("实验结果。"));
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString write_json(const QTemporaryDir& dir, const QString& name, const QJsonObject& json) {
+    const QString path = dir.filePath(name);
+    testsupport::write_file(path, QJsonDocument(json).toJson());
+    return path;
+}
+
+// The preset the settings panels produce, every engine on.
+QJsonObject default_preset() {
+    const Outcome printed = batch({QStringLiteral("--print-default-config")});
+    EXPECT_EQ(printed.status, cli::EXIT_ALL_OK);
+    return QJsonDocument::fromJson(printed.out.toUtf8()).object();
+}
+
+// Every part of a package, name → bytes.
+std::map<QString, QByteArray> parts_of(const QString& path) {
+    auto pkg = docx::Package::open(path);
+    std::map<QString, QByteArray> parts;
+    for (const QString& name : pkg->part_names()) parts[name] = pkg->part_data(name);
+    return parts;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList backups_in(const QString& dir) {
+    return QDir(dir).entryList({core::BackupManager::BACKUP_DIR_PREFIX + QStringLiteral("*")},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}  // namespace
+
+// ---- real documents ------------------------------------------------------------------------
+
+TEST(BatchCommandCorpus, EveryEngineOnFormatsEveryRealDocumentIntoAValidPackage) {
+    const QStringList corpus = testsupport::corpus_files();
+    if (corpus.isEmpty()) GTEST_SKIP() << "no corpus";
+    QTemporaryDir dir;
+    // Copies: the run makes its backups beside the sources.
+    const QString in = dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    for (const QString& file : corpus) ASSERT_TRUE(QFile::copy(file, in + QLatin1Char('/') + QFileInfo(file).fileName()));
+    const QString preset = write_json(dir, QStringLiteral("preset.json"), default_preset());
+    const QString out = dir.filePath(QStringLiteral("out"));
+
+    const Outcome run = batch({QStringLiteral("--config"), preset, QStringLiteral("--output-dir"), out,
+                               QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("2"), in});
+    EXPECT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    const QList<QJsonObject> results = run.results();
+    ASSERT_EQ(results.size(), corpus.size());
+    int headings = 0;
+    for (int i = 0; i < results.size(); ++i) {
+        const QJsonObject& r = results[i];
+        const QString source = in + QLatin1Char('/') + QFileInfo(corpus[i]).fileName();
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_EQ(r.value(QStringLiteral("file_path")).toString(), source);  // input order
+        ASSERT_TRUE(r.value(QStringLiteral("success")).toBool()) << r.value(QStringLiteral("error")).toString().toStdString();
+        const QString output = r.value(QStringLiteral("output_path")).toString();
+        EXPECT_EQ(QFileInfo(output).path(), out);
+        headings += r.value(QStringLiteral("heading_count")).toInt();
+        bool ok = false;
+        const QString report = testsupport::validate_against(output, source, &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+    }
+    EXPECT_GT(headings, 0);
+    EXPECT_EQ(entries(out).size(), corpus.size());
+}
+
+// ---- presets ------------------------------------------------------------------------------
+
+TEST(BatchCommandPreset, UnknownKeyOrWrongTypeIsAUsageErrorNamingTheKeyAndTouchesNothing) {
+    struct Case {
+        const char* json;
+        const char* key;
+    };
+    const Case cases[] = {
+        {R"({"colour": "red"})", "colour"},
+        {R"({"apply": {"toc": true, "index": true}})", "apply.index"},
+        {R"({"heading": {"h1": {"size": 22}}})", "heading.h1.size"},
+        {R"({"caption": {"table": {"border": 1}}})", "caption.table.border"},
+        {R"({"toc": {"title": {"underline": true}}})", "toc.title.underline"},
+        {R"({"cover": {"page": {"gutter_cm": 1}}})", "cover.page.gutter_cm"},
+        {R"({"body_style": {"font": "宋体"}})", "body_style.font"},
+        {R"({"apply": {"toc": "yes"}})", "apply.toc"},
+        {R"({"header_footer": {"header": {"top_margin": 15.5}}})", "header_footer.header.top_margin"},
+        {R"({"heading": {"h2": {"font_size": "三号"}}})", "heading.h2.font_size"},
+        {R"({"body_style": {"font_size_px": 40}})", "body_style"},
+        {R"({"body_range": {"mode": "指定页码范围", "page_start": 5, "page_end": 2}})", "body_range"},
+    };
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("a.docx"), thesis_body(QStringLiteral("题目")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const QString preset = dir.filePath(QStringLiteral("preset.json"));
+        testsupport::write_file(preset, c.json);
+        const Outcome run = batch({QStringLiteral("--config"), preset, doc});
+        EXPECT_EQ(run.status, cli::EXIT_USAGE);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("“%1”").arg(QString::fromUtf8(c.key)))) << run.err.toStdString();
+    }
+    EXPECT_EQ(entries(dir.path()).join(u' '), QStringLiteral("a.docx preset.json"));
+    EXPECT_TRUE(backups_in(dir.path()).isEmpty());
+}
+
+TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWould) {
+    const QJsonObject printed = default_preset();
+    ASSERT_FALSE(printed.isEmpty());
+    const cli::PanelDefaults panels = cli::panel_defaults();
+    const core::FormatJob read = core::preset_from_json(printed, core::FormatJob{}, panels.references);
+    EXPECT_EQ(core::preset_to_json(read), printed);
+
+    // Run through --config, the file comes out as the panels' own job formats it.
+    QTemporaryDir dir;
+    const QString body = thesis_body(QStringLiteral("基于深度学习的文本分类研究"));
+    const QString via_preset = testsupport::write_docx(dir, QStringLiteral("a.docx"), body);
+    const QString direct = testsupport::write_docx(dir, QStringLiteral("b.docx"), body);
+    const QString preset = write_json(dir, QStringLiteral("preset.json"), printed);
+    const Outcome run = batch({QStringLiteral("--config"), preset, QStringLiteral("--json"), via_preset});
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    const core::ProcessResult expected = core::process_single(direct, panels.job);
+    ASSERT_TRUE(expected.success);
+    const QJsonObject r = run.results().value(0);
+    EXPECT_EQ(r.value(QStringLiteral("heading_count")).toInt(), expected.heading_count);
+    EXPECT_EQ(r.value(QStringLiteral("body_count")).toInt(), expected.body_count);
+    EXPECT_EQ(r.value(QStringLiteral("caption_detail")).toObject().value(QStringLiteral("total")).toInt(),
+              expected.caption_detail.value(QStringLiteral("total")));
+    EXPECT_EQ(r.value(QStringLiteral("header_footer_count")).toInt(), expected.header_footer_count);
+    EXPECT_EQ(r.value(QStringLiteral("cover_count")).toInt(), expected.cover_count);
+    EXPECT_GT(expected.body_count + expected.heading_count + expected.header_footer_count, 0);
+    EXPECT_EQ(parts_of(r.value(QStringLiteral("output_path")).toString()), parts_of(expected.output_path));
+}
+
+TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnlyWhatTheyName) {
+    const cli::PanelDefaults panels = cli::panel_defaults();
+    const QJsonObject json = QJsonDocument::fromJson(R"({
+        "apply": {"toc": true},
+        "heading": {"h3": null, "h1": {"font_size": 18}},
+        "toc": {"title": {"bold": false}, "show_levels": "2级"}
+    })").object();
+    const core::FormatJob job = core::preset_from_json(json, core::FormatJob{}, panels.references);
+    const core::FormatJob defaults;
+    EXPECT_TRUE(job.apply_toc);
+    EXPECT_EQ(job.apply_heading, defaults.apply_heading);
+    EXPECT_EQ(job.apply_cover, defaults.apply_cover);
+    EXPECT_FALSE(job.heading_config.h3.has_value());
+    ASSERT_TRUE(job.heading_config.h1.has_value());
+    EXPECT_EQ(job.heading_config.h1->font_size, 18);
+    EXPECT_EQ(job.heading_config.h1->font_name, defaults.heading_config.h1->font_name);
+    EXPECT_EQ(job.toc_config, (QVariantMap{{QStringLiteral("title"), QVariantMap{{QStringLiteral("bold"), false}}},
+                                           {QStringLiteral("show_levels"), QStringLiteral("2级")}}));
+    EXPECT_FALSE(job.body_style_config.has_value());
+}
+
+// ---- files and folders ----------------------------------------------------------------------
+
+TEST(BatchCommandFiles, DamagedDocumentInAFolderIsReportedAsSkippedAndTheRestIsFormatted) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("论文"));
+    QDir().mkpath(folder);
+    testsupport::write_docx(dir, QStringLiteral("论文/甲.docx"), thesis_body(QStringLiteral("题目")));
+    const QString damaged = folder + QStringLiteral("/乙.docx");
+    testsupport::write_file(damaged, "not a package");
+    testsupport::write_file(folder + QStringLiteral("/说明.txt"), "passed over");
+
+    const Outcome run = batch({folder});
+    EXPECT_EQ(run.status, cli::EXIT_SOME_FAILED);
+    EXPECT_TRUE(run.err.contains(damaged + QStringLiteral(" → 加密/损坏/无法读取"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("说明.txt")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("[1/1] 甲.docx"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("✅ 成功：1 个文件")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/甲_formatted.docx")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/乙_formatted.docx")));
+}
+
+TEST(BatchCommandFiles, FileThatFailsIsNamedWithItsErrorAndTheOthersAreStillFormatted) {
+    QTemporaryDir dir;
+    // A name the file system takes, whose formatted name is too long for it: the file
+    // opens and formats, and fails when it is saved.
+    const QString long_name = QString(245, QLatin1Char('x')) + QStringLiteral(".docx");
+    const QString failing = testsupport::write_docx(dir, long_name, thesis_body(QStringLiteral("题目")));
+    const QString good = testsupport::write_docx(dir, QStringLiteral("好.docx"), thesis_body(QStringLiteral("题目")));
+
+    const Outcome run = batch({QStringLiteral("--json"), failing, good});
+    EXPECT_EQ(run.status, cli::EXIT_SOME_FAILED);
+    const QList<QJsonObject> results = run.results();
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_FALSE(results[0].value(QStringLiteral("success")).toBool());
+    const QString error = results[0].value(QStringLiteral("error")).toString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("SaveError: "))) << error.toStdString();
+    EXPECT_EQ(results[0].value(QStringLiteral("heading_count")).toInt(), 0);
+    EXPECT_TRUE(run.err.contains(long_name + QStringLiteral("：") + error)) << run.err.toStdString();
+    EXPECT_TRUE(results[1].value(QStringLiteral("success")).toBool());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("好_formatted.docx"))));
+}
+
+TEST(BatchCommandFiles, InPlaceReplacesTheSourceAndKeepsTheOriginalInTheBackup) {
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目")));
+    const QByteArray original = read_all(doc);
+    const Outcome run = batch({QStringLiteral("--in-place"), QStringLiteral("--json"), doc});
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    EXPECT_EQ(run.results().value(0).value(QStringLiteral("output_path")).toString(), doc);
+    EXPECT_NE(read_all(doc), original);
+    EXPECT_GT(run.results().value(0).value(QStringLiteral("heading_count")).toInt(), 0);
+    EXPECT_EQ(entries(dir.path()).join(u' '), QStringLiteral("论文.docx"));  // no second file
+    const QStringList backups = backups_in(dir.path());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(read_all(dir.filePath(backups[0] + QStringLiteral("/论文.docx"))), original);
+}
+
+TEST(BatchCommandFiles, TwoJobsGiveTheOutputsOfOneAndSameStemsGetDistinctNames) {
+    QTemporaryDir dir;
+    std::map<QString, std::map<QString, QByteArray>> outputs[2];
+    QStringList order[2];
+    for (int jobs : {1, 2}) {
+        // Two folders with files of the same stem, all sent to one output folder. Each
+        // run has its own copy: a run leaves backups that a later scan would list.
+        const QString root = QStringLiteral("run%1/").arg(jobs);
+        QStringList inputs;
+        for (const char* folder : {"a", "b"}) {
+            const QString sub = root + QString::fromLatin1(folder);
+            QDir().mkpath(dir.filePath(sub));
+            for (const char* stem : {"论文", "报告", "总结"})
+                testsupport::write_docx(dir, sub + QStringLiteral("/%1.docx").arg(QString::fromUtf8(stem)),
+                                        thesis_body(QStringLiteral("%1 %2").arg(QString::fromLatin1(folder), QString::fromUtf8(stem))));
+            inputs << dir.filePath(sub);
+        }
+        const QString out = dir.filePath(root + QStringLiteral("out"));
+        const Outcome run = batch(QStringList{QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("--output-dir"),
+                                              out, QStringLiteral("--json")} +
+                                  inputs);
+        ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+        for (const QJsonObject& r : run.results()) {
+            const QString output = r.value(QStringLiteral("output_path")).toString();
+            EXPECT_EQ(QFileInfo(output).path(), out);
+            order[jobs - 1] << QFileInfo(r.value(QStringLiteral("file_path")).toString()).dir().dirName() + QLatin1Char('/') +
+                                   QFileInfo(output).fileName();
+            outputs[jobs - 1][QFileInfo(output).fileName()] = parts_of(output);
+        }
+    }
+    // Input order is the scan's (folder a, then b, each sorted by name), and the first
+    // of two same-stem files takes the plain name whatever finished first.
+    const QString expected = QStringLiteral(
+        "a/总结_formatted.docx a/报告_formatted.docx a/论文_formatted.docx "
+        "b/总结_formatted_1.docx b/报告_formatted_1.docx b/论文_formatted_1.docx");
+    EXPECT_EQ(order[0].join(u' '), expected);
+    EXPECT_EQ(order[1].join(u' '), expected);
+    EXPECT_EQ(outputs[0].size(), 6u);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+// ---- the command line ------------------------------------------------------------------------
+
+TEST(BatchCommandUsage, WrongCommandLinesAreUsageErrorsThatSayWhy) {
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("a.docx"), thesis_body(QStringLiteral("题目")));
+    testsupport::write_file(dir.filePath(QStringLiteral("bad.json")), "{ \"apply\": ");
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "请给出要处理的文件或文件夹"},
+        {{QStringLiteral("--jobs"), QStringLiteral("0"), doc}, "--jobs"},
+        {{QStringLiteral("--jobs"), QStringLiteral("两"), doc}, "--jobs"},
+        {{QStringLiteral("--in-place"), QStringLiteral("--output-dir"), dir.path(), doc}, "--in-place"},
+        {{QStringLiteral("--config"), dir.filePath(QStringLiteral("none.json")), doc}, "无法读取预设文件"},
+        {{QStringLiteral("--config"), dir.filePath(QStringLiteral("bad.json")), doc}, "不是 JSON 对象"},
+        {{QStringLiteral("--print-default-config"), doc}, "--print-default-config"},
+        {{QStringLiteral("--output-dir"), doc, doc}, "输出位置不是文件夹"},
+        {{QStringLiteral("--no-such-option"), doc}, "no-such-option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome run = batch(c.args);
+        EXPECT_EQ(run.status, cli::EXIT_USAGE);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+    EXPECT_EQ(entries(dir.path()).join(u' '), QStringLiteral("a.docx bad.json"));
+}
