@@ -3,6 +3,7 @@
 #include "cli/batch_command.h"
 #include "core/backup.h"
 #include "docx/package.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -117,6 +118,8 @@ TEST(BatchCommandCorpus, EveryEngineOnFormatsEveryRealDocumentIntoAValidPackage)
         bool ok = false;
         const QString report = testsupport::validate_against(output, source, &ok);
         EXPECT_TRUE(ok) << report.toStdString();
+        EXPECT_TRUE(testsupport::media_parts(*docx::Document::open(output)) ==
+                    testsupport::media_parts(*docx::Document::open(source)));
     }
     EXPECT_GT(headings, 0);
     EXPECT_EQ(entries(out).size(), corpus.size());
