@@ -165,7 +165,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
 
     // The files, scanned as the window's file list scans them, each once (a file named
     // twice, or reached through a link, is still one file).
-    const core::ScanResult scan = core::FileHandler::scan_files(o.paths);
+    const core::ScanResult scan = core::FileHandler::scan_files(o.paths, o.jobs);
     for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
     QStringList files;
     QSet<QString> seen;
@@ -191,8 +191,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
 
     // Each thread takes the next file in input order and formats it on its own
     // document; results are reported in input order, each as soon as those before it
-    // are in. The document library's parser was set up by the scan above, on this
-    // thread, before any worker thread starts.
+    // are in.
     std::vector<core::ProcessResult> results(static_cast<size_t>(total));
     std::vector<bool> done(static_cast<size_t>(total), false);
     std::atomic<int> next{0};

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace core {
 
@@ -95,30 +98,54 @@ bool FileHandler::is_valid_docx(const QString& path) {
     }
 }
 
-ScanResult FileHandler::scan_files(const QStringList& paths) {
-    ScanResult result;
-    const auto check_document = [&result](const QString& file) {
-        if (is_valid_docx(file))
-            result.valid << file;
-        else
-            result.skipped << file + SEPARATOR + QStringLiteral("加密/损坏/无法读取");
+ScanResult FileHandler::scan_files(const QStringList& paths, int jobs) {
+    // First what the paths hold, in order: documents still to be checked and the texts
+    // of paths left out. Then the checks, which open every document, up to `jobs` at once.
+    struct Found {
+        QString document;  // to be checked, or
+        QString skipped;   // the text of a path left out
+        bool valid = false;
+    };
+    std::vector<Found> found;
+    const auto skip = [&found](const QString& path, const QString& reason) {
+        found.push_back({{}, path + SEPARATOR + reason});
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists()) {
-            result.skipped << path + SEPARATOR + QStringLiteral("路径不存在");
+            skip(path, QStringLiteral("路径不存在"));
         } else if (info.isFile()) {
             if (is_supported(path))
-                check_document(path);
+                found.push_back({path, {}});
             else
-                result.skipped << path + SEPARATOR + QStringLiteral("不支持的文件格式");
+                skip(path, QStringLiteral("不支持的文件格式"));
         } else if (info.isDir()) {
             QStringList files;
             const bool complete = _collect_files(info, files);
             for (const QString& file : std::as_const(files))
-                if (is_supported(file)) check_document(file);
-            if (!complete) result.skipped << path + SEPARATOR + QStringLiteral("无权限访问");
+                if (is_supported(file)) found.push_back({file, {}});
+            if (!complete) skip(path, QStringLiteral("无权限访问"));
         }
+    }
+
+    std::atomic<size_t> next{0};
+    const auto check = [&found, &next] {
+        for (size_t i = next++; i < found.size(); i = next++)
+            if (!found[i].document.isEmpty()) found[i].valid = is_valid_docx(found[i].document);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < jobs; ++t) threads.emplace_back(check);
+    check();
+    for (std::thread& t : threads) t.join();
+
+    ScanResult result;
+    for (const Found& f : found) {
+        if (f.document.isEmpty())
+            result.skipped << f.skipped;
+        else if (f.valid)
+            result.valid << f.document;
+        else
+            result.skipped << f.document + SEPARATOR + QStringLiteral("加密/损坏/无法读取");
     }
     return result;
 }

@@ -28,8 +28,9 @@ public:
     static bool is_valid_docx(const QString& path);
     // Checks each given path in order: a file on its own, a folder with everything
     // below it (hidden files and subfolders included), sorted by path. Other files in a
-    // folder are passed over silently; nothing is raised.
-    static ScanResult scan_files(const QStringList& paths);
+    // folder are passed over silently; nothing is raised. Up to `jobs` documents are
+    // opened at once (the lists are the same, in the same order).
+    static ScanResult scan_files(const QStringList& paths, int jobs = 1);
     // The first free name of stem + "_formatted" (then "_formatted_1", "_2", …) +
     // extension in `output_dir`, or in the source's folder when `output_dir` is empty.
     // Only chooses the name: creates nothing.

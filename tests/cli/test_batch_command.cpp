@@ -212,22 +212,29 @@ TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnl
 // ---- files and folders ----------------------------------------------------------------------
 
 TEST(BatchCommandFiles, DamagedDocumentInAFolderIsReportedAsSkippedAndTheRestIsFormatted) {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("论文"));
-    QDir().mkpath(folder);
-    testsupport::write_docx(dir, QStringLiteral("论文/甲.docx"), thesis_body(QStringLiteral("题目")));
-    const QString damaged = folder + QStringLiteral("/乙.docx");
-    testsupport::write_file(damaged, "not a package");
-    testsupport::write_file(folder + QStringLiteral("/说明.txt"), "passed over");
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("论文"));
+        QDir().mkpath(folder);
+        for (const char* name : {"甲", "丁", "戊"})
+            testsupport::write_docx(dir, QStringLiteral("论文/%1.docx").arg(QString::fromUtf8(name)), thesis_body(QStringLiteral("题目")));
+        const QString damaged = folder + QStringLiteral("/乙.docx");
+        testsupport::write_file(damaged, "not a package");
+        testsupport::write_file(folder + QStringLiteral("/说明.txt"), "passed over");
+        const QString missing = dir.filePath(QStringLiteral("没有.docx"));
 
-    const Outcome run = batch({folder});
-    EXPECT_EQ(run.status, cli::EXIT_SOME_FAILED);
-    EXPECT_TRUE(run.err.contains(damaged + QStringLiteral(" → 加密/损坏/无法读取"))) << run.err.toStdString();
-    EXPECT_FALSE(run.err.contains(QStringLiteral("说明.txt")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("[1/1] 甲.docx"))) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("✅ 成功：1 个文件")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/甲_formatted.docx")));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/乙_formatted.docx")));
+        const Outcome run = batch({QStringLiteral("--jobs"), QString::fromLatin1(jobs), folder, missing});
+        EXPECT_EQ(run.status, cli::EXIT_SOME_FAILED);
+        // Skipped paths in the order found, each with its reason; other files passed over.
+        EXPECT_EQ(run.err, QStringLiteral("跳过：%1 → 加密/损坏/无法读取\n跳过：%2 → 路径不存在\n").arg(damaged, missing));
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("[1/3] 丁.docx\n"))) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("✅ 成功：3 个文件")));
+        EXPECT_TRUE(run.out.contains(QStringLiteral("⚠️ 跳过：2 个路径")));
+        for (const char* name : {"甲", "丁", "戊"})
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/%1_formatted.docx").arg(QString::fromUtf8(name))));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/乙_formatted.docx")));
+    }
 }
 
 TEST(BatchCommandFiles, FileThatFailsIsNamedWithItsErrorAndTheOthersAreStillFormatted) {
