@@ -68,10 +68,16 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         auto doc = docx::Document::open(path);
 
         if (job.apply_body_style && job.body_range_config && job.body_style_config) {
-            if (body_style::collect_body_paragraphs(*doc, *job.body_range_config).empty())
-                result.notices << NOTICE_NO_BODY;
-            else
+            try {
                 result.body_count = body_style::apply_body_style(*doc, *job.body_range_config, *job.body_style_config);
+            } catch (const body_style::BodyStyleError&) {
+                // The step refuses a range without body text before changing anything.
+                // Only then is the range read again: a range without body text is a
+                // notice, any other refusal fails the file. So the body is collected
+                // once when there is body text, which is nearly always.
+                if (!body_style::collect_body_paragraphs(*doc, *job.body_range_config).empty()) throw;
+                result.notices << NOTICE_NO_BODY;
+            }
         }
         if (job.apply_heading) {
             result.heading_count = HeadingFormatter::format_document(*doc, job.heading_config);

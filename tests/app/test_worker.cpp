@@ -250,3 +250,45 @@ TEST(FormatWorkerRun, FileThatCannotBeSavedKeepsItsNoticesButNoCounts) {
     EXPECT_TRUE(r.output_path.isEmpty());
     EXPECT_EQ(run.errors, QStringList{QStringLiteral("a.docx：") + r.error});
 }
+
+// ---- the body-style step ---------------------------------------------------------------
+
+TEST(FormatPipelineBody, BodyWithoutTextIsANoticeAndOtherRefusalsFailTheFile) {
+    struct Case {
+        const char* what;
+        QString body;
+        QString alignment;
+        bool success;
+        bool notice;
+    };
+    const QString headings_only = para(QStringLiteral("第1章 绪论"), QStringLiteral("Heading1")) +
+                                  para(QStringLiteral("1.1 背景"), QStringLiteral("Heading2"));
+    const Case cases[] = {
+        {"body text", thesis_body(), QStringLiteral("两端对齐"), true, false},
+        {"no body text", headings_only, QStringLiteral("两端对齐"), true, true},
+        {"no body text, alignment unknown", headings_only, QStringLiteral("斜对齐"), true, true},
+        {"body text, alignment unknown", thesis_body(), QStringLiteral("斜对齐"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = testsupport::write_docx(dir, QStringLiteral("a.docx"), c.body);
+        FormatJob job;
+        job.apply_heading = job.apply_caption = false;
+        job.apply_body_style = true;
+        job.body_range_config = body_style::BodyRangeConfig{};
+        body_style::BodyStyleConfig style;
+        style.alignment = c.alignment;
+        job.body_style_config = style;
+        const ProcessResult r = core::process_single(path, job);
+        EXPECT_EQ(r.success, c.success) << r.error.toStdString();
+        EXPECT_EQ(r.notices, c.notice ? QStringList{core::NOTICE_NO_BODY} : QStringList{});
+        if (c.success && !c.notice) {
+            EXPECT_EQ(r.body_count, 3);  // the three body paragraphs; the blank one is not body text
+        }
+        if (!c.success) {
+            EXPECT_EQ(r.error, QStringLiteral("BodyStyleError: 对齐方式无效：斜对齐"));
+            EXPECT_EQ(r.body_count, 0);
+        }
+    }
+}
