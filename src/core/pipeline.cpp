@@ -42,8 +42,7 @@ QMap<QString, int> zero_caption_counts() {
             {QStringLiteral("total"), 0}};
 }
 
-}  // namespace
-
+// The text of the error in flight, as "TypeName: message" (call inside a catch block).
 QString describe_current_exception() {
     try {
         throw;
@@ -57,6 +56,8 @@ QString describe_current_exception() {
         return QStringLiteral("Error: 未知错误");
     }
 }
+
+}  // namespace
 
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path) {
     ProcessResult result;

@@ -66,7 +66,4 @@ inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封�
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
 
-// The text of the error in flight, as "TypeName: message" (call inside a catch block).
-QString describe_current_exception();
-
 }  // namespace core
