@@ -51,7 +51,9 @@ struct Options {
 // Reads the command line; on a usage error writes it to `err` and returns false.
 bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& err) {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("批量排版 Word 文档（.docx）"));
+    p.setApplicationDescription(
+        QStringLiteral("批量排版 Word 文档（.docx），处理前先备份原文件。\n"
+                       "退出码：0 全部成功；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误。"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
     const QCommandLineOption output(QStringLiteral("output-dir"), QStringLiteral("输出文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（仍会先备份）"));
@@ -167,6 +169,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     // twice, or reached through a link, is still one file).
     const core::ScanResult scan = core::FileHandler::scan_files(o.paths, o.jobs);
     for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
+    err.flush();
     QStringList files;
     QSet<QString> seen;
     for (const QString& path : scan.valid) {
