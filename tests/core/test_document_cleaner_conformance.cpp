@@ -1,7 +1,9 @@
 // The cleaner against the paragraphs a word processor writes around ordinary text:
 // content controls, tracked insertions, smart tags and ruby text hold words that the
 // paragraph's run text does not show, and a paragraph holding them is not blank.
+#include "core/caption_formatter.h"
 #include "core/document_cleaner.h"
+#include "core/heading_formatter.h"
 #include "docx/document.h"
 #include "docx/xml.h"
 #include "support/test_support.h"
@@ -87,8 +89,9 @@ TEST(CleanerConformance, ParagraphsWithOnlyBlankWordsOutsideTheirRunsStillGo) {
 
 namespace {
 
-// Bodies at the edges of what a document can be: every engine must leave a valid
-// package behind and must not throw.
+// Bodies at the edges of what a document can be, through the heading engine, the
+// caption engine and the cleaner in the batch order: nothing may throw, and the saved
+// package must stay valid.
 struct OddBody {
     const char* what;
     QString body;
@@ -106,6 +109,13 @@ const std::vector<OddBody>& odd_bodies() {
         {"page breaks only", PB + PB + PB},
         {"blank runs only", QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">  </w:t></w:r><w:r><w:tab/></w:r></w:p>")},
         {"runs without text", QStringLiteral("<w:p><w:r/><w:r><w:rPr><w:b/></w:rPr></w:r></w:p>")},
+        {"a table caption over a table without rows and one without cells",
+         P(QStringLiteral("表1 参数")) +
+             QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid/></w:tbl><w:p/>"
+                            "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr/></w:tbl>")},
+        {"captions and headings without runs",
+         QStringLiteral("<w:p><w:hyperlink w:anchor=\"a\"><w:r><w:t>图1 结构</w:t></w:r></w:hyperlink></w:p>"
+                        "<w:p><w:hyperlink w:anchor=\"b\"><w:r><w:t>第一章 绪论</w:t></w:r></w:hyperlink></w:p>")},
     };
     return bodies;
 }
@@ -118,7 +128,11 @@ TEST(CleanerConformance, OddBodiesStayValid) {
             SCOPED_TRACE(odd.what);
             const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), odd.body);
             auto doc = docx::Document::open(in);
-            EXPECT_NO_THROW(clean_document_spacing(*doc, preserve));
+            EXPECT_NO_THROW({
+                core::HeadingFormatter::format_document(*doc, core::HeadingConfig{});
+                core::CaptionFormatter::format_document(*doc, core::CaptionConfig{});
+                clean_document_spacing(*doc, preserve);
+            });
             const QString out = dir.filePath(QStringLiteral("out.docx"));
             doc->save(out);
             bool ok = false;
