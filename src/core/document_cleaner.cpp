@@ -54,7 +54,7 @@ struct ParagraphInfo {
     bool page_break = false;   // a w:br of type "page" somewhere inside
     bool kept_content = false; // content that is not text: pictures, objects, section breaks, fields, …
     bool keep = false;         // kept content, a page break or a rendered page break
-    bool blank = false;        // text empty or only blank characters
+    bool blank = false;        // text empty or only blank characters, and no words elsewhere inside
     QString trimmed;           // text trimmed of all white space
     bool visible_or_kept() const { return !blank || kept_content; }
     bool page_break_only() const { return blank && page_break && !kept_content; }
@@ -76,6 +76,7 @@ bool is_kept_content(const xmlNode* n) {
 
 ParagraphInfo read_info(const docx::Paragraph& p) {
     ParagraphInfo info;
+    bool words = false;  // a w:t anywhere inside with a character that is not blank
     xml::walk(p.element(), [&](xmlNode* n) {
         if (xml::is(n, "br") && xml::attr(n, "type") == QStringLiteral("page")) {
             info.page_break = true;
@@ -85,11 +86,16 @@ ParagraphInfo read_info(const docx::Paragraph& p) {
         } else if (is_kept_content(n)) {
             info.kept_content = true;
             info.keep = true;
+        } else if (xml::is(n, "t") && !is_blank_text(xml::text_content(n))) {
+            words = true;
         }
         return true;
     });
     const QString text = p.text();
-    info.blank = is_blank_text(text);
+    // The paragraph text reads only direct runs and hyperlinks; words in a content
+    // control, a tracked insertion, a smart tag or ruby text make the paragraph just as
+    // little blank, and removing it would lose them.
+    info.blank = !words && is_blank_text(text);
     info.trimmed = text.trimmed();
     return info;
 }

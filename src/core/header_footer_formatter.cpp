@@ -27,6 +27,7 @@ const QString NO_BORDER = QStringLiteral("无");
 const QString AUTO_COLOR = QStringLiteral("自动");
 constexpr double DEFAULT_SIZE_PT = 10;
 constexpr double DEFAULT_HEADER_DISTANCE_MM = 15;
+constexpr double MAX_HEADER_DISTANCE_MM = 1000;
 
 // ---- reading the configuration ---------------------------------------------------
 
@@ -200,7 +201,10 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMa
         docx::Section& section = sections[static_cast<size_t>(i)];
         section.set_different_first_page(first_page_different);
         if (header_on) {
-            const double mm = std::max(0.0, number(header, QStringLiteral("top_margin"), DEFAULT_HEADER_DISTANCE_MM));
+            // A distance is kept between 0 and 100 cm: a negative one is not a valid
+            // document, and a larger one would wrap round when written in twips.
+            const double mm = std::clamp(number(header, QStringLiteral("top_margin"), DEFAULT_HEADER_DISTANCE_MM),
+                                         0.0, MAX_HEADER_DISTANCE_MM);
             complete_page_margins(section);
             section.set_header_distance(docx::units::mm_to_twips(mm));
         }

@@ -85,9 +85,12 @@ double size_from_name(const QVariant& value) {
         return std::isfinite(pt) ? pt : fallback;
     }
     case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
+        QString text = value.toString().trimmed();
         const auto named = WORD_SIZE_MAP().constFind(text);
         if (named != WORD_SIZE_MAP().constEnd()) return *named;
+        // Any decimal digit counts, so that a size typed with full-width digits reads.
+        for (QChar& c : text)
+            if (c.isDigit()) c = QChar(u'0' + c.digitValue());
         bool ok = false;
         const double pt = text.toDouble(&ok);
         return ok && std::isfinite(pt) ? pt : fallback;

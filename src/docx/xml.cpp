@@ -79,13 +79,15 @@ xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool r
 
 // ---- reading -------------------------------------------------------------------------
 
+// The local name is compared first: it is short and rules out most elements, so the
+// long namespace URI is compared only for elements of the right name.
 bool is(const xmlNode* n, const char* local) {
-    return n && n->type == XML_ELEMENT_NODE && in_w(n) && std::strcmp(C(n->name), local) == 0;
+    return n && n->type == XML_ELEMENT_NODE && std::strcmp(C(n->name), local) == 0 && in_w(n);
 }
 
 bool is_ns(const xmlNode* n, const char* ns_uri, const char* local) {
-    return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href && std::strcmp(C(n->ns->href), ns_uri) == 0 &&
-           std::strcmp(C(n->name), local) == 0;
+    return n && n->type == XML_ELEMENT_NODE && std::strcmp(C(n->name), local) == 0 && n->ns && n->ns->href &&
+           std::strcmp(C(n->ns->href), ns_uri) == 0;
 }
 
 std::string_view local_name(const xmlNode* n) {

@@ -256,6 +256,9 @@ R"QSS(/* ---- Secondary buttons ---- */
 QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles, QPushButton#btnOutputDir {
     background-color: #f8fbff; color: #1d4ed8; border: 1px solid #d6e4f5; border-radius: 8px; padding: 7px 14px;
 }
+/* The three file-list buttons share a row of the narrow left column: tighter sides
+   keep "▣ 添加文件夹" whole at the column's smallest width. */
+QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles { padding: 7px 8px; }
 QPushButton#btnAddFiles:hover, QPushButton#btnAddFolder:hover, QPushButton#btnClearFiles:hover, QPushButton#btnOutputDir:hover {
     background-color: #dbeafe;
 }
