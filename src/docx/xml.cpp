@@ -7,6 +7,7 @@
 #include <libxml/xmlsave.h>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace docx::xml {
 
@@ -449,6 +450,9 @@ xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool r
 }  // namespace
 
 xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
+    // libxml2 asks programs that parse on several threads to set it up once first.
+    static std::once_flag init;
+    std::call_once(init, xmlInitParser);
     return parse_safely(data, size, where, false);
 }
 
