@@ -31,14 +31,7 @@ const QByteArray& document_bytes(int paragraphs) {
 template <typename Step>
 void run(benchmark::State& state, Step step) {
     const int paragraphs = static_cast<int>(state.range(0));
-    const QByteArray& bytes = document_bytes(paragraphs);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = docx::Document::open_bytes(bytes, QStringLiteral("bench.docx"));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(step(*doc));
-    }
-    state.SetItemsProcessed(state.iterations() * paragraphs);
+    bench::time_on_fresh_copies(state, document_bytes(paragraphs), paragraphs, step);
 }
 
 void BM_CollectPages(benchmark::State& state) {

@@ -39,14 +39,7 @@ const QByteArray& document_bytes(int paragraphs) {
 template <typename Engine>
 void run(benchmark::State& state, Engine engine) {
     const int paragraphs = static_cast<int>(state.range(0));
-    const QByteArray& bytes = document_bytes(paragraphs);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = docx::Document::open_bytes(bytes, QStringLiteral("bench.docx"));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(engine(*doc));
-    }
-    state.SetItemsProcessed(state.iterations() * paragraphs);
+    bench::time_on_fresh_copies(state, document_bytes(paragraphs), paragraphs, engine);
 }
 
 void BM_Cleaner(benchmark::State& state) {

@@ -1,8 +1,11 @@
 // Generated documents and the floor against which the pipeline is measured.
 #pragma once
 
+#include "docx/document.h"
+
 #include <QByteArray>
 #include <QString>
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -15,5 +18,18 @@ QByteArray generate_thesis(int paragraphs);
 // it, and write a new ZIP that copies every other entry without re-encoding it.
 // Returns the size of the written package.
 qint64 floor_roundtrip(const QString& in, const QString& out);
+
+// Times `step(document)` on a fresh copy of the document in `bytes` each iteration;
+// opening the copy is not timed. Counts `paragraphs` items per iteration.
+template <typename Step>
+void time_on_fresh_copies(benchmark::State& state, const QByteArray& bytes, int paragraphs, Step step) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = docx::Document::open_bytes(bytes, QStringLiteral("bench.docx"));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(step(*doc));
+    }
+    state.SetItemsProcessed(state.iterations() * paragraphs);
+}
 
 }  // namespace bench
