@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -313,13 +314,14 @@ std::optional<QString> fill_for(const QString& name, const QString& fallback) {
 
 // ---- detection --------------------------------------------------------------------
 
-CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) {
+namespace {
+
+CaptionDetection detect_in(const std::vector<QString>& texts) {
     CaptionDetection result;
-    const auto paragraphs = doc.paragraphs();
-    for (int i = 0; i < static_cast<int>(paragraphs.size()); ++i) {
-        const QString text = paragraphs[i].text().trimmed();
+    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+        const QString text = texts[static_cast<size_t>(i)].trimmed();
         if (text.isEmpty()) continue;
-        const auto m = CAPTION_RE().match(text);
+        const auto m = CaptionFormatter::CAPTION_RE().match(text);
         if (m.hasMatch()) {
             result.at(m.captured(1)).push_back({i, text, m.captured(2), m.captured(3).trimmed()});
             continue;
@@ -334,19 +336,90 @@ CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) {
     return result;
 }
 
-// ---- chapters ---------------------------------------------------------------------
+// "Heading 1" or "标题 1" in any letter case and with any spaces, read without
+// building a new string for every paragraph.
+bool is_heading_one_name(const QString& name) {
+    auto equals = [&](std::u16string_view target) {
+        size_t at = 0;
+        for (QChar c : name) {
+            if (c == QLatin1Char(' ')) continue;
+            char16_t u = c.unicode();
+            if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u - u'A' + u'a');
+            if (at == target.size() || u != target[at]) return false;
+            ++at;
+        }
+        return at == target.size();
+    };
+    return equals(u"heading1") || equals(u"标题1");
+}
 
-bool CaptionFormatter::_is_heading_one(const docx::Paragraph& paragraph) {
-    QString name;
+bool is_heading_one(const docx::Paragraph& paragraph) {
     try {
-        name = paragraph.style_name();
+        return is_heading_one_name(paragraph.style_name());
     } catch (const docx::DocxError&) {
         return false;
     }
-    name.remove(QLatin1Char(' '));
-    name = name.toLower();
-    return name == QStringLiteral("heading1") || name == QStringLiteral("标题1");
 }
+
+QString chapter_label(const docx::Paragraph& paragraph, const QString& paragraph_text) {
+    const QString text = paragraph_text.trimmed();
+    if (text.isEmpty()) return {};
+    if (const auto m = CaptionFormatter::CHAPTER_RE().match(text); m.hasMatch())
+        return CaptionFormatter::_normalize_chapter_label(m.captured(1));
+    if (!is_heading_one(paragraph)) return {};
+    for (const QRegularExpression* re :
+         {&CaptionFormatter::NUMBERED_HEADING_RE(), &CaptionFormatter::CHINESE_HEADING_RE()}) {
+        if (const auto m = re->match(text); m.hasMatch()) return CaptionFormatter::_normalize_chapter_label(m.captured(1));
+    }
+    return {};
+}
+
+std::vector<QString> chapter_index(const std::vector<docx::Paragraph>& paragraphs, const std::vector<QString>& texts) {
+    std::vector<QString> index;
+    index.reserve(paragraphs.size());
+    QString current;
+    int unlabelled_headings = 0;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        const QString label = chapter_label(paragraphs[i], texts[i]);
+        if (!label.isEmpty())
+            current = label;
+        else if (is_heading_one(paragraphs[i]))
+            current = QString::number(++unlabelled_headings);
+        index.push_back(current);
+    }
+    return index;
+}
+
+CaptionDetection renumber_in(const std::vector<docx::Paragraph>& paragraphs, const std::vector<QString>& texts,
+                             const CaptionDetection& detected) {
+    const std::vector<QString> chapters = chapter_index(paragraphs, texts);
+    CaptionDetection result;
+    for (const auto& [kind, items] : detected.kinds) {
+        std::vector<CaptionItem>& out = result.at(kind);
+        QHash<QString, int> per_chapter;
+        int without_chapter = 0;
+        for (const CaptionItem& item : items) {
+            QString chapter;
+            if (item.index >= 0 && item.index < static_cast<int>(chapters.size())) chapter = chapters[item.index];
+            if (chapter.isEmpty()) chapter = CaptionFormatter::_chapter_from_old_number(item.number);
+            const int n = chapter.isEmpty() ? ++without_chapter : ++per_chapter[chapter];
+            const QString number =
+                chapter.isEmpty() ? QString::number(n) : chapter + QLatin1Char('-') + QString::number(n);
+            out.push_back(rewrite_caption(paragraphs, kind, item, number));
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) {
+    return detect_in(docx::texts_of(doc.paragraphs()));
+}
+
+// ---- chapters ---------------------------------------------------------------------
+
+bool CaptionFormatter::_is_heading_one(const docx::Paragraph& paragraph) { return is_heading_one(paragraph); }
 
 long long CaptionFormatter::_chinese_number_to_int(const QString& text) {
     static const QHash<QChar, int> digits{
@@ -385,31 +458,12 @@ QString CaptionFormatter::_normalize_chapter_label(const QString& raw_label) {
 }
 
 QString CaptionFormatter::_extract_chapter_label(const docx::Paragraph& paragraph) {
-    const QString text = paragraph.text().trimmed();
-    if (text.isEmpty()) return {};
-    if (const auto m = CHAPTER_RE().match(text); m.hasMatch()) return _normalize_chapter_label(m.captured(1));
-    if (!_is_heading_one(paragraph)) return {};
-    for (const QRegularExpression* re : {&NUMBERED_HEADING_RE(), &CHINESE_HEADING_RE()}) {
-        if (const auto m = re->match(text); m.hasMatch()) return _normalize_chapter_label(m.captured(1));
-    }
-    return {};
+    return chapter_label(paragraph, paragraph.text());
 }
 
 std::vector<QString> CaptionFormatter::_build_chapter_index(docx::Document& doc) {
     const auto paragraphs = doc.paragraphs();
-    std::vector<QString> index;
-    index.reserve(paragraphs.size());
-    QString current;
-    int unlabelled_headings = 0;
-    for (const docx::Paragraph& paragraph : paragraphs) {
-        const QString label = _extract_chapter_label(paragraph);
-        if (!label.isEmpty())
-            current = label;
-        else if (_is_heading_one(paragraph))
-            current = QString::number(++unlabelled_headings);
-        index.push_back(current);
-    }
-    return index;
+    return chapter_index(paragraphs, docx::texts_of(paragraphs));
 }
 
 QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
@@ -424,24 +478,8 @@ QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
 // ---- renumbering ------------------------------------------------------------------
 
 CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const CaptionDetection& detected) {
-    const std::vector<QString> chapters = _build_chapter_index(doc);
     const auto paragraphs = doc.paragraphs();
-    CaptionDetection result;
-    for (const auto& [kind, items] : detected.kinds) {
-        std::vector<CaptionItem>& out = result.at(kind);
-        QHash<QString, int> per_chapter;
-        int without_chapter = 0;
-        for (const CaptionItem& item : items) {
-            QString chapter;
-            if (item.index >= 0 && item.index < static_cast<int>(chapters.size())) chapter = chapters[item.index];
-            if (chapter.isEmpty()) chapter = _chapter_from_old_number(item.number);
-            const int n = chapter.isEmpty() ? ++without_chapter : ++per_chapter[chapter];
-            const QString number =
-                chapter.isEmpty() ? QString::number(n) : chapter + QLatin1Char('-') + QString::number(n);
-            out.push_back(rewrite_caption(paragraphs, kind, item, number));
-        }
-    }
-    return result;
+    return renumber_in(paragraphs, docx::texts_of(paragraphs), detected);
 }
 
 // ---- styling ----------------------------------------------------------------------
@@ -464,10 +502,13 @@ void CaptionFormatter::_apply_style(docx::Paragraph paragraph, const CaptionStyl
 }
 
 CaptionCounts CaptionFormatter::format_document(docx::Document& doc, const CaptionConfig& config, bool renumber) {
-    CaptionDetection detected = detect_captions(doc);
-    if (renumber) detected = renumber_captions(doc, detected);
-
+    // Detection and renumbering read the same texts; renumbering changes only the
+    // captions' own text, so the paragraph list stays valid for the styling after it.
     const auto paragraphs = doc.paragraphs();
+    const std::vector<QString> texts = docx::texts_of(paragraphs);
+    CaptionDetection detected = detect_in(texts);
+    if (renumber) detected = renumber_in(paragraphs, texts, detected);
+
     for (const auto& [kind, items] : detected.kinds) {
         const CaptionStyle style = config.get_style(kind);
         for (const CaptionItem& item : items) {

@@ -122,7 +122,7 @@ std::vector<docx::Paragraph> CoverFormatter::_cover_paragraphs(docx::Document& d
 
 bool CoverFormatter::_has_page_break(const docx::Paragraph& paragraph) {
     bool found = false;
-    xml::walk(paragraph.element(), [&](xmlNode* e) {
+    xml::walk_content(paragraph.element(), [&](xmlNode* e) {
         found = xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page");
         return !found;
     });

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -74,10 +76,28 @@ bool is_kept_content(const xmlNode* n) {
     return xml::is_ns(n, MATH_NS, "oMath");
 }
 
-ParagraphInfo read_info(const docx::Paragraph& p) {
+// The blank test on text as the file holds it (UTF-8), without decoding it.
+bool is_blank_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == ' ' || s[i] == '\t') {
+            i += 1;
+        } else if (s.substr(i, 2) == "\xC2\xA0") {  // U+00A0
+            i += 2;
+        } else if (s.substr(i, 3) == "\xE3\x80\x80") {  // U+3000
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
     ParagraphInfo info;
     bool words = false;  // a w:t anywhere inside with a character that is not blank
-    xml::walk(p.element(), [&](xmlNode* n) {
+    // Section breaks sit in the paragraph's properties, which the walk does not enter.
+    if (xml::child(p.ppr_if_any(), "sectPr")) info.kept_content = info.keep = true;
+    xml::walk_content(p.element(), [&](xmlNode* n) {
         if (xml::is(n, "br") && xml::attr(n, "type") == QStringLiteral("page")) {
             info.page_break = true;
             info.keep = true;
@@ -86,8 +106,10 @@ ParagraphInfo read_info(const docx::Paragraph& p) {
         } else if (is_kept_content(n)) {
             info.kept_content = true;
             info.keep = true;
-        } else if (xml::is(n, "t") && !is_blank_text(xml::text_content(n))) {
-            words = true;
+        } else if (!words && xml::is(n, "t")) {
+            scratch.clear();
+            xml::append_text_content(n, scratch);
+            words = !is_blank_utf8(scratch);
         }
         return true;
     });
@@ -198,7 +220,8 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
     const int n = static_cast<int>(paragraphs.size());
     std::vector<ParagraphInfo> info;
     info.reserve(paragraphs.size());
-    for (const docx::Paragraph& p : paragraphs) info.push_back(read_info(p));
+    std::string scratch;
+    for (const docx::Paragraph& p : paragraphs) info.push_back(read_info(p, scratch));
 
     // Forward looks: the last paragraph with visible or kept content, and for each
     // paragraph the next later one whose trimmed text is not empty.

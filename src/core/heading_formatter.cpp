@@ -144,10 +144,12 @@ double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
 }
 
 HeadingDetection HeadingFormatter::detect_headings(docx::Document& doc) {
-    return detect_in(doc.paragraphs());
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    return detect_in(paragraphs, docx::texts_of(paragraphs));
 }
 
-HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs) {
+HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs,
+                                             const std::vector<QString>& texts) {
     HeadingDetection result;
     for (HeadingLevel level : all_levels()) result[level];
 
@@ -155,7 +157,7 @@ HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>&
     std::vector<Candidate> candidates;
     for (int index = 0; index < static_cast<int>(paragraphs.size()); ++index) {
         const docx::Paragraph& paragraph = paragraphs[static_cast<size_t>(index)];
-        const QString text = paragraph.text().trimmed();
+        const QString text = texts[static_cast<size_t>(index)].trimmed();
         if (text.isEmpty() || _is_body_like_text(text)) continue;
 
         if (const auto level = _match_numbered_level(text)) {
@@ -240,7 +242,7 @@ int HeadingFormatter::format_document(docx::Document& doc, const HeadingConfig& 
     // Detection and formatting share one paragraph list: nothing is re-read between them.
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     HeadingIndices indices;
-    for (const auto& [level, items] : detect_in(paragraphs))
+    for (const auto& [level, items] : detect_in(paragraphs, docx::texts_of(paragraphs)))
         for (const HeadingItem& item : items) indices[level].push_back(item.first);
     return format_in(paragraphs, config, indices);
 }

@@ -76,6 +76,10 @@ public:
 
     // Reads the document, changes nothing.
     static HeadingDetection detect_headings(docx::Document& doc);
+    // The same over paragraphs whose texts (Paragraph::text) the caller has read
+    // already, one per paragraph, for a caller that needs them too.
+    static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs,
+                                      const std::vector<QString>& texts);
     // Detects, then formats; returns the number of paragraphs formatted.
     static int format_document(docx::Document& doc, const HeadingConfig& config);
     // Formats the given paragraphs per level; indices past the end are passed over.
@@ -92,7 +96,6 @@ public:
     static std::optional<Alignment> _map_alignment(const QString& name) { return core::_map_alignment(name); }
 
 private:
-    static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs);
     static int format_in(const std::vector<docx::Paragraph>& paragraphs, const HeadingConfig& config,
                          const HeadingIndices& indices);
 };

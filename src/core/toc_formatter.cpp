@@ -66,8 +66,15 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
 
     std::vector<TocItem> items;
     if (has_title) {
+        // A document uses few styles: each name is tested once.
+        QHash<QString, bool> toc_style;
+        auto is_toc_style = [&](const QString& name) {
+            auto known = toc_style.constFind(name);
+            if (known == toc_style.cend()) known = toc_style.insert(name, _is_toc_style(name));
+            return *known;
+        };
         for (const ParagraphInfo& p : paragraphs)
-            if (_is_toc_style(p.style))
+            if (is_toc_style(p.style))
                 items.push_back({TocItem::Kind::ENTRY, p.paragraph, _entry_level(p.style, p.text)});
     }
     if (!items.empty() || _document_has_field(doc, QStringLiteral("TOC"))) {
@@ -479,7 +486,7 @@ bool _is_heading_like(const QString& style_name, const QString& text) {
 
 bool _paragraph_has_page_break(const docx::Paragraph& paragraph) {
     bool found = false;
-    xml::walk(paragraph.element(), [&](xmlNode* n) {
+    xml::walk_content(paragraph.element(), [&](xmlNode* n) {
         found = xml::is(n, "br") && xml::attr_or(n, "type") == QLatin1String("page");
         return !found;
     });
@@ -493,7 +500,7 @@ bool _document_has_field(docx::Document& doc, const QString& field_name) {
     };
     std::vector<Open> open;
     bool found = false;
-    xml::walk(doc.body(), [&](xmlNode* n) {
+    xml::walk_content(doc.body(), [&](xmlNode* n) {
         if (xml::is(n, "fldSimple")) {
             found = instruction_names(xml::attr_or(n, "instr"), field_name);
         } else if (xml::is(n, "instrText")) {
@@ -739,7 +746,7 @@ void TocFormatter::_apply_run_style(docx::Run run, const QVariantMap& style, dou
 void TocFormatter::mark_fields_for_update(docx::Document& doc) {
     // Inserted at its place in the settings' schema order, not simply last.
     xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
-    xml::walk(doc.body(), [](xmlNode* n) {
+    xml::walk_content(doc.body(), [](xmlNode* n) {
         if (is_field_char(n, "begin")) xml::set_attr(n, "dirty", QStringLiteral("true"));
         return true;
     });

@@ -187,7 +187,9 @@ void apply_run_size(docx::Run run, double points) {
 bool is_toc_title_text(const QString& text) {
     static const QRegularExpression spaced(QStringLiteral("^目\\s*录$"), QRegularExpression::UseUnicodePropertiesOption);
     const QString t = text.trimmed();
-    return t == QLatin1String("Contents") || t == QLatin1String("CONTENTS") || spaced.match(t).hasMatch();
+    if (t == QLatin1String("Contents") || t == QLatin1String("CONTENTS")) return true;
+    // Most paragraphs fail the first and last character; the expression is not run for them.
+    return t.startsWith(u'目') && t.endsWith(u'录') && spaced.match(t).hasMatch();
 }
 
 }  // namespace core

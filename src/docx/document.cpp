@@ -142,15 +142,23 @@ Paragraph Document::add_section_break() {
 }
 
 std::vector<Section> Document::sections() {
-    std::vector<Section> out;
-    int index = 0;
-    for (xmlNode* c = body_->children; c; c = c->next) {
-        if (!xml::is(c, "p")) continue;
-        if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) out.emplace_back(s, this, index++);
+    // Finding the section breaks reads every paragraph of the body; what was found is
+    // kept until an element is next added or removed anywhere in the main part.
+    if (!sections_known_ || sections_version_ != xml::structure_version(xml_)) {
+        section_elements_.clear();
+        for (xmlNode* c = body_->children; c; c = c->next) {
+            if (!xml::is(c, "p")) continue;
+            if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) section_elements_.push_back(s);
+        }
+        xmlNode* last = final_sectpr();
+        if (!last) last = xml::append(body_, "sectPr");
+        section_elements_.push_back(last);
+        sections_version_ = xml::structure_version(xml_);
+        sections_known_ = true;
     }
-    xmlNode* last = final_sectpr();
-    if (!last) last = xml::append(body_, "sectPr");
-    out.emplace_back(last, this, index);
+    std::vector<Section> out;
+    out.reserve(section_elements_.size());
+    for (xmlNode* s : section_elements_) out.emplace_back(s, this, static_cast<int>(out.size()));
     return out;
 }
 
@@ -164,6 +172,8 @@ void Document::index_styles() const {
     style_ids_.clear();
     style_names_.clear();
     default_styles_.clear();
+    paragraph_style_names_.clear();
+    default_paragraph_style_name_.reset();
     if (xmlNode* root = styles_element()) {
         for (xmlNode* s = root->children; s; s = s->next) {
             if (!xml::is(s, "style")) continue;
@@ -193,6 +203,27 @@ xmlNode* Document::style_by_name(const QString& name, const QString& type) const
     index_styles();
     if (xmlNode* s = style_names_.value(type + QLatin1Char('\n') + name.toLower(), nullptr)) return s;
     return style_names_.value(type + QLatin1Char('\n') + Styles::stored_name(name).toLower(), nullptr);
+}
+
+QString Document::paragraph_style_name(const std::optional<QString>& id) const {
+    index_styles();
+    if (id) {
+        if (auto known = paragraph_style_names_.constFind(*id); known != paragraph_style_names_.cend()) return *known;
+    } else if (default_paragraph_style_name_) {
+        return *default_paragraph_style_name_;
+    }
+    xmlNode* style = nullptr;
+    if (id) {
+        style = style_by_id(*id);
+        if (style && xml::attr_or(style, "type", QStringLiteral("paragraph")) != QLatin1String("paragraph"))
+            style = nullptr;
+    }
+    if (!style) style = default_style(QStringLiteral("paragraph"));
+    // A package without a styles part reads as the word processor's own default.
+    const QString name = style ? Styles::name_of(style) : styles_element() ? QString() : QStringLiteral("Normal");
+    if (id) paragraph_style_names_.insert(*id, name);
+    else default_paragraph_style_name_ = name;
+    return name;
 }
 
 xmlNode* Document::default_style(const QString& type) const {

@@ -12,7 +12,9 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace docx {
@@ -88,6 +90,10 @@ public:
     xmlNode* style_by_name(const QString& name, const QString& type) const;
     xmlNode* default_style(const QString& type) const;
     void invalidate_styles() { styles_indexed_ = false; }
+    // The display name of the paragraph style that a paragraph with w:pStyle `id`
+    // (none: no w:pStyle) shows; see Paragraph::style_name. Remembered per id until
+    // the styles are invalidated.
+    QString paragraph_style_name(const std::optional<QString>& id) const;
 
 private:
     Document() = default;
@@ -100,10 +106,17 @@ private:
     xmlDoc* xml_ = nullptr;
     xmlNode* body_ = nullptr;
 
+    // The w:sectPr elements of the sections, as of structure version sections_version_.
+    std::vector<xmlNode*> section_elements_;
+    std::uintptr_t sections_version_ = 0;
+    bool sections_known_ = false;
+
     mutable bool styles_indexed_ = false;
     mutable QHash<QString, xmlNode*> style_ids_;
     mutable QHash<QString, xmlNode*> style_names_;  // key: type + '\n' + stored name (lower case)
     mutable QHash<QString, xmlNode*> default_styles_;
+    mutable QHash<QString, QString> paragraph_style_names_;  // key: style id
+    mutable std::optional<QString> default_paragraph_style_name_;
 };
 
 }  // namespace docx

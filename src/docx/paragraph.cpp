@@ -10,17 +10,25 @@
 namespace docx {
 
 QString Paragraph::text() const {
-    QString out;
-    if (!p_) return out;
+    if (!p_) return {};
+    // The text of every run is gathered as UTF-8 and decoded once.
+    std::string utf8;
     for (xmlNode* c = p_->children; c; c = c->next) {
         if (xml::is(c, "r")) {
-            out += Run(c).text();
+            Run(c).append_text_utf8(utf8);
         } else if (xml::is(c, "hyperlink")) {
             for (xmlNode* r = c->children; r; r = r->next)
-                if (xml::is(r, "r")) out += Run(r).text();
+                if (xml::is(r, "r")) Run(r).append_text_utf8(utf8);
         }
     }
-    return out;
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::vector<QString> texts_of(const std::vector<Paragraph>& paragraphs) {
+    std::vector<QString> texts;
+    texts.reserve(paragraphs.size());
+    for (const Paragraph& p : paragraphs) texts.push_back(p.text());
+    return texts;
 }
 
 std::vector<Run> Paragraph::runs() const {
@@ -47,16 +55,7 @@ std::optional<QString> Paragraph::style_id() const { return xml::child_val(ppr_i
 
 QString Paragraph::style_name() const {
     if (!doc_) return {};
-    xmlNode* style = nullptr;
-    if (auto id = style_id()) {
-        style = doc_->style_by_id(*id);
-        if (style && xml::attr_or(style, "type", QStringLiteral("paragraph")) != QLatin1String("paragraph"))
-            style = nullptr;
-    }
-    if (!style) style = doc_->default_style(QStringLiteral("paragraph"));
-    if (style) return Styles::name_of(style);
-    // A package without a styles part reads as the word processor's own default.
-    return doc_->styles_element() ? QString() : QStringLiteral("Normal");
+    return doc_->paragraph_style_name(style_id());
 }
 
 void Paragraph::set_style(const QString& name) {
@@ -231,7 +230,7 @@ bool Paragraph::page_break_before() const { return xml::on_off(ppr_if_any(), "pa
 
 bool Paragraph::has_page_break() const {
     bool found = false;
-    xml::walk(p_, [&](xmlNode* e) {
+    xml::walk_content(p_, [&](xmlNode* e) {
         found = xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page");
         return !found;
     });
@@ -240,7 +239,7 @@ bool Paragraph::has_page_break() const {
 
 bool Paragraph::has_drawing() const {
     bool found = false;
-    xml::walk(p_, [&](xmlNode* e) {
+    xml::walk_content(p_, [&](xmlNode* e) {
         found = xml::is(e, "drawing") || xml::is(e, "pict") || xml::is(e, "object");
         return !found;
     });

@@ -108,4 +108,8 @@ private:
     Document* doc_ = nullptr;
 };
 
+// The texts of `paragraphs` (Paragraph::text), in the same order: for a caller that
+// reads them more than once and would otherwise gather and decode each again.
+std::vector<QString> texts_of(const std::vector<Paragraph>& paragraphs);
+
 }  // namespace docx

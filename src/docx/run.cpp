@@ -42,18 +42,22 @@ void set_on_off(xmlNode* rpr, const char* local, std::optional<bool> on) {
 }  // namespace
 
 QString Run::text() const {
-    QString out;
-    if (!r_) return out;
+    std::string utf8;
+    append_text_utf8(utf8);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void Run::append_text_utf8(std::string& out) const {
+    if (!r_) return;
     for (xmlNode* c = r_->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
-        if (xml::is(c, "t")) out += xml::text_content(c);
-        else if (xml::is(c, "tab") || xml::is(c, "ptab")) out += QLatin1Char('\t');
+        if (xml::is(c, "t")) xml::append_text_content(c, out);
+        else if (xml::is(c, "tab") || xml::is(c, "ptab")) out += '\t';
         else if (xml::is(c, "br")) {
-            if (is_line_break(c)) out += QLatin1Char('\n');
-        } else if (xml::is(c, "cr")) out += QLatin1Char('\n');
-        else if (xml::is(c, "noBreakHyphen")) out += QLatin1Char('-');
+            if (is_line_break(c)) out += '\n';
+        } else if (xml::is(c, "cr")) out += '\n';
+        else if (xml::is(c, "noBreakHyphen")) out += '-';
     }
-    return out;
 }
 
 void Run::set_text(const QString& text) {

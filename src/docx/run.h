@@ -4,6 +4,7 @@
 #include <QString>
 #include <libxml/tree.h>
 #include <optional>
+#include <string>
 
 namespace docx {
 
@@ -17,6 +18,8 @@ public:
     // w:cr → line feed, page and column breaks → nothing, w:noBreakHyphen → '-',
     // w:softHyphen → nothing, w:sym → nothing; w:delText and w:instrText are not text.
     QString text() const;
+    // The same text appended to `out` as UTF-8.
+    void append_text_utf8(std::string& out) const;
     // Replaces the run's text (the elements text() reads) with `text`: a line feed
     // (or "\r\n") becomes w:br, a tab w:tab, other text w:t with xml:space="preserve"
     // where needed. Properties and other content (page breaks, pictures, fields) are

@@ -186,12 +186,20 @@ const std::vector<std::string_view>* child_order(std::string_view parent) {
     return it == t.end() ? nullptr : &it->second;
 }
 
-int position(std::string_view parent, std::string_view child) {
+int position(std::string_view parent, std::string_view child) { return Positions(parent).position(child); }
+
+using Index = std::unordered_map<std::string_view, int>;
+
+Positions::Positions(std::string_view parent) {
     const auto& t = positions();
-    auto it = t.find(parent);
-    if (it == t.end()) return -1;
-    auto at = it->second.find(child);
-    return at == it->second.end() ? -1 : at->second;
+    if (auto it = t.find(parent); it != t.end()) index_ = &it->second;
+}
+
+int Positions::position(std::string_view child) const {
+    if (!index_ || child.empty()) return -1;
+    const Index& index = *static_cast<const Index*>(index_);
+    auto at = index.find(child);
+    return at == index.end() ? -1 : at->second;
 }
 
 }  // namespace docx::schema

@@ -15,4 +15,16 @@ const std::vector<std::string_view>* child_order(std::string_view parent);
 // namespace ("m:mathPr", "sl:schemaLibrary" in w:settings).
 int position(std::string_view parent, std::string_view child);
 
+// The order of one container as a lookup, for callers that place many children of
+// the same parent: position(child) equals schema::position(parent, child).
+class Positions {
+public:
+    explicit Positions(std::string_view parent);
+    bool ordered() const { return index_ != nullptr; }
+    int position(std::string_view child) const;
+
+private:
+    const void* index_ = nullptr;
+};
+
 }  // namespace docx::schema

@@ -5,6 +5,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -194,16 +195,60 @@ std::optional<bool> on_off(const xmlNode* parent, const char* local) {
 
 QString text_content(const xmlNode* n) {
     if (!n) return {};
-    xmlChar* c = xmlNodeGetContent(n);
-    QString out = qs(c);
-    xmlFree(c);
-    return out;
+    if (n->type != XML_ELEMENT_NODE) {
+        xmlChar* c = xmlNodeGetContent(n);
+        QString out = qs(c);
+        xmlFree(c);
+        return out;
+    }
+    std::string utf8;
+    append_text_content(n, utf8);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+void append_text_content(const xmlNode* n, std::string& out) {
+    if (!n) return;
+    if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+        if (n->content) out += C(n->content);
+        return;
+    }
+    if (n->type != XML_ELEMENT_NODE) {
+        xmlChar* c = xmlNodeGetContent(n);
+        if (c) out += C(c);
+        xmlFree(c);
+        return;
+    }
+    // Text and CDATA nodes below the element, in document order (what
+    // xmlNodeGetContent gives, without building a buffer for it).
+    const xmlNode* c = n->children;
+    while (c) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            if (c->content) out += C(c->content);
+        } else if (c->type == XML_ELEMENT_NODE && c->children) {
+            c = c->children;
+            continue;
+        }
+        while (c && !c->next) {
+            c = c->parent;
+            if (c == n) return;
+        }
+        if (c) c = c->next;
+    }
+}
+
+bool is_properties(const xmlNode* n) {
+    if (!n || n->type != XML_ELEMENT_NODE || !n->name) return false;
+    const std::string_view name = sv(n->name);
+    return (name.ends_with("Pr") || name.ends_with("PrEx")) && in_w(n);
 }
 
 // ---- writing -------------------------------------------------------------------------
 
 void set_attr(xmlNode* n, const char* local, const QString& value) {
-    xmlNs* w = ns_for(n, ns::W, "w");
+    // Nearly every element that takes a w: attribute is itself a prefixed w: element:
+    // its own namespace is the one to use, without a search through the declarations in
+    // scope. (A default namespace cannot name an attribute.)
+    xmlNs* w = n->type == XML_ELEMENT_NODE && in_w(n) && n->ns->prefix ? n->ns : ns_for(n, ns::W, "w");
     xmlSetNsProp(n, w, X(local), X(value.toUtf8().constData()));
 }
 
@@ -237,25 +282,43 @@ xmlNode* create(xmlDoc* doc, const char* local) {
 
 xmlNode* create(const xmlNode* context, const char* local) {
     xmlNode* ctx = const_cast<xmlNode*>(context);
-    xmlNs* w = ns_for(ctx, ns::W, "w");
+    // A prefixed w: context lends its own namespace, without a search through the
+    // declarations in scope.
+    xmlNs* w = ctx->type == XML_ELEMENT_NODE && in_w(ctx) && ctx->ns->prefix ? ctx->ns : ns_for(ctx, ns::W, "w");
     return xmlNewDocNode(ctx->doc, w, X(local), nullptr);
 }
 
 xmlNode* append(xmlNode* parent, const char* local) { return append_node(parent, create(parent, local)); }
 
+namespace {
+
+// Counts a change of the element structure of `doc` (see structure_version).
+void structure_changed(xmlDoc* doc) {
+    if (doc) doc->_private = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(doc->_private) + 1);
+}
+
+}  // namespace
+
+std::uintptr_t structure_version(const xmlDoc* doc) {
+    return doc ? reinterpret_cast<std::uintptr_t>(doc->_private) : 0;
+}
+
 xmlNode* append_node(xmlNode* parent, xmlNode* node) {
+    structure_changed(parent->doc);
     xmlAddChild(parent, node);
     fold_namespaces(node);
     return node;
 }
 
 xmlNode* insert_before(xmlNode* ref, xmlNode* node) {
+    structure_changed(ref->doc);
     xmlAddPrevSibling(ref, node);
     fold_namespaces(node);
     return node;
 }
 
 xmlNode* insert_after(xmlNode* ref, xmlNode* node) {
+    structure_changed(ref->doc);
     xmlAddNextSibling(ref, node);
     fold_namespaces(node);
     return node;
@@ -291,8 +354,8 @@ std::string_view order_key(const xmlNode* n) {
 }  // namespace
 
 xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
-    const std::string_view pname = local_name(parent);
-    const int pos = in_w(parent) ? schema::position(pname, order_key(node)) : -1;
+    const schema::Positions order(in_w(parent) ? local_name(parent) : std::string_view());
+    const int pos = order.position(order_key(node));
     if (pos < 0) return append_node(parent, node);
     // After the last sibling that the order places at or before this one; failing
     // that, before the first sibling it places after. Siblings the order does not
@@ -301,7 +364,7 @@ xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
     xmlNode* before = nullptr;
     for (xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
-        const int cpos = schema::position(pname, order_key(c));
+        const int cpos = order.position(order_key(c));
         if (cpos < 0) continue;
         if (cpos <= pos) after = c;
         else if (!before) before = c;
@@ -332,6 +395,7 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value)
 
 void remove(xmlNode* n) {
     if (!n) return;
+    structure_changed(n->doc);
     xmlUnlinkNode(n);
     xmlFreeNode(n);
 }

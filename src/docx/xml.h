@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <libxml/tree.h>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,31 @@ void walk(const xmlNode* root, F&& visit) {
     }
 }
 
+// Like walk, but does not descend into property elements (w:pPr, w:rPr, w:tblPr,
+// w:sectPr and every other WordprocessingML element whose name ends in "Pr" or "PrEx"):
+// they hold settings only, never runs, fields or pictures. The property elements
+// themselves are visited.
+bool is_properties(const xmlNode* n);
+template <typename F>
+void walk_content(const xmlNode* root, F&& visit) {
+    if (!root) return;
+    const xmlNode* n = root->children;
+    while (n) {
+        if (n->type == XML_ELEMENT_NODE) {
+            if (!visit(const_cast<xmlNode*>(n))) return;
+            if (n->children && !is_properties(n)) {
+                n = n->children;
+                continue;
+            }
+        }
+        while (n && !n->next) {
+            n = n->parent;
+            if (n == root) return;
+        }
+        if (n) n = n->next;
+    }
+}
+
 // The attribute w:`local`, if present.
 std::optional<QString> attr(const xmlNode* n, const char* local);
 // The attribute w:`local`, or `fallback` when absent.
@@ -83,6 +109,9 @@ std::optional<bool> on_off(const xmlNode* parent, const char* local);
 
 // Concatenated text of all text nodes below `n`.
 QString text_content(const xmlNode* n);
+// The same text appended to `out` as UTF-8, as the file holds it: nothing is decoded,
+// which lets a caller gather the text of many elements and decode it once.
+void append_text_content(const xmlNode* n, std::string& out);
 
 // ---- writing -----------------------------------------------------------------
 
@@ -118,6 +147,12 @@ xmlNode* insert_in_order(xmlNode* parent, xmlNode* node);
 xmlNode* replace_child(xmlNode* parent, const char* local);
 // Sets w:val on the child w:`local` (created at its schema position when absent).
 xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value);
+
+// A number that changes whenever an element is added to, moved within or removed from
+// the tree of `doc` through this library's functions (the ones below), so that a
+// caller can keep what it derived from the element structure until the next change.
+// Kept in the document's application field (xmlDoc::_private), which nothing else uses.
+std::uintptr_t structure_version(const xmlDoc* doc);
 
 // Unlinks and frees `n` with its subtree.
 void remove(xmlNode* n);

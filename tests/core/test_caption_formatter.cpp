@@ -117,6 +117,31 @@ TEST(CaptionChapters, OnlyTheStyleNameMakesALevelOneHeading) {
     EXPECT_FALSE(CaptionFormatter::_is_heading_one(p[3]));
 }
 
+TEST(CaptionChapters, ALevelOneStyleNameIsReadInAnyLetterCaseAndSpacing) {
+    const std::vector<std::pair<QString, bool>> names = {
+        {"heading 1", true},   {"HEADING  1", true},   {"Heading1", true},     {"标题 1", true},
+        {"标题1", true},       {"heading 2", false},   {"heading 10", false},  {"heading 1x", false},
+        {"sub heading 1", false}, {"标题 1 字符", false}, {"", false},
+    };
+    QByteArray styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles "
+                        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>";
+    QString body;
+    for (size_t i = 0; i < names.size(); ++i) {
+        styles += QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"S%1\"><w:name w:val=\"%2\"/></w:style>")
+                      .arg(i)
+                      .arg(names[i].first)
+                      .toUtf8();
+        body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"S%1\"/></w:pPr></w:p>").arg(i);
+    }
+    styles += "</w:styles>";
+    auto doc = docx::Document::open_bytes(testsupport::make_docx(body, {{QStringLiteral("word/styles.xml"), styles}}),
+                                          QStringLiteral("styles.docx"));
+    const auto p = doc->paragraphs();
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(CaptionFormatter::_is_heading_one(p[i]), names[i].second) << names[i].first.toStdString();
+}
+
 TEST(CaptionChapters, IndexCountsUnlabelledHeadingsApartFromLabelledChapters) {
     // '绪论', '第二章 方法', '结论' make the chapters 1, 2, 2.
     // An empty level-1 heading counts too; a section line sets the chapter.

@@ -48,6 +48,26 @@ TEST(Sections, ParagraphSectionsThenTheFinalOneInOrder) {
     bare.save_and_check();
 }
 
+TEST(Sections, TheListFollowsSectionBreaksAddedAndRemovedAfterItWasRead) {
+    Fixture f(THREE_SECTIONS);
+    ASSERT_EQ(f.doc->sections().size(), 3u);
+    // A break added by hand inside the second paragraph's properties.
+    xml::get_or_insert(f.para(1).ppr(), "sectPr");
+    auto sections = f.doc->sections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[1].element(), xml::child(f.para(1).ppr_if_any(), "sectPr"));
+    EXPECT_EQ(sections[3].index(), 3);
+    // The first section's paragraph goes, and its break with it.
+    xml::remove(f.para(0).element());
+    sections = f.doc->sections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].element(), xml::child(f.para(0).ppr_if_any(), "sectPr"));
+    // A break added through the document.
+    f.doc->add_section_break();
+    EXPECT_EQ(f.doc->sections().size(), 4u);
+    f.save_and_check();
+}
+
 TEST(Sections, PageSetUpReadAndWritten) {
     Fixture f(THREE_SECTIONS);
     auto sections = f.doc->sections();

@@ -317,3 +317,58 @@ TEST(XmlSchemaOrder, EditingEveryRealDocumentKeepsItValid) {
         f->save_and_check();
     }
 }
+
+TEST(XmlTree, TextContentGathersEveryTextBelowAnElement) {
+    // Text split over several nodes (an entity, a CDATA section, a nested element) reads
+    // as the word processor and libxml2 read it: all of it, in document order.
+    Fixture f("<w:p><w:r><w:t xml:space=\"preserve\">甲 &amp; <![CDATA[<乙>]]>丙</w:t></w:r>"
+              "<w:r><w:t></w:t></w:r></w:p>");
+    const std::vector<xmlNode*> ts = xml::descendants(f.doc->body(), "t");
+    ASSERT_EQ(ts.size(), 2u);
+    for (xmlNode* t : ts) {
+        xmlChar* expected = xmlNodeGetContent(t);
+        EXPECT_EQ(xml::text_content(t), QString::fromUtf8(reinterpret_cast<const char*>(expected)));
+        xmlFree(expected);
+    }
+    EXPECT_EQ(xml::text_content(ts[0]), QStringLiteral("甲 & <乙>丙"));
+    EXPECT_EQ(xml::text_content(f.para().element()), QStringLiteral("甲 & <乙>丙"));
+    std::string utf8 = "前";
+    xml::append_text_content(ts[0], utf8);
+    EXPECT_EQ(QString::fromStdString(utf8), QStringLiteral("前甲 & <乙>丙"));
+    EXPECT_TRUE(xml::text_content(nullptr).isEmpty());
+}
+
+TEST(XmlTree, WalkContentVisitsPropertiesButNeverEntersThem) {
+    Fixture f("<w:p><w:pPr><w:rPr><w:b/></w:rPr><w:sectPr><w:pgSz w:w=\"1\"/></w:sectPr></w:pPr>"
+              "<w:r><w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+              "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent><w:r><w:br w:type=\"page\"/></w:r>"
+              "</w:sdtContent></w:sdt></w:p>"
+              "<w:tbl><w:tblPr><w:tblW w:w=\"0\"/></w:tblPr><w:tr><w:trPr><w:cantSplit/></w:trPr>"
+              "<w:tc><w:tcPr><w:vAlign w:val=\"top\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>");
+    QStringList seen;
+    xml::walk_content(f.doc->body(), [&](xmlNode* e) {
+        seen << QString::fromUtf8(reinterpret_cast<const char*>(e->name));
+        return true;
+    });
+    EXPECT_EQ(seen.join(' '), QStringLiteral("p pPr r rPr fldChar sdt sdtPr sdtContent r br "
+                                             "tbl tblPr tr trPr tc tcPr p"));
+}
+
+TEST(XmlTree, StructureVersionMovesWithEveryAddedOrRemovedElement) {
+    Fixture f("<w:p><w:r><w:t>甲</w:t></w:r></w:p>");
+    xmlDoc* d = f.doc->body()->doc;
+    docx::Paragraph p = f.para();
+    auto changes = [&](auto&& edit) {
+        const std::uintptr_t before = xml::structure_version(d);
+        edit();
+        return xml::structure_version(d) != before;
+    };
+    EXPECT_TRUE(changes([&] { xml::append(p.element(), "r"); }));
+    EXPECT_TRUE(changes([&] { xml::get_or_insert(p.element(), "pPr"); }));
+    EXPECT_TRUE(changes([&] { xml::insert_after(p.element(), xml::create(p.element(), "p")); }));
+    EXPECT_TRUE(changes([&] { xml::remove(p.runs().back().element()); }));
+    EXPECT_TRUE(changes([&] { xml::remove_children(p.element(), "pPr"); }));
+    // Attributes and text are not structure.
+    EXPECT_FALSE(changes([&] { xml::set_attr(p.runs()[0].element(), "rsidR", QStringLiteral("00A1")); }));
+    EXPECT_FALSE(changes([&] { p.runs()[0].text(); }));
+}

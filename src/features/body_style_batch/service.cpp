@@ -174,7 +174,7 @@ std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
             marker_seen = true;
         }
         PageSpan span{page, page};
-        xml::walk(p.element(), [&](xmlNode* e) {
+        xml::walk_content(p.element(), [&](xmlNode* e) {
             if (xml::is(e, "lastRenderedPageBreak") ||
                 (xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page"))) {
                 span.last = ++page;
@@ -191,8 +191,11 @@ std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
 }
 
 std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const BodyRangeConfig& range) {
+    // The heading detector and the body test read the same texts.
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    const std::vector<QString> texts = docx::texts_of(paragraphs);
     QSet<int> headings;
-    for (const auto& [level, items] : core::HeadingFormatter::detect_headings(doc))
+    for (const auto& [level, items] : core::HeadingFormatter::detect_in(paragraphs, texts))
         for (const core::HeadingItem& item : items) headings.insert(item.first);
 
     const bool by_pages = range.mode == RANGE_PAGES;
@@ -207,7 +210,6 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
     const QSet<int> selected(range.selected_paragraph_indices.begin(), range.selected_paragraph_indices.end());
 
     std::vector<BodyEntry> entries;
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     for (int pos = 0; pos < static_cast<int>(paragraphs.size()); ++pos) {
         const docx::Paragraph& p = paragraphs[static_cast<size_t>(pos)];
         if (headings.contains(pos)) continue;
@@ -217,7 +219,7 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
             const PageSpan& span = pages[static_cast<size_t>(pos)];
             if (span.last < *range.page_start || span.first > *range.page_end) continue;
         }
-        const QString text = p.text();
+        const QString& text = texts[static_cast<size_t>(pos)];
         const QString style_name = p.style_name();
         if (!is_body(text, style_name)) continue;
         if (contains_any(text, range.exclude_keywords) || contains_any(style_name, range.exclude_styles)) continue;
