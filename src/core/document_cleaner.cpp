@@ -147,12 +147,29 @@ enum class Edge { Leading, Trailing };
 // Strips blank characters from one edge of a run's text, element by element (the run's
 // properties and non-text content stay). Returns true when text remains at that edge,
 // which ends the walk; sets `changed` when the run's text changed.
+// The children of `parent` from one edge inwards, looked at only as far as the walk goes.
+xmlNode* edge_child(const xmlNode* parent, Edge edge) { return edge == Edge::Leading ? parent->children : parent->last; }
+xmlNode* inwards(const xmlNode* n, Edge edge) { return edge == Edge::Leading ? n->next : n->prev; }
+
+// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character.
+bool blank_at_edge(std::string_view s, Edge edge) {
+    for (std::string_view blank : {std::string_view(" "), std::string_view("\t"), std::string_view("\xC2\xA0"),
+                                   std::string_view("\xE3\x80\x80")})
+        if (edge == Edge::Leading ? s.starts_with(blank) : s.ends_with(blank)) return true;
+    return false;
+}
+
 bool trim_run(xmlNode* r, Edge edge, bool& changed) {
-    std::vector<xmlNode*> items = xml::element_children(r);
-    if (edge == Edge::Trailing) std::reverse(items.begin(), items.end());
-    for (xmlNode* n : items) {
+    for (xmlNode *n = edge_child(r, edge), *following = nullptr; n; n = following) {
+        following = inwards(n, edge);  // taken first: a tab below is removed
+        if (n->type != XML_ELEMENT_NODE) continue;
         if (xml::is(n, "t") || xml::is(n, "delText")) {
-            const QString text = xml::text_content(n);
+            // Most texts have no blank at the edge: they are read as UTF-8 and left alone.
+            std::string utf8;
+            xml::append_text_content(n, utf8);
+            if (utf8.empty()) continue;
+            if (!blank_at_edge(utf8, edge)) return true;
+            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
             const QString stripped = edge == Edge::Leading ? strip_leading(text) : strip_trailing(text);
             if (stripped != text) {
                 set_text_content(n, stripped);
@@ -185,10 +202,9 @@ bool shows_text(const xmlNode* child) {
 // Trims one edge of the paragraph: direct runs from that edge inwards until text
 // remains. Returns the number of runs whose text changed.
 int trim_edge(xmlNode* p, Edge edge, std::vector<xmlNode*>& changed_runs) {
-    std::vector<xmlNode*> children = xml::element_children(p);
-    if (edge == Edge::Trailing) std::reverse(children.begin(), children.end());
     int count = 0;
-    for (xmlNode* child : children) {
+    for (xmlNode* child = edge_child(p, edge); child; child = inwards(child, edge)) {
+        if (child->type != XML_ELEMENT_NODE) continue;
         if (xml::is(child, "pPr")) continue;
         if (!xml::is(child, "r")) {
             if (shows_text(child)) break;

@@ -80,9 +80,18 @@ void Document::load() {
 void Document::save(const QString& path) { pkg_->save(path); }
 
 std::vector<Paragraph> Document::paragraphs() {
+    // Every engine asks for the list, often more than once; it is read again only after
+    // the body's children changed (see xml::body_version).
+    if (!paragraphs_known_ || paragraphs_version_ != xml::body_version(xml_)) {
+        paragraph_elements_.clear();
+        for (xmlNode* c = body_->children; c; c = c->next)
+            if (xml::is(c, "p")) paragraph_elements_.push_back(c);
+        paragraphs_version_ = xml::body_version(xml_);
+        paragraphs_known_ = true;
+    }
     std::vector<Paragraph> out;
-    for (xmlNode* c = body_->children; c; c = c->next)
-        if (xml::is(c, "p")) out.emplace_back(c, this);
+    out.reserve(paragraph_elements_.size());
+    for (xmlNode* p : paragraph_elements_) out.emplace_back(p, this);
     return out;
 }
 
@@ -143,8 +152,8 @@ Paragraph Document::add_section_break() {
 
 std::vector<Section> Document::sections() {
     // Finding the section breaks reads every paragraph of the body; what was found is
-    // kept until an element is next added or removed anywhere in the main part.
-    if (!sections_known_ || sections_version_ != xml::structure_version(xml_)) {
+    // kept until a change that may alter it (see xml::body_version).
+    if (!sections_known_ || sections_version_ != xml::body_version(xml_)) {
         section_elements_.clear();
         for (xmlNode* c = body_->children; c; c = c->next) {
             if (!xml::is(c, "p")) continue;
@@ -153,7 +162,7 @@ std::vector<Section> Document::sections() {
         xmlNode* last = final_sectpr();
         if (!last) last = xml::append(body_, "sectPr");
         section_elements_.push_back(last);
-        sections_version_ = xml::structure_version(xml_);
+        sections_version_ = xml::body_version(xml_);
         sections_known_ = true;
     }
     std::vector<Section> out;

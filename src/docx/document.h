@@ -106,7 +106,11 @@ private:
     xmlDoc* xml_ = nullptr;
     xmlNode* body_ = nullptr;
 
-    // The w:sectPr elements of the sections, as of structure version sections_version_.
+    // The body's w:p children and the w:sectPr elements of the sections, each as of
+    // the xml::body_version beside it.
+    std::vector<xmlNode*> paragraph_elements_;
+    std::uintptr_t paragraphs_version_ = 0;
+    bool paragraphs_known_ = false;
     std::vector<xmlNode*> section_elements_;
     std::uintptr_t sections_version_ = 0;
     bool sections_known_ = false;

@@ -292,33 +292,46 @@ xmlNode* append(xmlNode* parent, const char* local) { return append_node(parent,
 
 namespace {
 
-// Counts a change of the element structure of `doc` (see structure_version).
-void structure_changed(xmlDoc* doc) {
-    if (doc) doc->_private = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(doc->_private) + 1);
+// Counts a change that may alter the body's paragraphs or sections (see
+// body_version): `node` is added to or removed from `parent`.
+void structure_changed(const xmlNode* parent, const xmlNode* node) {
+    xmlDoc* doc = node->doc ? node->doc : parent ? parent->doc : nullptr;
+    if (!doc) return;
+    if (is(parent, "body") || is(node, "sectPr") || has_descendant(node, "sectPr"))
+        doc->_private = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(doc->_private) + 1);
+}
+
+// Before `node` is linked somewhere: leaving its old place counts as well.
+void moved(const xmlNode* new_parent, const xmlNode* node) {
+    if (node->parent) structure_changed(node->parent, node);
+    structure_changed(new_parent, node);
 }
 
 }  // namespace
 
-std::uintptr_t structure_version(const xmlDoc* doc) {
+std::uintptr_t body_version(const xmlDoc* doc) {
     return doc ? reinterpret_cast<std::uintptr_t>(doc->_private) : 0;
 }
 
 xmlNode* append_node(xmlNode* parent, xmlNode* node) {
-    structure_changed(parent->doc);
+    moved(parent, node);
+    // xmlAddChild links the node without taking it from where it was, which would
+    // leave it in two lists at once: a node being moved is unlinked first.
+    xmlUnlinkNode(node);
     xmlAddChild(parent, node);
     fold_namespaces(node);
     return node;
 }
 
 xmlNode* insert_before(xmlNode* ref, xmlNode* node) {
-    structure_changed(ref->doc);
+    moved(ref->parent, node);
     xmlAddPrevSibling(ref, node);
     fold_namespaces(node);
     return node;
 }
 
 xmlNode* insert_after(xmlNode* ref, xmlNode* node) {
-    structure_changed(ref->doc);
+    moved(ref->parent, node);
     xmlAddNextSibling(ref, node);
     fold_namespaces(node);
     return node;
@@ -395,7 +408,7 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value)
 
 void remove(xmlNode* n) {
     if (!n) return;
-    structure_changed(n->doc);
+    structure_changed(n->parent, n);
     xmlUnlinkNode(n);
     xmlFreeNode(n);
 }

@@ -129,9 +129,10 @@ xmlNode* create(const xmlNode* context, const char* local);
 xmlNode* create(xmlDoc* doc, const char* local);
 // Creates w:`local` and appends it as the last child of `parent`.
 xmlNode* append(xmlNode* parent, const char* local);
-// Appends an existing unlinked node as the last child of `parent`.
+// Appends `node` as the last child of `parent`; a node already in the tree is moved.
 xmlNode* append_node(xmlNode* parent, xmlNode* node);
-// Inserts an unlinked node before / after `ref` (a node already in a tree).
+// Inserts `node` before / after `ref` (a node already in a tree); a node already in
+// the tree is moved.
 xmlNode* insert_before(xmlNode* ref, xmlNode* node);
 xmlNode* insert_after(xmlNode* ref, xmlNode* node);
 // Inserts an unlinked node as the first child of `parent`.
@@ -148,11 +149,12 @@ xmlNode* replace_child(xmlNode* parent, const char* local);
 // Sets w:val on the child w:`local` (created at its schema position when absent).
 xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value);
 
-// A number that changes whenever an element is added to, moved within or removed from
-// the tree of `doc` through this library's functions (the ones below), so that a
-// caller can keep what it derived from the element structure until the next change.
-// Kept in the document's application field (xmlDoc::_private), which nothing else uses.
-std::uintptr_t structure_version(const xmlDoc* doc);
+// A number that changes whenever the add and remove operations below add, move or
+// remove a child of w:body, or an element that is or holds a w:sectPr, in `doc`: the
+// body's paragraphs and sections can change only then, so a caller may keep their
+// lists until the number moves. Kept in the document's application field
+// (xmlDoc::_private), which nothing else uses.
+std::uintptr_t body_version(const xmlDoc* doc);
 
 // Unlinks and frees `n` with its subtree.
 void remove(xmlNode* n);

@@ -309,3 +309,27 @@ TEST(ParagraphProperties, AddParagraphAndPageBreakGoBeforeTheFinalSection) {
     EXPECT_EQ(f.doc->body()->last, f.doc->final_sectpr());
     f.save_and_check();
 }
+
+TEST(ParagraphList, FollowsParagraphsAddedMovedAndRemovedAfterItWasRead) {
+    docxtest::Fixture f("<w:p><w:r><w:t>一</w:t></w:r></w:p><w:p><w:r><w:t>二</w:t></w:r></w:p>"
+                        "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p><w:r><w:t>三</w:t></w:r></w:p>");
+    namespace xml = docx::xml;
+    auto texts = [&] {
+        QStringList out;
+        for (const docx::Paragraph& p : f.doc->paragraphs()) out << p.text();
+        return out.join('|');
+    };
+    EXPECT_EQ(texts(), QStringLiteral("一|二|三"));
+    f.doc->add_paragraph(QStringLiteral("四"));
+    EXPECT_EQ(texts(), QStringLiteral("一|二|三|四"));
+    xml::remove(f.para(1).element());
+    EXPECT_EQ(texts(), QStringLiteral("一|三|四"));
+    xmlNode* fresh = xml::create(f.doc->body(), "p");
+    xml::insert_after(f.para(0).element(), fresh);
+    docx::Paragraph(fresh, f.doc.get()).add_run(QStringLiteral("五"));
+    EXPECT_EQ(texts(), QStringLiteral("一|五|三|四"));
+    // Moved into a table cell: no longer a paragraph of the body.
+    xml::append_node(xml::descendants(f.doc->body(), "tc").front(), f.para(0).element());
+    EXPECT_EQ(texts(), QStringLiteral("五|三|四"));
+    f.save_and_check();
+}

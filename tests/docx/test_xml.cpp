@@ -354,21 +354,27 @@ TEST(XmlTree, WalkContentVisitsPropertiesButNeverEntersThem) {
                                              "tbl tblPr tr trPr tc tcPr p"));
 }
 
-TEST(XmlTree, StructureVersionMovesWithEveryAddedOrRemovedElement) {
-    Fixture f("<w:p><w:r><w:t>甲</w:t></w:r></w:p>");
-    xmlDoc* d = f.doc->body()->doc;
+TEST(XmlTree, SectionVersionMovesWhenTheBodysSectionsMayChange) {
+    Fixture f("<w:p><w:r><w:t>甲</w:t></w:r></w:p>"
+              "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+    xmlNode* body = f.doc->body();
     docx::Paragraph p = f.para();
     auto changes = [&](auto&& edit) {
-        const std::uintptr_t before = xml::structure_version(d);
+        const std::uintptr_t before = xml::body_version(body->doc);
         edit();
-        return xml::structure_version(d) != before;
+        return xml::body_version(body->doc) != before;
     };
-    EXPECT_TRUE(changes([&] { xml::append(p.element(), "r"); }));
-    EXPECT_TRUE(changes([&] { xml::get_or_insert(p.element(), "pPr"); }));
-    EXPECT_TRUE(changes([&] { xml::insert_after(p.element(), xml::create(p.element(), "p")); }));
-    EXPECT_TRUE(changes([&] { xml::remove(p.runs().back().element()); }));
-    EXPECT_TRUE(changes([&] { xml::remove_children(p.element(), "pPr"); }));
-    // Attributes and text are not structure.
+    // Changes inside a paragraph leave the sections as they are.
+    EXPECT_FALSE(changes([&] { xml::append(p.element(), "r"); }));
+    EXPECT_FALSE(changes([&] { xml::remove(p.runs().back().element()); }));
+    EXPECT_FALSE(changes([&] { xml::get_or_insert(p.element(), "pPr"); }));
     EXPECT_FALSE(changes([&] { xml::set_attr(p.runs()[0].element(), "rsidR", QStringLiteral("00A1")); }));
-    EXPECT_FALSE(changes([&] { p.runs()[0].text(); }));
+    // A section break added or removed, a block added to or taken from the body.
+    EXPECT_TRUE(changes([&] { xml::get_or_insert(p.ppr(), "sectPr"); }));
+    EXPECT_TRUE(changes([&] { xml::remove_children(p.element(), "pPr"); }));
+    EXPECT_TRUE(changes([&] { xml::append(body, "p"); }));
+    EXPECT_TRUE(changes([&] { xml::insert_after(p.element(), xml::create(body, "p")); }));
+    xmlNode* cell_paragraph = xml::descendants(body, "tc").front()->children;
+    EXPECT_TRUE(changes([&] { xml::insert_before(cell_paragraph, p.element()); }));  // moved out of the body
+    EXPECT_TRUE(changes([&] { xml::remove(f.doc->tables()[0].element()); }));
 }
