@@ -7,6 +7,7 @@
 // The last two are run under /usr/bin/time -v to compare their peak memory.
 #include "bench_support.h"
 
+#include "core/memory.h"
 #include "core/pipeline.h"
 #include "core/preset.h"
 
@@ -48,6 +49,8 @@ int run_pipeline(const QString& preset, const QString& in, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the batch programs set it up, for the floor too: peaks are compared alike.
+    core::tune_memory_for_batches();
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);

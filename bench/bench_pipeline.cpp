@@ -10,6 +10,7 @@
 #include "bench_support.h"
 
 #include "cli/batch_command.h"
+#include "core/memory.h"
 #include "core/pipeline.h"
 #include "docx/document.h"
 
@@ -81,6 +82,8 @@ BENCHMARK(BM_OpenSave)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->Mi
 BENCHMARK(BM_Pipeline)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
+    // As the batch programs set it up; the floor runs under the same allocator.
+    core::tune_memory_for_batches();
     // The settings panels give the pipeline's configuration; they are built off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,5 +1,6 @@
 // Fenmarq: batch formatting of Chinese Word documents.
 #include "app/main_window.h"
+#include "core/memory.h"
 #include "ui/style.h"
 #include "ui/theme.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
 #if defined(Q_OS_MACOS)
     use_bundled_platform_plugins();
 #endif
+    core::tune_memory_for_batches();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     QApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #include "app/worker.h"
 
+#include "core/memory.h"
+
 #include <QFileInfo>
 
 namespace app {
@@ -32,6 +34,8 @@ void FormatWorker::run() {
                         {QStringLiteral("success"), result.success},
                         {QStringLiteral("error"), result.error}});
     }
+    // The window goes on running: what the documents held goes back to the system.
+    core::release_unused_memory();
     emit finished(results);
 }
 
