@@ -435,31 +435,39 @@ QByteArray Package::save_bytes() {
         throw SaveError(QStringLiteral("%1：%2").arg(what, why));
     };
 
-    std::vector<std::string> buffers;  // serialized parts, alive until zip_close
-    buffers.reserve(d->entries.size());
+    // Serialized parts and their pieces as the ZIP writer reads them, alive until
+    // zip_close; reserved so that no element moves.
+    std::vector<xml::SerializedPart> parts;
+    std::vector<std::vector<zip_buffer_fragment_t>> fragments;
+    parts.reserve(d->entries.size());
+    fragments.reserve(d->entries.size());
     for (Impl::Entry& e : d->entries) {
         if (e.removed) continue;
         const QByteArray name = e.name.toUtf8();
         bool raw = !e.has_data && e.src_index >= 0;
         const char* data = nullptr;
         size_t size = 0;
+        const std::vector<zip_buffer_fragment_t>* pieces = nullptr;
         if (e.xml) {
-            std::string text = xml::serialize_part(e.xml.get());
-            if (e.keep_baseline && text == e.baseline) {
+            xml::SerializedPart text = xml::serialize_part_in_pieces(e.xml.get());
+            if (e.keep_baseline && text.equals(e.baseline)) {
                 raw = e.src_index >= 0;
             } else {
-                buffers.push_back(std::move(text));
                 raw = false;
-                data = buffers.back().data();
-                size = buffers.back().size();
+                const xml::SerializedPart& kept = parts.emplace_back(std::move(text));
+                pieces = &fragments.emplace_back();
+                for (const std::string& piece : kept.pieces)
+                    fragments.back().push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())),
+                                                static_cast<zip_uint64_t>(piece.size())});
             }
         } else if (e.has_data) {
             data = e.data.constData();
             size = static_cast<size_t>(e.data.size());
         }
         zip_source_t* src =
-            raw ? zip_source_zip(za, d->archive, static_cast<zip_uint64_t>(e.src_index), ZIP_FL_COMPRESSED, 0, -1)
-                : zip_source_buffer(za, data, size, 0);
+            raw      ? zip_source_zip(za, d->archive, static_cast<zip_uint64_t>(e.src_index), ZIP_FL_COMPRESSED, 0, -1)
+            : pieces ? zip_source_buffer_fragment(za, pieces->data(), pieces->size(), 0)
+                     : zip_source_buffer(za, data, size, 0);
         if (!src) fail(QStringLiteral("无法写入部件 %1").arg(e.name));
         const zip_int64_t idx = zip_file_add(za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {

@@ -5,6 +5,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -533,13 +534,54 @@ xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
     return parse_safely(data, size, where, false);
 }
 
-std::string serialize_part(xmlDoc* doc) {
-    xmlChar* mem = nullptr;
-    int size = 0;
+namespace {
+
+int append_to_pieces(void* context, const char* data, int length) {
+    auto* out = static_cast<SerializedPart*>(context);
+    std::size_t left = static_cast<std::size_t>(length);
+    while (left > 0) {
+        // The first piece grows as needed; a full one is followed by one of full size.
+        if (out->pieces.empty() || out->pieces.back().size() == SerializedPart::PIECE) {
+            out->pieces.emplace_back();
+            if (out->pieces.size() > 1) out->pieces.back().reserve(SerializedPart::PIECE);
+        }
+        std::string& piece = out->pieces.back();
+        const std::size_t n = std::min(left, SerializedPart::PIECE - piece.size());
+        piece.append(data, n);
+        data += n;
+        left -= n;
+    }
+    out->size += static_cast<std::size_t>(length);
+    return length;
+}
+
+}  // namespace
+
+bool SerializedPart::equals(std::string_view whole) const {
+    if (whole.size() != size) return false;
+    for (const std::string& piece : pieces) {
+        if (whole.substr(0, piece.size()) != piece) return false;
+        whole.remove_prefix(piece.size());
+    }
+    return true;
+}
+
+SerializedPart serialize_part_in_pieces(xmlDoc* doc) {
+    SerializedPart out;
     // Word writes standalone="yes"; keep whatever the part declared.
-    xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
-    std::string out(C(mem), static_cast<size_t>(size));
-    xmlFree(mem);
+    xmlSaveCtxtPtr save = xmlSaveToIO(append_to_pieces, nullptr, &out, "UTF-8", XML_SAVE_AS_XML);
+    if (!save) throw XmlError(QStringLiteral("无法写出 XML 部件"));
+    const long written = xmlSaveDoc(save, doc);
+    if (xmlSaveClose(save) < 0 || written < 0) throw XmlError(QStringLiteral("无法写出 XML 部件"));
+    return out;
+}
+
+std::string serialize_part(xmlDoc* doc) {
+    const SerializedPart part = serialize_part_in_pieces(doc);
+    if (part.pieces.size() == 1) return part.pieces.front();
+    std::string out;
+    out.reserve(part.size);
+    for (const std::string& piece : part.pieces) out += piece;
     return out;
 }
 

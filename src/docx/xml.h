@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <libxml/tree.h>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -183,6 +184,19 @@ QString serialize(const xmlNode* n);
 xmlDoc* parse_part(const char* data, size_t size, const QString& where);
 // Serializes a parsed part with its XML declaration (UTF-8).
 std::string serialize_part(xmlDoc* doc);
+
+// A serialized part held in pieces of at most PIECE bytes: a large part is written
+// without being copied as it grows or held twice, and its pieces go to the ZIP writer
+// as they are.
+struct SerializedPart {
+    static constexpr std::size_t PIECE = std::size_t{1} << 20;
+    std::vector<std::string> pieces;
+    std::size_t size = 0;
+    // Whether the serialization is exactly `whole`.
+    bool equals(std::string_view whole) const;
+};
+// Serializes a parsed part with its XML declaration (UTF-8), as serialize_part.
+SerializedPart serialize_part_in_pieces(xmlDoc* doc);
 
 // Owns a libxml2 document.
 struct DocFree {

@@ -102,6 +102,25 @@ TEST(PackageRoundTrip, ChangedPartKeepsNamespacesAndUnknownMarkup) {
     EXPECT_TRUE(part.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
 }
 
+TEST(PackageRoundTrip, AMainPartOfSeveralMegabytesIsWrittenWhole) {
+    QString body;
+    for (int i = 0; i < 30000; ++i)
+        body += QStringLiteral("<w:p><w:r><w:t>第%1段：长文档的正文，中文与 English 混排。</w:t></w:r></w:p>").arg(i);
+    QTemporaryDir tmp;
+    const QString in = write_docx(tmp, "in.docx", body + "<w:sectPr/>");
+    auto doc = docx::Document::open(in);
+    doc->paragraphs().back().runs()[0].set_text(QStringLiteral("最后一段"));
+    const std::string expected = docx::xml::serialize_part(doc->body()->doc);
+    ASSERT_GT(expected.size(), 2 * docx::xml::SerializedPart::PIECE);
+    const QString out = tmp.filePath("out.docx");
+    save_and_validate(*doc, out, in);
+
+    auto again = docx::Document::open(out);
+    EXPECT_EQ(again->package().part_data("word/document.xml").toStdString(), expected);
+    EXPECT_EQ(again->paragraphs().size(), 30000U);
+    EXPECT_EQ(again->paragraphs().back().text(), QStringLiteral("最后一段"));
+}
+
 TEST(PackageSave, SavingOverTheSourceAndIntoAMissingFolder) {
     QTemporaryDir tmp;
     const QString path = write_docx(tmp, "same.docx", "<w:p><w:r><w:t>原文</w:t></w:r></w:p>");

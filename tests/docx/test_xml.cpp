@@ -378,3 +378,31 @@ TEST(XmlTree, SectionVersionMovesWhenTheBodysSectionsMayChange) {
     EXPECT_TRUE(changes([&] { xml::insert_before(cell_paragraph, p.element()); }));  // moved out of the body
     EXPECT_TRUE(changes([&] { xml::remove(f.doc->tables()[0].element()); }));
 }
+
+TEST(XmlSerialize, APartInPiecesIsTheWholeSerializationCutAtPieceSize) {
+    // About three pieces of text, with characters of several UTF-8 lengths, so that
+    // pieces are cut inside a multi-byte character too.
+    QString body;
+    for (int i = 0; i < 25000; ++i)
+        body += QStringLiteral("<w:p><w:r><w:t>第%1段 text &amp; 文字 ✓ 𠀀 续写三百字以内的正文。</w:t></w:r></w:p>").arg(i);
+    Fixture f(body);
+    xmlDoc* doc = f.doc->body()->doc;
+    const std::string whole = xml::serialize_part(doc);
+    const xml::SerializedPart pieces = xml::serialize_part_in_pieces(doc);
+
+    ASSERT_GT(whole.size(), 2 * xml::SerializedPart::PIECE);
+    ASSERT_GE(pieces.pieces.size(), 3U);
+    for (size_t i = 0; i + 1 < pieces.pieces.size(); ++i) EXPECT_EQ(pieces.pieces[i].size(), xml::SerializedPart::PIECE);
+    EXPECT_EQ(pieces.size, whole.size());
+    EXPECT_TRUE(whole.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
+    EXPECT_TRUE(pieces.equals(whole));
+
+    std::string changed_late = whole;
+    changed_late[whole.size() - 20] ^= 1;  // in the last piece
+    std::string changed_early = whole;
+    changed_early[100] ^= 1;
+    EXPECT_FALSE(pieces.equals(changed_late));
+    EXPECT_FALSE(pieces.equals(changed_early));
+    EXPECT_FALSE(pieces.equals(whole + " "));
+    EXPECT_FALSE(pieces.equals(std::string_view(whole).substr(0, xml::SerializedPart::PIECE)));
+}
