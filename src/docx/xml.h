@@ -47,15 +47,18 @@ std::vector<xmlNode*> element_children(const xmlNode* parent);
 std::vector<xmlNode*> descendants(const xmlNode* root, const char* local);
 // True when some descendant of `root` (not `root` itself) is w:`local`.
 bool has_descendant(const xmlNode* root, const char* local);
-// Visits every descendant element of `root` in document order; stops when `visit` returns false.
-template <typename F>
-void walk(const xmlNode* root, F&& visit) {
+
+namespace detail {
+// Visits the descendant elements of `root` in document order, entering an element's
+// children only when `enter` says so; stops when `visit` returns false.
+template <typename F, typename Enter>
+void walk_elements(const xmlNode* root, F&& visit, Enter&& enter) {
     if (!root) return;
     const xmlNode* n = root->children;
     while (n) {
         if (n->type == XML_ELEMENT_NODE) {
             if (!visit(const_cast<xmlNode*>(n))) return;
-            if (n->children) {
+            if (n->children && enter(n)) {
                 n = n->children;
                 continue;
             }
@@ -67,6 +70,13 @@ void walk(const xmlNode* root, F&& visit) {
         if (n) n = n->next;
     }
 }
+}  // namespace detail
+
+// Visits every descendant element of `root` in document order; stops when `visit` returns false.
+template <typename F>
+void walk(const xmlNode* root, F&& visit) {
+    detail::walk_elements(root, visit, [](const xmlNode*) { return true; });
+}
 
 // Like walk, but does not descend into property elements (w:pPr, w:rPr, w:tblPr,
 // w:sectPr and every other WordprocessingML element whose name ends in "Pr" or "PrEx"):
@@ -75,22 +85,7 @@ void walk(const xmlNode* root, F&& visit) {
 bool is_properties(const xmlNode* n);
 template <typename F>
 void walk_content(const xmlNode* root, F&& visit) {
-    if (!root) return;
-    const xmlNode* n = root->children;
-    while (n) {
-        if (n->type == XML_ELEMENT_NODE) {
-            if (!visit(const_cast<xmlNode*>(n))) return;
-            if (n->children && !is_properties(n)) {
-                n = n->children;
-                continue;
-            }
-        }
-        while (n && !n->next) {
-            n = n->parent;
-            if (n == root) return;
-        }
-        if (n) n = n->next;
-    }
+    detail::walk_elements(root, visit, [](const xmlNode* n) { return !is_properties(n); });
 }
 
 // The attribute w:`local`, if present.
