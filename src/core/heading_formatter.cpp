@@ -145,11 +145,16 @@ double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
 
 HeadingDetection HeadingFormatter::detect_headings(docx::Document& doc) {
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    return detect_in(paragraphs, docx::texts_of(paragraphs));
+    return _detect(paragraphs, [&](size_t i) { return paragraphs[i].text(); });
 }
 
 HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs,
                                              const std::vector<QString>& texts) {
+    return _detect(paragraphs, [&](size_t i) { return texts[i]; });
+}
+
+HeadingDetection HeadingFormatter::_detect(const std::vector<docx::Paragraph>& paragraphs,
+                                           const std::function<QString(size_t)>& text_of) {
     HeadingDetection result;
     for (HeadingLevel level : all_levels()) result[level];
 
@@ -157,7 +162,7 @@ HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>&
     std::vector<Candidate> candidates;
     for (int index = 0; index < static_cast<int>(paragraphs.size()); ++index) {
         const docx::Paragraph& paragraph = paragraphs[static_cast<size_t>(index)];
-        const QString text = texts[static_cast<size_t>(index)].trimmed();
+        const QString text = text_of(static_cast<size_t>(index)).trimmed();
         if (text.isEmpty() || _is_body_like_text(text)) continue;
 
         if (const auto level = _match_numbered_level(text)) {
@@ -242,7 +247,7 @@ int HeadingFormatter::format_document(docx::Document& doc, const HeadingConfig& 
     // Detection and formatting share one paragraph list: nothing is re-read between them.
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     HeadingIndices indices;
-    for (const auto& [level, items] : detect_in(paragraphs, docx::texts_of(paragraphs)))
+    for (const auto& [level, items] : _detect(paragraphs, [&](size_t i) { return paragraphs[i].text(); }))
         for (const HeadingItem& item : items) indices[level].push_back(item.first);
     return format_in(paragraphs, config, indices);
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -86,6 +87,10 @@ public:
     static int format_single(docx::Document& doc, const HeadingConfig& config,
                              const HeadingIndices& indices);
 
+    // Detection over `paragraphs`, the text of the i-th given by text_of(i): each text
+    // is read as it is needed, unless the caller holds them all already.
+    static HeadingDetection _detect(const std::vector<docx::Paragraph>& paragraphs,
+                                    const std::function<QString(size_t)>& text_of);
     static std::optional<HeadingLevel> _match_numbered_level(const QString& text);
     static bool _is_body_like_text(const QString& text);
     static std::optional<double> _max_font_size(const docx::Paragraph& paragraph);
