@@ -144,14 +144,12 @@ void set_text_content(xmlNode* n, const QString& text) {
 
 enum class Edge { Leading, Trailing };
 
-// Strips blank characters from one edge of a run's text, element by element (the run's
-// properties and non-text content stay). Returns true when text remains at that edge,
-// which ends the walk; sets `changed` when the run's text changed.
 // The children of `parent` from one edge inwards, looked at only as far as the walk goes.
 xmlNode* edge_child(const xmlNode* parent, Edge edge) { return edge == Edge::Leading ? parent->children : parent->last; }
 xmlNode* inwards(const xmlNode* n, Edge edge) { return edge == Edge::Leading ? n->next : n->prev; }
 
-// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character.
+// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character
+// (one of is_blank_char).
 bool blank_at_edge(std::string_view s, Edge edge) {
     for (std::string_view blank : {std::string_view(" "), std::string_view("\t"), std::string_view("\xC2\xA0"),
                                    std::string_view("\xE3\x80\x80")})
@@ -159,6 +157,9 @@ bool blank_at_edge(std::string_view s, Edge edge) {
     return false;
 }
 
+// Strips blank characters from one edge of a run's text, element by element (the run's
+// properties and non-text content stay). Returns true when text remains at that edge,
+// which ends the walk; sets `changed` when the run's text changed.
 bool trim_run(xmlNode* r, Edge edge, bool& changed) {
     for (xmlNode *n = edge_child(r, edge), *following = nullptr; n; n = following) {
         following = inwards(n, edge);  // taken first: a tab below is removed
