@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,18 +77,17 @@ bool is_kept_content(const xmlNode* n) {
     return xml::is_ns(n, MATH_NS, "oMath");
 }
 
+// The blank characters of is_blank_char as the file holds them (UTF-8): space, tab,
+// U+00A0 and U+3000.
+constexpr std::string_view BLANKS_UTF8[] = {" ", "\t", "\xC2\xA0", "\xE3\x80\x80"};
+
 // The blank test on text as the file holds it (UTF-8), without decoding it.
 bool is_blank_utf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        if (s[i] == ' ' || s[i] == '\t') {
-            i += 1;
-        } else if (s.substr(i, 2) == "\xC2\xA0") {  // U+00A0
-            i += 2;
-        } else if (s.substr(i, 3) == "\xE3\x80\x80") {  // U+3000
-            i += 3;
-        } else {
-            return false;
-        }
+    while (!s.empty()) {
+        const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8),
+                                        [&](std::string_view b) { return s.starts_with(b); });
+        if (blank == std::end(BLANKS_UTF8)) return false;
+        s.remove_prefix(blank->size());
     }
     return true;
 }
@@ -148,13 +148,11 @@ enum class Edge { Leading, Trailing };
 xmlNode* edge_child(const xmlNode* parent, Edge edge) { return edge == Edge::Leading ? parent->children : parent->last; }
 xmlNode* inwards(const xmlNode* n, Edge edge) { return edge == Edge::Leading ? n->next : n->prev; }
 
-// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character
-// (one of is_blank_char).
+// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character.
 bool blank_at_edge(std::string_view s, Edge edge) {
-    for (std::string_view blank : {std::string_view(" "), std::string_view("\t"), std::string_view("\xC2\xA0"),
-                                   std::string_view("\xE3\x80\x80")})
-        if (edge == Edge::Leading ? s.starts_with(blank) : s.ends_with(blank)) return true;
-    return false;
+    return std::any_of(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
+        return edge == Edge::Leading ? s.starts_with(b) : s.ends_with(b);
+    });
 }
 
 // Strips blank characters from one edge of a run's text, element by element (the run's
