@@ -224,6 +224,43 @@ void Paragraph::remove_numbering() {
 
 bool Paragraph::has_numbering() const { return xml::child(ppr_if_any(), "numPr") != nullptr; }
 
+namespace {
+
+// The first w:pPr child `local` along the basedOn chain of the paragraph style `id`
+// (a loop in the chain ends the walk).
+xmlNode* style_chain_ppr_child(const Document* doc, std::optional<QString> id, const char* local) {
+    if (!doc) return nullptr;
+    xmlNode* style = id ? doc->style_by_id(*id) : doc->default_style(QStringLiteral("paragraph"));
+    for (int depth = 0; style && depth < 32; ++depth) {
+        if (xmlNode* found = xml::child(xml::child(style, "pPr"), local)) return found;
+        const auto based = xml::child_val(style, "basedOn");
+        style = based ? doc->style_by_id(*based) : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<int> Paragraph::effective_outline_level() const {
+    std::optional<int> level = outline_level();
+    if (!level)
+        level = xml::int_attr(style_chain_ppr_child(doc_, style_id(), "outlineLvl"), "val");
+    if (level && (*level < 0 || *level > 8)) return std::nullopt;
+    return level;
+}
+
+bool Paragraph::has_effective_numbering() const {
+    if (xmlNode* own = xml::child(ppr_if_any(), "numPr")) {
+        const auto num = xml::int_attr(xml::child(own, "numId"), "val");
+        if (num) return *num != 0;
+        // A w:numPr with only a level keeps the style's list.
+    }
+    xmlNode* styled = style_chain_ppr_child(doc_, style_id(), "numPr");
+    if (!styled) return false;
+    const auto num = xml::int_attr(xml::child(styled, "numId"), "val");
+    return num && *num != 0;
+}
+
 bool Paragraph::contains(const char* local) const { return xml::has_descendant(p_, local); }
 
 bool Paragraph::page_break_before() const { return xml::on_off(ppr_if_any(), "pageBreakBefore").value_or(false); }

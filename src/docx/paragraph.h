@@ -88,9 +88,17 @@ public:
     void add_tab_stop(int pos_twips, const QString& align = QStringLiteral("left"),
                       const QString& leader = QStringLiteral("none"));
 
+    // The outline level the paragraph shows: its own w:outlineLvl, else the first one
+    // found along its style's basedOn chain. Level 9 (body text) reads as none.
+    std::optional<int> effective_outline_level() const;
+
     // Removes list numbering (w:numPr) from the paragraph's properties.
     void remove_numbering();
     bool has_numbering() const;
+    // True when the paragraph is numbered automatically: its own w:numPr with a list
+    // (w:numId other than 0), else a w:numPr along its style's basedOn chain. A w:numPr
+    // of its own with w:numId 0 switches a style's numbering off.
+    bool has_effective_numbering() const;
 
     // True when an element w:`local` occurs anywhere below the paragraph.
     bool contains(const char* local) const;

@@ -1,0 +1,503 @@
+#include "core/document_index.h"
+
+#include "core/cover_formatter.h"
+#include "core/toc_formatter.h"
+#include "core/vocabulary.h"
+#include "docx/errors.h"
+#include "docx/xml.h"
+#include "features/body_style_batch/service.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace core {
+
+namespace x = docx::xml;
+
+namespace {
+
+// Length in characters (code points), not UTF-16 units.
+int char_count(const QString& text) {
+    int n = 0;
+    for (QChar c : text)
+        if (!c.isLowSurrogate()) ++n;
+    return n;
+}
+
+QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
+    QRegularExpression re(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption | extra);
+    re.optimize();
+    return re;
+}
+
+// The text without any white space, in lower case: "摘  要" → "摘要", "ABSTRACT" → "abstract".
+QString squeezed(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace()) out += c.toLower();
+    return out;
+}
+
+constexpr int COVER_SEARCH_LIMIT = 60;    // the cover's page ends within this many paragraphs
+constexpr int COVER_MAX_LINES = 24;       // "a handful of short lines"
+constexpr int COVER_LINE_MAX_LENGTH = 60; // longer is a body sentence
+constexpr int BODY_LIKE_MIN_LENGTH = 100; // the heading detector's limit
+constexpr int SIZE_CANDIDATE_MAX_LENGTH = 60;
+
+// A label：value line of a cover ("学号：2021001", "导 师：张三", "密    级：公开").
+bool is_label_value(const QString& text) {
+    static thread_local const QRegularExpression re = unicode_re(R"(^[^：:]{1,14}[：:])");
+    return re.match(text).hasMatch();
+}
+
+bool ends_like_sentence(const QString& text) {
+    return text.endsWith(QChar(u'。')) || text.endsWith(QChar(u'；'));
+}
+
+// Level of a heading style name, 0 for none: "Heading 2", "heading 2", "标题 2", "标题2", "二级标题".
+int heading_style_level(const QString& name) {
+    static thread_local const QRegularExpression re =
+        unicode_re(R"(^(?:heading\s*([1-9])|标题\s*([1-9])|([一二三四五])级标题)$)", QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(name.trimmed());
+    if (!m.hasMatch()) return 0;
+    if (!m.captured(1).isEmpty()) return m.captured(1).toInt();
+    if (!m.captured(2).isEmpty()) return m.captured(2).toInt();
+    return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
+}
+
+bool has_field(const docx::Paragraph& p) {
+    bool found = false;
+    x::walk_content(p.element(), [&](xmlNode* e) {
+        found = x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText");
+        return !found;
+    });
+    return found;
+}
+
+struct SizeCandidate {
+    int index;
+    double size;
+    bool bold;
+    double indent;
+};
+
+}  // namespace
+
+// ---- recognisers of single texts -----------------------------------------------------
+
+bool DocumentIndex::is_matter_title(const QString& text) {
+    if (text.isEmpty() || char_count(text) > 30 || ends_like_sentence(text)) return false;
+    const QString s = squeezed(text);
+    static const QStringList exact{
+        QStringLiteral("摘要"),       QStringLiteral("中文摘要"),   QStringLiteral("英文摘要"),
+        QStringLiteral("abstract"),   QStringLiteral("目录"),       QStringLiteral("contents"),
+        QStringLiteral("tableofcontents"), QStringLiteral("致谢"),  QStringLiteral("谢辞"),
+        QStringLiteral("致谢辞"),     QStringLiteral("acknowledgements"), QStringLiteral("acknowledgments"),
+        QStringLiteral("参考文献"),   QStringLiteral("references"), QStringLiteral("bibliography"),
+        QStringLiteral("作者简介"),   QStringLiteral("个人简历"),   QStringLiteral("后记"),
+        QStringLiteral("插图目录"),   QStringLiteral("图目录"),     QStringLiteral("表格目录"),
+        QStringLiteral("表目录"),     QStringLiteral("附图目录"),   QStringLiteral("附表目录"),
+        QStringLiteral("图表目录"),   QStringLiteral("插图和附表清单"), QStringLiteral("符号说明"),
+        QStringLiteral("主要符号表"), QStringLiteral("符号表"),     QStringLiteral("缩略语表"),
+        QStringLiteral("声明"),       QStringLiteral("listoffigures"), QStringLiteral("listoftables"),
+    };
+    if (exact.contains(s)) return true;
+    if (s.startsWith(QStringLiteral("附录")) || s.startsWith(QStringLiteral("appendix"))) return true;
+    // Declarations and lists of achievements carry the university's name in front.
+    if (s.endsWith(QStringLiteral("声明")) || s.endsWith(QStringLiteral("授权书"))) return true;
+    if (s.startsWith(QStringLiteral("攻读")) && s.contains(QStringLiteral("期间"))) return true;
+    if (s.endsWith(QStringLiteral("摘要")) && char_count(s) <= 8) return true;
+    return false;
+}
+
+bool DocumentIndex::is_references_title(const QString& text) {
+    const QString s = squeezed(text);
+    return s == QStringLiteral("参考文献") || s == QStringLiteral("references") || s == QStringLiteral("bibliography") ||
+           s == QStringLiteral("主要参考文献");
+}
+
+QString DocumentIndex::appendix_letter(const QString& text, int ordinal) {
+    const QString s = squeezed(text);
+    QString rest;
+    if (s.startsWith(QStringLiteral("附录")))
+        rest = s.mid(2);
+    else if (s.startsWith(QStringLiteral("appendix")))
+        rest = s.mid(8);
+    else
+        return {};
+    if (!rest.isEmpty() && rest.at(0).isLetter() && rest.at(0).unicode() < 128) return rest.left(1).toUpper();
+    static const QString chinese = QStringLiteral("一二三四五六七八九十");
+    if (!rest.isEmpty()) {
+        const qsizetype n = chinese.indexOf(rest.at(0));
+        if (n >= 0) return QString(QChar(u'A' + static_cast<char16_t>(n)));
+        if (rest.at(0).isDigit()) {
+            const int d = rest.at(0).digitValue();
+            if (d >= 1) return QString(QChar(u'A' + static_cast<char16_t>(d - 1)));
+        }
+    }
+    return QString(QChar(u'A' + static_cast<char16_t>(std::clamp(ordinal, 0, 25))));
+}
+
+bool DocumentIndex::reads_like_sentence(const QString& text) {
+    // What follows the number: "1. 数据采集：从传感器读取原始数据" → "数据采集：从传感器读取原始数据".
+    static thread_local const QRegularExpression number =
+        unicode_re(R"(^(?:第[一二三四五六七八九十百\d]+[章节]|[（(][一二三四五六七八九十\d]+[）)]|[一二三四五六七八九十]+、|[①-⑳]|[A-Za-z][.、]|\d+(?:\.\d+)*[.、)）]?)\s*)");
+    const auto m = number.match(text);
+    const QString rest = m.hasMatch() ? text.mid(m.capturedEnd()) : text;
+    static thread_local const QRegularExpression inner = unicode_re(R"([：:，,。；;！？!?])");
+    const auto p = inner.match(rest);
+    if (!p.hasMatch()) return char_count(rest) > 40;
+    // A colon, comma or full stop inside a line longer than a title.
+    return char_count(rest) > 12 || p.capturedStart() < rest.size() - 1;
+}
+
+QString DocumentIndex::caption_kind_of_style(const QString& style_name) {
+    const QString s = style_name.toLower();
+    if (s.contains(QStringLiteral("公式")) || s.contains(QStringLiteral("equation"))) return QStringLiteral("公式");
+    if (s.contains(QChar(u'图')) || s.contains(QStringLiteral("figure"))) return QStringLiteral("图");
+    if (s.contains(QChar(u'表')) || s.contains(QStringLiteral("table"))) return QStringLiteral("表");
+    return {};
+}
+
+bool DocumentIndex::is_caption_style(const QString& style_name) {
+    static thread_local const QRegularExpression re = unicode_re(
+        R"((caption|题注|图片标签|表格标签|图标签|表标签|图题|表题|公式标签))", QRegularExpression::CaseInsensitiveOption);
+    return re.match(style_name).hasMatch();
+}
+
+bool DocumentIndex::is_heading_style(const QString& style_name) { return heading_style_level(style_name) > 0; }
+
+bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString* number, QString* description) {
+    if (text.isEmpty() || ends_like_sentence(text)) return false;
+    if (const auto m = CaptionFormatter::CAPTION_RE().match(text); m.hasMatch()) {
+        if (kind) *kind = m.captured(1);
+        if (number) *number = m.captured(2);
+        if (description) *description = m.captured(3).trimmed();
+        return true;
+    }
+    for (const QString& label : CAPTION_PREFIXES()) {
+        if (!text.startsWith(label) || text.size() == label.size()) continue;
+        const QChar next = text.at(label.size());
+        if (!(next.isSpace() || next == QLatin1Char(':') || next == QChar(0xFF1A))) return false;
+        if (kind) *kind = label;
+        if (number) number->clear();
+        if (description) {
+            QString rest = text.mid(label.size()).trimmed();
+            while (!rest.isEmpty() && (rest.at(0) == QLatin1Char(':') || rest.at(0) == QChar(0xFF1A)))
+                rest = rest.mid(1).trimmed();
+            *description = rest;
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- the index ------------------------------------------------------------------------
+
+DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x::body_version(doc.xml())) {
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    const std::vector<QString> texts = docx::texts_of(paragraphs);
+    items_.resize(paragraphs.size());
+    int section = 0;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        const docx::Paragraph& p = paragraphs[i];
+        item.paragraph = p;
+        item.text = texts[i].trimmed();
+        try {
+            item.style_name = p.style_name();
+        } catch (const docx::DocxError&) {
+        }
+        item.section = section;
+        item.section_break = p.has_section_break();
+        if (item.section_break) ++section;
+        item.page_break = p.has_page_break();
+        item.picture = p.has_drawing();
+        item.field = has_field(p);
+        item.numbered = p.has_effective_numbering();
+        item.heading_style = heading_style_level(item.style_name) > 0;
+        item.caption_style = is_caption_style(item.style_name);
+        item.toc_style = _is_toc_style(item.style_name);
+        item.role = item.text.isEmpty() ? Role::BLANK : Role::OTHER;
+    }
+    read_cover();
+    read_contents(doc);
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role == Role::OTHER && is_matter_title(item.text)) item.role = Role::MATTER_TITLE;
+    }
+    read_headings_and_captions();
+    read_references_and_lists();
+    read_chapters();
+}
+
+bool DocumentIndex::is_current(const docx::Document& doc) const {
+    return doc.xml() == xml_ && x::body_version(doc.xml()) == version_;
+}
+
+void DocumentIndex::read_cover() {
+    // The cover's page: up to the first page or section break near the top.
+    const int n = static_cast<int>(items_.size());
+    int end = -1;
+    for (int i = 0; i < n && i < COVER_SEARCH_LIMIT; ++i) {
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (i > 0 && item.paragraph.page_break_before()) {
+            end = i;
+            break;
+        }
+        if (item.section_break || item.page_break) {
+            end = i + 1;
+            break;
+        }
+    }
+    if (end <= 0) return;
+
+    int lines = 0;
+    for (int i = 0; i < end; ++i) {
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (item.text.isEmpty()) continue;
+        ++lines;
+        // A heading, a contents or a body sentence means the first page is no cover.
+        if (item.heading_style || item.toc_style || item.caption_style) return;
+        if (char_count(item.text) > COVER_LINE_MAX_LENGTH || ends_like_sentence(item.text)) return;
+        if (is_toc_title_text(item.text) || !_split_entry_page(item.text).second.isEmpty()) return;
+        if (HeadingFormatter::_match_numbered_level(item.text) && !is_label_value(item.text)) return;
+        if (item.paragraph.effective_outline_level().value_or(9) <= 4) return;
+    }
+    if (lines == 0 || lines > COVER_MAX_LINES) return;
+    cover_end_ = end;
+
+    // Label：value lines and lines in frames keep their layout; the four styled slots go
+    // to the remaining lines in order: title, subtitle, then the date line (the last one
+    // from the third on that holds a date, else the last of four or more) and the unit
+    // line just before it.
+    std::vector<int> open;
+    for (int i = 0; i < end; ++i) {
+        IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (item.text.isEmpty()) continue;
+        item.role = Role::COVER_LINE;
+        const bool framed = x::child(item.paragraph.ppr_if_any(), "framePr") != nullptr;
+        if (is_label_value(item.text)) {
+            item.cover_slot = CoverSlot::FIELD;
+        } else if (framed) {
+            item.cover_slot = CoverSlot::OTHER;
+        } else {
+            item.cover_slot = CoverSlot::OTHER;
+            open.push_back(i);
+        }
+    }
+    const int count = static_cast<int>(open.size());
+    auto slot = [&](int k) -> CoverSlot& { return items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].cover_slot; };
+    if (count >= 1) slot(0) = CoverSlot::TITLE;
+    if (count >= 2) slot(1) = CoverSlot::SUBTITLE;
+    int date = -1;
+    for (int k = count - 1; k >= 2 && date < 0; --k)
+        if (CoverFormatter::DATE_RE().match(items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].text).hasMatch())
+            date = k;
+    if (date < 0 && count >= 4) date = count - 1;
+    if (date >= 0) slot(date) = CoverSlot::DATE;
+    if (date - 1 >= 2) slot(date - 1) = CoverSlot::UNIT;
+}
+
+void DocumentIndex::read_contents(docx::Document& doc) {
+    QHash<const xmlNode*, int> position;
+    for (std::size_t i = 0; i < items_.size(); ++i) position.insert(items_[i].paragraph.element(), static_cast<int>(i));
+    for (const TocItem& toc : _iter_toc_paragraphs(doc)) {
+        const auto it = position.constFind(toc.paragraph.element());
+        if (it == position.constEnd() || *it < cover_end_) continue;
+        IndexedParagraph& item = items_[static_cast<std::size_t>(*it)];
+        if (toc.kind == TocItem::Kind::TITLE) {
+            item.role = Role::TOC_TITLE;
+        } else {
+            item.role = Role::TOC_ENTRY;
+            item.level = toc.level;
+            item.toc_page = _split_entry_page(item.text).second;
+        }
+    }
+    // Entries in contents styles are contents wherever they stand (a list of figures
+    // under its own title).
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role != Role::OTHER || !item.toc_style) continue;
+        item.role = Role::TOC_ENTRY;
+        item.level = std::max(1, _entry_level(item.style_name, item.text));
+        item.toc_page = _split_entry_page(item.text).second;
+    }
+}
+
+void DocumentIndex::read_headings_and_captions() {
+    bool has_numbered = false;  // or styled, or with an outline level
+    std::vector<SizeCandidate> candidates;
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role != Role::OTHER) continue;
+        const QString& text = item.text;
+        const bool body_like = char_count(text) > BODY_LIKE_MIN_LENGTH || text.endsWith(QChar(u'。')) ||
+                               text.endsWith(QLatin1Char('.'));
+        QString kind, number, description;
+        const bool caption_text = caption_by_text(text, &kind, &number, &description);
+        if (!body_like) {
+            int level = 0;
+            HeadingSource source = HeadingSource::NONE;
+            if (const auto numbered = HeadingFormatter::_match_numbered_level(text);
+                numbered && !reads_like_sentence(text)) {
+                level = static_cast<int>(*numbered);
+                source = HeadingSource::NUMBER;
+            } else if (const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
+                       styled != HeadingFormatter::STYLE_MAP().constEnd()) {
+                level = static_cast<int>(*styled);
+                source = HeadingSource::STYLE;
+            } else if (const auto outline = HeadingFormatter::_outline_heading_level(item.paragraph)) {
+                level = static_cast<int>(*outline);
+                source = HeadingSource::OUTLINE;
+            } else if (item.heading_style && heading_style_level(item.style_name) <= 5 && !caption_text) {
+                level = heading_style_level(item.style_name);
+                source = HeadingSource::STYLE;
+            }
+            if (level > 0) {
+                item.role = Role::HEADING;
+                item.level = level;
+                item.heading_source = source;
+                // Sizes rank headings only in documents that mark none otherwise.
+                has_numbered = true;
+                continue;
+            }
+        }
+        if (caption_text || item.caption_style) {
+            if (!caption_text) kind = caption_kind_of_style(item.style_name);
+            if (!kind.isEmpty()) {
+                item.role = Role::CAPTION;
+                item.caption_kind = kind;
+                item.caption_number = number;
+                item.caption_description = caption_text ? description : text;
+                continue;
+            }
+        }
+        if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style)
+            continue;
+        const std::optional<double> size = HeadingFormatter::_max_font_size(item.paragraph);
+        const bool bold = HeadingFormatter::_is_bold(item.paragraph);
+        if (size || bold)
+            candidates.push_back({static_cast<int>(i), size.value_or(0), bold,
+                                  HeadingFormatter::_indent_value(item.paragraph)});
+    }
+    if (has_numbered || candidates.empty()) return;
+    // Documents without any numbered, styled or outlined heading: rank by size, then
+    // boldness, then indent.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const SizeCandidate& a, const SizeCandidate& b) {
+        if (a.size != b.size) return a.size > b.size;
+        if (a.bold != b.bold) return a.bold;
+        return a.indent < b.indent;
+    });
+    const int total = static_cast<int>(candidates.size());
+    for (int rank = 0; rank < total; ++rank) {
+        const SizeCandidate& c = candidates[static_cast<std::size_t>(rank)];
+        int level = std::min(5, rank * 5 / total + 1);
+        if (c.bold) level = std::max(1, level - 1);
+        IndexedParagraph& item = items_[static_cast<std::size_t>(c.index)];
+        item.role = Role::HEADING;
+        item.level = level;
+        item.heading_source = HeadingSource::SIZE;
+    }
+}
+
+void DocumentIndex::read_references_and_lists() {
+    bool in_references = false;
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role == Role::MATTER_TITLE) {
+            in_references = is_references_title(item.text);
+            continue;
+        }
+        const bool chapter_heading =
+            item.role == Role::HEADING && item.level == 1 &&
+            (item.heading_source == HeadingSource::STYLE || item.heading_source == HeadingSource::OUTLINE ||
+             CaptionFormatter::CHAPTER_RE().match(item.text).hasMatch());
+        if (chapter_heading) in_references = false;
+        if (in_references && (item.role == Role::OTHER || item.role == Role::HEADING)) {
+            item.role = Role::REFERENCE;
+            item.level = 0;
+            item.heading_source = HeadingSource::NONE;
+            continue;
+        }
+        if (item.role != Role::OTHER) continue;
+        if (item.numbered)
+            item.role = Role::LIST_ITEM;
+        else if (body_style::is_body_paragraph(item.paragraph))
+            item.role = Role::BODY;
+    }
+}
+
+void DocumentIndex::read_chapters() {
+    QString current;
+    int automatic = 0;
+    int appendices = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role == Role::MATTER_TITLE) {
+            const QString letter = appendix_letter(item.text, appendices);
+            if (!letter.isEmpty()) {
+                ++appendices;
+                current = letter;
+            } else {
+                current.clear();
+            }
+        } else if (item.role == Role::HEADING && item.level == 1) {
+            if (first_chapter_ < 0) first_chapter_ = static_cast<int>(i);
+            QString label;
+            if (const auto m = CaptionFormatter::CHAPTER_RE().match(item.text);
+                m.hasMatch() && m.captured(0).endsWith(QChar(u'章')))
+                label = CaptionFormatter::_normalize_chapter_label(m.captured(1));
+            else if (const auto n = CaptionFormatter::NUMBERED_HEADING_RE().match(item.text); n.hasMatch())
+                label = CaptionFormatter::_normalize_chapter_label(n.captured(1));
+            else if (const auto c = CaptionFormatter::CHINESE_HEADING_RE().match(item.text); c.hasMatch())
+                label = CaptionFormatter::_normalize_chapter_label(c.captured(1));
+            else if (item.numbered && item.heading_style)
+                label = QString::number(++automatic);
+            if (!label.isEmpty()) {
+                if (item.numbered && item.heading_style && label != QString::number(automatic)) automatic = label.toInt();
+                current = label;
+            }
+        }
+        item.chapter = current;
+    }
+    if (first_chapter_ < 0) return;
+    for (int i = cover_end_; i < first_chapter_; ++i) {
+        const Role role = items_[static_cast<std::size_t>(i)].role;
+        if (role == Role::TOC_TITLE || role == Role::TOC_ENTRY || role == Role::MATTER_TITLE) {
+            front_matter_ = true;
+            break;
+        }
+    }
+}
+
+std::vector<int> DocumentIndex::indices(Role role) const {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].role == role) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+HeadingDetection DocumentIndex::headings() const {
+    HeadingDetection result;
+    for (int level = 1; level <= 5; ++level) result[static_cast<HeadingLevel>(level)];
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].role == Role::HEADING)
+            result[static_cast<HeadingLevel>(std::clamp(items_[i].level, 1, 5))].emplace_back(static_cast<int>(i), items_[i].text);
+    return result;
+}
+
+CaptionDetection DocumentIndex::captions() const {
+    CaptionDetection result;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const IndexedParagraph& item = items_[i];
+        if (item.role != Role::CAPTION) continue;
+        result.at(item.caption_kind)
+            .push_back({static_cast<int>(i), item.text, item.caption_number, item.caption_description});
+    }
+    return result;
+}
+
+}  // namespace core

@@ -1,0 +1,118 @@
+// The document index: one reading of a document that gives every top-level body
+// paragraph one role (cover line, contents title or entry, front- or back-matter title,
+// heading, caption, reference entry, list item, body, other, blank), with what each
+// role needs. Every step reads the roles from here, so that the steps agree on what a
+// paragraph is: a contents line is never a heading, a caption never body text, an entry
+// under 参考文献 never a heading.
+//
+// Roles are exclusive and given by one precedence: cover, contents, front/back-matter
+// titles, headings, captions, reference entries, list items, body.
+#pragma once
+
+#include "core/caption_formatter.h"
+#include "core/heading_formatter.h"
+#include "docx/document.h"
+#include "docx/paragraph.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace core {
+
+enum class Role { BLANK, COVER_LINE, TOC_TITLE, TOC_ENTRY, MATTER_TITLE, HEADING, CAPTION, REFERENCE, LIST_ITEM, BODY, OTHER };
+
+// What a cover line is: one of the four lines the cover step styles, a label：value
+// line (学号：…, 导师：…) that keeps its layout, or any other line of the cover.
+enum class CoverSlot { NONE, TITLE, SUBTITLE, UNIT, DATE, FIELD, OTHER };
+
+// How a heading was recognised, strongest first.
+enum class HeadingSource { NONE, STYLE, OUTLINE, NUMBER, SIZE };
+
+struct IndexedParagraph {
+    docx::Paragraph paragraph;
+    QString text;        // the trimmed paragraph text
+    QString style_name;  // as docx::Paragraph::style_name reads it
+    int section = 0;     // 0-based: the section the paragraph belongs to
+    Role role = Role::BLANK;
+    int level = 0;  // heading level 1–5; contents entry level 1–9
+    HeadingSource heading_source = HeadingSource::NONE;
+    CoverSlot cover_slot = CoverSlot::NONE;
+    QString caption_kind;         // "图", "表", "公式"
+    QString caption_number;       // the number as typed ("2-1"); empty when none or automatic
+    QString caption_description;  // the text after the number
+    QString chapter;              // the chapter label in force here ("" before the first; "A" in appendix A)
+    QString toc_page;             // a contents entry's page text, if it shows one
+    bool page_break = false;      // a page break inside, or page break before
+    bool section_break = false;   // the paragraph closes a section
+    bool picture = false;
+    bool field = false;           // a complex or simple field inside
+    bool numbered = false;        // automatic numbering, its own or its style's
+    bool heading_style = false;   // its style is a heading style ("Heading 1", "标题 2", …)
+    bool caption_style = false;   // its style is a caption style ("Caption", "题注", "图片标签", …)
+    bool toc_style = false;       // its style is a contents style ("toc 1", "目录 2", …)
+};
+
+class DocumentIndex {
+public:
+    // Reads `doc` once; changes nothing.
+    explicit DocumentIndex(docx::Document& doc);
+
+    const std::vector<IndexedParagraph>& paragraphs() const { return items_; }
+    std::size_t size() const { return items_.size(); }
+    const IndexedParagraph& operator[](std::size_t i) const { return items_[i]; }
+
+    // Positions of the paragraphs with `role`, in document order.
+    std::vector<int> indices(Role role) const;
+    // The headings per level in the form of the heading detector's result.
+    HeadingDetection headings() const;
+    // The captions per kind in the form of the caption detector's result.
+    CaptionDetection captions() const;
+
+    // Paragraphs 0 … cover_end()-1 are the cover's page (its blank lines too); 0 when
+    // the document has no cover.
+    int cover_end() const { return cover_end_; }
+    bool has_cover() const { return cover_end_ > 0; }
+    // The first chapter's heading (a numbered level-1 heading, never a front-matter
+    // title); -1 when there is none.
+    int first_chapter() const { return first_chapter_; }
+    // True when what stands between the cover and the first chapter is what a thesis
+    // puts there: a contents, an abstract, a declaration, a list of figures.
+    bool has_front_matter() const { return front_matter_; }
+
+    // True while the body of `doc` has the structure this index was read from.
+    bool is_current(const docx::Document& doc) const;
+
+    // Front- and back-matter titles: 摘要, Abstract, 目录, 致谢, 参考文献, 附录, 声明, …
+    // (spaces inside ignored, any letter case).
+    static bool is_matter_title(const QString& text);
+    static bool is_references_title(const QString& text);
+    // An appendix title ("附录A …", "附录 B", "附录一"): the appendix letter, else "".
+    static QString appendix_letter(const QString& text, int ordinal);
+    // A numbered line that reads like a sentence, not a title ("1. 数据采集：从传感器读取原始数据").
+    static bool reads_like_sentence(const QString& text);
+    // The caption kind of a style name ("图片标签" → "图", "表格标签" → "表"); "" when the
+    // name names no kind (a plain "Caption").
+    static QString caption_kind_of_style(const QString& style_name);
+    static bool is_caption_style(const QString& style_name);
+    static bool is_heading_style(const QString& style_name);
+    // A caption recognised by its text: the label followed by white space, a colon or a
+    // number ("图 系统结构", "表2-1 参数"); "图中可以看出…", "表明…" are not.
+    static bool caption_by_text(const QString& text, QString* kind, QString* number, QString* description);
+
+private:
+    void read_cover();
+    void read_contents(docx::Document& doc);
+    void read_headings_and_captions();
+    void read_references_and_lists();
+    void read_chapters();
+
+    std::vector<IndexedParagraph> items_;
+    const xmlDoc* xml_ = nullptr;
+    std::uintptr_t version_ = 0;
+    int cover_end_ = 0;
+    int first_chapter_ = -1;
+    bool front_matter_ = false;
+};
+
+}  // namespace core

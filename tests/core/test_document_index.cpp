@@ -1,0 +1,192 @@
+// The document index: one role per paragraph, conflicts decided one way.
+#include "core/document_index.h"
+#include "docx/docx_fixture.h"
+
+#include <gtest/gtest.h>
+
+using core::CoverSlot;
+using core::DocumentIndex;
+using core::HeadingSource;
+using core::Role;
+
+namespace {
+
+QString para(const QString& text, const QString& style = {}, const QString& extra_ppr = {}, const QString& extra_run = {}) {
+    QString ppr;
+    if (!style.isEmpty() || !extra_ppr.isEmpty())
+        ppr = QStringLiteral("<w:pPr>") + (style.isEmpty() ? QString() : QStringLiteral("<w:pStyle w:val=\"%1\"/>").arg(style)) +
+              extra_ppr + QStringLiteral("</w:pPr>");
+    return QStringLiteral("<w:p>%1<w:r>%2<w:t xml:space=\"preserve\">%3</w:t></w:r></w:p>").arg(ppr, extra_run, text.toHtmlEscaped());
+}
+
+QString page_break() { return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"); }
+
+const char* role_name(Role r) {
+    switch (r) {
+    case Role::BLANK: return "blank";
+    case Role::COVER_LINE: return "cover";
+    case Role::TOC_TITLE: return "toc-title";
+    case Role::TOC_ENTRY: return "toc-entry";
+    case Role::MATTER_TITLE: return "matter";
+    case Role::HEADING: return "heading";
+    case Role::CAPTION: return "caption";
+    case Role::REFERENCE: return "reference";
+    case Role::LIST_ITEM: return "list";
+    case Role::BODY: return "body";
+    case Role::OTHER: return "other";
+    }
+    return "?";
+}
+
+// A thesis with the conflicts a formatter meets: a hand-typed contents whose lines look
+// like headings, captions that look like body text and the reverse, numbered references
+// that look like headings, an abstract title in a heading style.
+QString conflict_thesis() {
+    return para(QStringLiteral("某某大学")) + para(QStringLiteral("本科毕业论文")) +
+           para(QStringLiteral("学号：2021001")) + para(QStringLiteral("2024年6月")) + page_break() +
+           para(QStringLiteral("摘  要"), QStringLiteral("Heading1")) +                         // 5
+           para(QStringLiteral("本文研究文档排版。")) +                                          // 6
+           para(QStringLiteral("目录")) +                                                        // 7
+           para(QStringLiteral("第1章 绪论......1")) +                                           // 8
+           para(QStringLiteral("1.1 背景......1")) +                                             // 9
+           para(QStringLiteral("第2章 方法......3")) +                                           // 10
+           page_break() +                                                                        // 11
+           para(QStringLiteral("第1章 绪论")) +                                                  // 12
+           para(QStringLiteral("1.1 背景")) +                                                    // 13
+           para(QStringLiteral("1. 数据采集：从传感器读取原始数据")) +                           // 14
+           para(QStringLiteral("图中可以看出，误差随时间下降。")) +                              // 15
+           para(QStringLiteral("图 系统结构")) +                                                 // 16
+           para(QStringLiteral("表明结果可信")) +                                                // 17
+           para(QStringLiteral("表2-1 参数")) +                                                  // 18
+           para(QStringLiteral("参考文献")) +                                                    // 19
+           para(QStringLiteral("1. 张三. 文档排版[J]. 计算机学报, 2020.")) +                     // 20
+           para(QStringLiteral("[2] Li Si. Layout")) +                                           // 21
+           para(QStringLiteral("附录A 程序清单")) +                                              // 22
+           para(QStringLiteral("图1 流程"));                                                     // 23
+}
+
+}  // namespace
+
+TEST(DocumentIndex, GivesEachParagraphOneRoleAndDecidesConflicts) {
+    docxtest::Fixture f(conflict_thesis());
+    const DocumentIndex index(*f.doc);
+    struct Case {
+        int at;
+        Role role;
+        int level;
+    };
+    const Case cases[] = {
+        {0, Role::COVER_LINE, 0},  {2, Role::COVER_LINE, 0}, {4, Role::BLANK, 0},
+        {5, Role::MATTER_TITLE, 0},  // 摘要 in a heading style is front matter, not a chapter
+        {6, Role::BODY, 0},          {7, Role::TOC_TITLE, 0},
+        {8, Role::TOC_ENTRY, 1},     // a contents line that looks like a heading
+        {9, Role::TOC_ENTRY, 2},     {10, Role::TOC_ENTRY, 1},
+        {12, Role::HEADING, 1},      {13, Role::HEADING, 2},
+        {14, Role::BODY, 0},         // a numbered sentence is no heading
+        {15, Role::BODY, 0},         // "图中…" is body text
+        {16, Role::CAPTION, 0},      // a label and white space is a caption
+        {17, Role::BODY, 0},         // "表明…" is body text
+        {18, Role::CAPTION, 0},      {19, Role::MATTER_TITLE, 0},
+        {20, Role::REFERENCE, 0},    // a numbered reference is no heading
+        {21, Role::REFERENCE, 0},    {22, Role::MATTER_TITLE, 0},
+        {23, Role::CAPTION, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index[static_cast<size_t>(c.at)].text.toStdString());
+        EXPECT_STREQ(role_name(index[static_cast<size_t>(c.at)].role), role_name(c.role)) << "paragraph " << c.at;
+        EXPECT_EQ(index[static_cast<size_t>(c.at)].level, c.level) << "paragraph " << c.at;
+    }
+    EXPECT_EQ(index.cover_end(), 5);
+    EXPECT_EQ(index.first_chapter(), 12);
+    EXPECT_TRUE(index.has_front_matter());
+    EXPECT_EQ(index[2].cover_slot, CoverSlot::FIELD);
+    EXPECT_EQ(index[0].cover_slot, CoverSlot::TITLE);
+    EXPECT_EQ(index[3].cover_slot, CoverSlot::DATE);
+    // Chapters for caption numbers: 第1章 is chapter 1, the appendix is chapter A.
+    EXPECT_EQ(index[18].chapter, QStringLiteral("1"));
+    EXPECT_EQ(index[23].chapter, QStringLiteral("A"));
+    EXPECT_EQ(index[16].caption_kind, QStringLiteral("图"));
+    EXPECT_EQ(index[18].caption_number, QStringLiteral("2-1"));
+}
+
+TEST(DocumentIndex, FirstPageIsACoverOnlyWhenItReadsLikeOne) {
+    struct Case {
+        const char* name;
+        QString body;
+        bool cover;
+    };
+    const Case cases[] = {
+        {"short lines then a page break", para("论文题目") + para("张三") + page_break() + para("第一章 绪论"), true},
+        {"a chapter on the first page", para("第一章 总则") + para("第一条 为了规范管理。") + page_break(), false},
+        {"a body sentence on the first page",
+         para("标题") + para("本规定适用于全校研究生的学位论文写作与审查工作。") + page_break(), false},
+        {"a contents on the first page", para("目录") + para("第1章 绪论......1") + page_break(), false},
+        {"no page break at all", para("论文题目") + para("张三"), false},
+        {"a heading style on the first page", para("引言", "Heading1") + page_break(), false},
+    };
+    for (const Case& c : cases) {
+        docxtest::Fixture f(c.body);
+        const DocumentIndex index(*f.doc);
+        EXPECT_EQ(index.has_cover(), c.cover) << c.name;
+        if (!c.cover)
+            for (const auto& item : index.paragraphs()) EXPECT_NE(item.role, Role::COVER_LINE) << c.name;
+    }
+}
+
+TEST(DocumentIndex, ReportsWithoutFrontMatterWhenTheBodyFollowsTheTitle) {
+    docxtest::Fixture f(para("管理规定") + para("第一章 总则") + para("第一条 为规范管理，制定本规定。") +
+                        para("第二章 附则"));
+    const DocumentIndex index(*f.doc);
+    EXPECT_FALSE(index.has_cover());
+    EXPECT_EQ(index.first_chapter(), 1);
+    EXPECT_FALSE(index.has_front_matter());
+}
+
+TEST(DocumentIndex, CaptionStylesAndAutomaticChapterNumbersComeFromTheStyles) {
+    // A heading style with automatic numbering makes chapters 1, 2; captions in their own
+    // styles are captions without a typed number.
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
+<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+<w:style w:type="paragraph" w:styleId="H1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr><w:outlineLvl w:val="0"/></w:pPr></w:style>
+<w:style w:type="paragraph" w:styleId="Fig"><w:name w:val="图片标签"/><w:basedOn w:val="Normal"/></w:style>
+</w:styles>)";
+    docxtest::Fixture f(para("模板简介", "H1") + para("设置标题样式", "Fig") + para("其他问题", "H1") +
+                            para("插入图片", "Fig"),
+                        {{QStringLiteral("word/styles.xml"), styles}});
+    const DocumentIndex index(*f.doc);
+    EXPECT_EQ(index[0].role, Role::HEADING);
+    EXPECT_TRUE(index[0].numbered);
+    EXPECT_EQ(index[1].role, Role::CAPTION);
+    EXPECT_EQ(index[1].caption_kind, QStringLiteral("图"));
+    EXPECT_TRUE(index[1].caption_number.isEmpty());
+    EXPECT_EQ(index[1].chapter, QStringLiteral("1"));
+    EXPECT_EQ(index[3].chapter, QStringLiteral("2"));
+}
+
+TEST(DocumentIndex, RealThesesReadAsATypesetterReadsThem) {
+    auto generated = docxtest::Fixture::corpus(QStringLiteral("thesis-zh-generated.docx"));
+    auto tmpl = docxtest::Fixture::corpus(QStringLiteral("thesis-template-zh.docx"));
+    if (!generated || !tmpl) GTEST_SKIP() << "corpus not available";
+
+    const DocumentIndex g(*generated->doc);
+    EXPECT_TRUE(g.has_cover());
+    EXPECT_TRUE(g.has_front_matter());
+    ASSERT_GE(g.first_chapter(), 0);
+    EXPECT_EQ(g[static_cast<size_t>(g.first_chapter())].text, QStringLiteral("第1章 研究内容1"));
+    for (int i = g.cover_end(); i < g.first_chapter(); ++i)
+        EXPECT_NE(g[static_cast<size_t>(i)].role, Role::HEADING) << g[static_cast<size_t>(i)].text.toStdString();
+
+    const DocumentIndex t(*tmpl->doc);
+    ASSERT_GE(t.first_chapter(), 0);
+    EXPECT_EQ(t[static_cast<size_t>(t.first_chapter())].text, QStringLiteral("模板简介"));
+    EXPECT_TRUE(t.has_front_matter());
+    for (const auto& item : t.paragraphs()) {
+        if (item.style_name == QStringLiteral("图片标签")) {
+            EXPECT_EQ(item.role, Role::CAPTION) << item.text.toStdString();
+        }
+        if (item.toc_style) {
+            EXPECT_EQ(item.role, Role::TOC_ENTRY) << item.text.toStdString();
+        }
+    }
+}
