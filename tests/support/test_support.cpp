@@ -98,6 +98,9 @@ QByteArray default_styles() {
     s += style_xml("paragraph", QStringLiteral("Footer"), QStringLiteral("footer"));
     s += style_xml("character", QStringLiteral("DefaultParagraphFont"), QStringLiteral("Default Paragraph Font"),
                    true);
+    s += style_xml("table", QStringLiteral("TableNormal"), QStringLiteral("Normal Table"), true);
+    s += style_xml("table", QStringLiteral("TableGrid"), QStringLiteral("Table Grid"), false,
+                   QStringLiteral("<w:basedOn w:val=\"TableNormal\"/>"));
     s += "</w:styles>";
     return s;
 }

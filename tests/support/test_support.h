@@ -19,8 +19,8 @@ QString corpus_file(const QString& name);
 // Builds a .docx in memory from a body fragment (the children of w:body, with the
 // w:, r:, wp:, a:, pic: and mc: prefixes usable) plus optional extra parts
 // (name → bytes). The package has a styles part with Normal, Heading 1-9, Caption,
-// Title, toc 1-3, header and footer styles unless `extra_parts` replaces
-// "word/styles.xml".
+// Title, toc 1-3, header, footer and the table styles Normal Table and Table Grid
+// unless `extra_parts` replaces "word/styles.xml".
 QByteArray make_docx(const QString& body_xml,
                      const std::map<QString, QByteArray>& extra_parts = {});
 // Writes make_docx(...) into `dir` as `name` and returns the path.
