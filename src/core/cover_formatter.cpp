@@ -1,6 +1,7 @@
 #include "core/cover_formatter.h"
 
 #include "core/page_margins.h"
+#include "core/section_breaks.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/units.h"
@@ -54,10 +55,13 @@ const QRegularExpression& CoverFormatter::DATE_RE() {
 }
 
 int CoverFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
-    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return 0;
-    std::vector<docx::Paragraph> cover =
-        _cover_paragraphs(doc, flag(config, QStringLiteral("auto_detect_first_page"), true));
-    if (cover.empty()) return 0;
+    return run(doc, DocumentIndex(doc), config).count;
+}
+
+StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config) {
+    StepResult result;
+    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return result;
+    if (!flag(config, QStringLiteral("auto_detect_first_page"), true) || !index.has_cover()) return result;
 
     // Every margin is read before anything changes, so a bad value leaves the document as it was.
     const QVariantMap page = config.value(QStringLiteral("page")).toMap();
@@ -67,66 +71,43 @@ int CoverFormatter::format_document(docx::Document& doc, const QVariantMap& conf
         {"left", margin_twips(page, QStringLiteral("left_margin_cm"), 2.6)},
         {"right", margin_twips(page, QStringLiteral("right_margin_cm"), 2.6)},
     }};
-    docx::Section first = doc.sections().front();
-    complete_page_margins(first);
-    for (const auto& [side, twips] : margins) first.set_margin(side, twips);
-    _set_vertical_alignment(first, text(page, QStringLiteral("vertical_mode"), CENTRED_LAYOUT));
-    if (flag(config, QStringLiteral("exclude_header_footer"), true)) _clear_header_footer(first);
 
-    const int n = static_cast<int>(cover.size());
+    // The lines are styled first: the index names them by position, and the section
+    // break below may add a paragraph.
     const QVariantMap title = config.value(QStringLiteral("title")).toMap();
     const QVariantMap subtitle = config.value(QStringLiteral("subtitle")).toMap();
     const QVariantMap unit = config.value(QStringLiteral("unit")).toMap();
     const QVariantMap date = config.value(QStringLiteral("date")).toMap();
     const QString enabled = QStringLiteral("enabled");
     int styled = 0;
-
-    if (flag(title, enabled, true)) {
-        _apply_paragraph(cover[0], title, 22);
+    for (int i = 0; i < index.cover_end(); ++i) {
+        const IndexedParagraph& item = index[static_cast<size_t>(i)];
+        if (item.role != Role::COVER_LINE) continue;
+        docx::Paragraph paragraph = item.paragraph;
+        const QVariantMap* style = nullptr;
+        double default_size = 12;
+        switch (item.cover_slot) {
+        case CoverSlot::TITLE: style = &title; default_size = 22; break;
+        case CoverSlot::SUBTITLE: style = &subtitle; default_size = 14; break;
+        case CoverSlot::UNIT: style = &unit; break;
+        case CoverSlot::DATE: style = &date; break;
+        default: break;
+        }
+        if (!style || !flag(*style, enabled, true)) continue;
+        _apply_paragraph(paragraph, *style, default_size);
         ++styled;
     }
-    if (n >= 2 && flag(subtitle, enabled, true)) {
-        _apply_paragraph(cover[1], subtitle, 14);
-        ++styled;
-    }
 
-    // The date line: the last paragraph from the third on whose text holds a date, or
-    // failing that the last paragraph of a cover of four or more. The unit line stands
-    // just before it, from the third paragraph on.
-    int date_index = -1;
-    for (int i = n - 1; i >= 2 && date_index < 0; --i)
-        if (DATE_RE().match(cover[static_cast<size_t>(i)].text()).hasMatch()) date_index = i;
-    if (date_index < 0 && n >= 4) date_index = n - 1;
-    const int unit_index = date_index - 1 >= 2 ? date_index - 1 : -1;
-
-    if (unit_index >= 0 && flag(unit, enabled, true)) {
-        _apply_paragraph(cover[static_cast<size_t>(unit_index)], unit, 12);
-        ++styled;
-    }
-    if (date_index >= 0 && flag(date, enabled, true)) {
-        _apply_paragraph(cover[static_cast<size_t>(date_index)], date, 12);
-        ++styled;
-    }
-    return styled;
-}
-
-std::vector<docx::Paragraph> CoverFormatter::_cover_paragraphs(docx::Document& doc, bool auto_detect) {
-    std::vector<docx::Paragraph> cover;
-    if (!auto_detect) return cover;
-    for (const docx::Paragraph& p : doc.paragraphs()) {
-        if (!p.text().trimmed().isEmpty()) cover.push_back(p);
-        if (_has_page_break(p)) break;
-    }
-    return cover;
-}
-
-bool CoverFormatter::_has_page_break(const docx::Paragraph& paragraph) {
-    bool found = false;
-    xml::walk_content(paragraph.element(), [&](xmlNode* e) {
-        found = xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page");
-        return !found;
-    });
-    return found;
+    // Margins, vertical centring and the empty first-page header are the cover's alone:
+    // the cover becomes a section of its own when it shares one with what follows.
+    start_section_at(doc, index, index.cover_end());
+    docx::Section first = doc.sections().front();
+    complete_page_margins(first);
+    for (const auto& [side, twips] : margins) first.set_margin(side, twips);
+    _set_vertical_alignment(first, text(page, QStringLiteral("vertical_mode"), CENTRED_LAYOUT));
+    if (flag(config, QStringLiteral("exclude_header_footer"), true)) _clear_header_footer(first);
+    result.count = styled;
+    return result;
 }
 
 void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const QVariantMap& style, double default_size) {

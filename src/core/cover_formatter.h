@@ -1,14 +1,16 @@
-// Cover formatting: recognises the cover page at the start of a document (its
-// non-empty paragraphs up to the first manual page break) and formats it: the main
-// title, the subtitle, the issuing unit or signature line and the date line, the page
-// margins and vertical alignment of the first section, and an empty header and footer
-// on the cover page.
+// Cover formatting: formats the cover page the document index recognises at the start
+// of a document (a handful of short lines before the first page or section break): the
+// main title, the subtitle, the issuing unit or signature line and the date line, the
+// page margins and vertical alignment of the cover's own section, and an empty header
+// and footer on the cover page.
 //
 // The configuration is a QVariantMap (keys "enabled", "auto_detect_first_page",
 // "exclude_header_footer", "title", "subtitle", "unit", "date", "page"); a missing key
 // means the engine default.
 #pragma once
 
+#include "core/document_index.h"
+#include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/section.h"
@@ -33,12 +35,12 @@ public:
     // "enabled" false or no cover found changes nothing. Throws docx::DocxError when
     // a page margin is not a number.
     static int format_document(docx::Document& doc, const QVariantMap& config);
+    // The same over a document whose index the caller has read: the cover is what the
+    // index calls one (a handful of short lines before the first page break); label：value
+    // lines keep their layout, the four slots go to the remaining lines, and the page
+    // settings apply to the cover's own section.
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config);
 
-    // The non-empty top-level paragraphs up to and including the first one that holds
-    // a manual page break; none when `auto_detect` is false.
-    static std::vector<docx::Paragraph> _cover_paragraphs(docx::Document& doc, bool auto_detect);
-    // A w:br of type "page" anywhere inside the paragraph (w:pageBreakBefore does not count).
-    static bool _has_page_break(const docx::Paragraph& paragraph);
     // Alignment, spacing and the look of every direct run, from a text-style map.
     static void _apply_paragraph(docx::Paragraph& paragraph, const QVariantMap& style, double default_size);
     // A size name or number in points; anything unreadable gives 12.

@@ -1,6 +1,7 @@
 #include "core/document_index.h"
 
 #include "core/cover_formatter.h"
+#include "core/section_breaks.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
@@ -200,7 +201,9 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     const std::vector<QString> texts = docx::texts_of(paragraphs);
     items_.resize(paragraphs.size());
-    int section = 0;
+    // Sections counted over the body's children, so that a section that ends inside a
+    // content control counts too.
+    const QHash<const xmlNode*, int> section_of = sections_of_paragraphs(doc);
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         IndexedParagraph& item = items_[i];
         const docx::Paragraph& p = paragraphs[i];
@@ -210,9 +213,8 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
             item.style_name = p.style_name();
         } catch (const docx::DocxError&) {
         }
-        item.section = section;
+        item.section = section_of.value(p.element(), 0);
         item.section_break = p.has_section_break();
-        if (item.section_break) ++section;
         item.page_break = p.has_page_break();
         item.picture = p.has_drawing();
         item.field = has_field(p);
@@ -263,7 +265,10 @@ void DocumentIndex::read_cover() {
         if (item.heading_style || item.toc_style || item.caption_style) return;
         if (char_count(item.text) > COVER_LINE_MAX_LENGTH || ends_like_sentence(item.text)) return;
         if (is_toc_title_text(item.text) || !_split_entry_page(item.text).second.isEmpty()) return;
-        if (HeadingFormatter::_match_numbered_level(item.text) && !is_label_value(item.text)) return;
+        if (is_matter_title(item.text)) return;
+        if (HeadingFormatter::_match_numbered_level(item.text) && !is_label_value(item.text) &&
+            std::any_of(item.text.begin(), item.text.end(), [](QChar c) { return c.isLetter(); }))
+            return;
         if (item.paragraph.effective_outline_level().value_or(9) <= 4) return;
     }
     if (lines == 0 || lines > COVER_MAX_LINES) return;

@@ -1,6 +1,8 @@
 #include "core/header_footer_formatter.h"
 
+#include "core/cover_formatter.h"
 #include "core/page_margins.h"
+#include "core/section_breaks.h"
 #include "core/vocabulary.h"
 #include "docx/package.h"
 #include "docx/units.h"
@@ -91,11 +93,26 @@ void set_even_and_odd_headers(docx::Document& doc, bool on) {
     }
 }
 
+// True when the part shows any text or field.
+bool shows_something(const xmlNode* root) {
+    bool found = false;
+    xml::walk_content(root, [&](xmlNode* e) {
+        found = xml::is(e, "fldChar") || xml::is(e, "fldSimple") || (xml::is(e, "t") && !xml::text_content(e).isEmpty());
+        return !found;
+    });
+    return found;
+}
+
 void write_header(docx::Document& doc, docx::HeaderFooter target, const QVariantMap& header) {
     docx::Paragraph p = first_paragraph(doc, target.element());
-    HeaderFooterFormatter::_clear_paragraph(p);
-    p.set_alignment(jc_for(text(header, QStringLiteral("alignment"), DEFAULT_ALIGNMENT)));
-    HeaderFooterFormatter::_write_text_with_fields(p, text(header, QStringLiteral("content"), {}));
+    // No header text of the user's own keeps what the header shows already (a running
+    // chapter title in a field, the university's name): only its look changes.
+    const QString content = text(header, QStringLiteral("content"), {});
+    if (!content.isEmpty() || !shows_something(target.element())) {
+        HeaderFooterFormatter::_clear_paragraph(p);
+        p.set_alignment(jc_for(text(header, QStringLiteral("alignment"), DEFAULT_ALIGNMENT)));
+        HeaderFooterFormatter::_write_text_with_fields(p, content);
+    }
     const QString font = text(header, QStringLiteral("font_name"), DEFAULT_FONT);
     const double size = number(header, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
     const QString color = text(header, QStringLiteral("color_name"), AUTO_COLOR);
@@ -180,15 +197,49 @@ const QHash<QString, QString>& HeaderFooterFormatter::PAGE_NUM_TYPE_FORMAT() {
 // ---- the document ------------------------------------------------------------------
 
 int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
-    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return 0;
+    return run(doc, DocumentIndex(doc), config).count;
+}
+
+namespace {
+
+// What a section is to page numbering.
+enum class SectionPart { COVER, FRONT, BODY };
+
+struct SectionPlan {
+    SectionPart part = SectionPart::BODY;
+    bool first_of_part = false;  // numbering starts here
+};
+
+}  // namespace
+
+StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config) {
+    StepResult result;
+    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return result;
     const QVariantMap header = config.value(QStringLiteral("header")).toMap();
     const QVariantMap footer = config.value(QStringLiteral("footer")).toMap();
     const QVariantMap rules = config.value(QStringLiteral("section_page_rules")).toMap();
+    const bool rules_on = !rules.isEmpty() && flag(rules, QStringLiteral("enabled"), false);
     const bool header_on = flag(header, QStringLiteral("enabled"), true);
     const bool footer_on = flag(footer, QStringLiteral("enabled"), true);
     const bool first_page_different = flag(config, QStringLiteral("first_page_different"), false);
     const bool odd_even_different = flag(config, QStringLiteral("odd_even_different"), false);
     const QString note = text(footer, QStringLiteral("note"), {});
+
+    // Where the source restarted its numbering: a later section keeps such a restart and
+    // otherwise continues from the section before it.
+    QHash<const xmlNode*, std::optional<int>> source_start;
+    for (const docx::Section& section : doc.sections()) source_start.insert(section.element(), section.page_number_start());
+
+    // Front matter (Roman from I) and body (Arabic from 1) each begin a section: the
+    // first chapter, and the page after the cover, get a section break when they do not
+    // begin one already. A document without front matter is body from its first page.
+    const bool front_matter = rules_on && index.has_front_matter() && index.first_chapter() > 0;
+    xmlNode* chapter = front_matter ? index[static_cast<size_t>(index.first_chapter())].paragraph.element() : nullptr;
+    const bool cover = front_matter && index.has_cover();
+    if ((header_on || footer_on) && front_matter) {
+        start_section_at(doc, index, index.first_chapter());
+        if (cover) start_section_at(doc, index, index.cover_end());
+    }
 
     // Even pages show their own header and footer only while the document says so;
     // when it does, they get the same line as the odd pages.
@@ -196,9 +247,29 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMa
 
     std::vector<docx::Section> sections = doc.sections();
     const int count = static_cast<int>(sections.size());
+    std::vector<SectionPlan> plan(static_cast<size_t>(count));
+    if (front_matter) {
+        const int chapter_section = sections_of_paragraphs(doc).value(chapter, count - 1);
+        for (int i = 0; i < count; ++i) {
+            SectionPlan& p = plan[static_cast<size_t>(i)];
+            if (i >= chapter_section) {
+                p = {SectionPart::BODY, i == chapter_section};
+            } else if (cover && i == 0) {
+                p = {SectionPart::COVER, true};
+            } else {
+                p = {SectionPart::FRONT, i == (cover ? 1 : 0)};
+            }
+        }
+    } else if (count > 0) {
+        plan.front().first_of_part = true;
+    }
+
+    const QVariantMap preface_rule = rules.value(QStringLiteral("preface")).toMap();
+    const QVariantMap body_rule = rules.value(QStringLiteral("body")).toMap();
     int treated = 0;
     for (int i = 0; i < count; ++i) {
         docx::Section& section = sections[static_cast<size_t>(i)];
+        const SectionPlan& p = plan[static_cast<size_t>(i)];
         section.set_different_first_page(first_page_different);
         if (header_on) {
             // A distance is kept between 0 and 100 cm: a negative one is not a valid
@@ -210,15 +281,21 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMa
         }
 
         QVariantMap active = footer;
-        if (const auto rule = _section_rule_for_index(i, count, rules))
-            for (auto it = rule->constBegin(); it != rule->constEnd(); ++it) active.insert(it.key(), it.value());
+        if (rules_on && (front_matter || count > 1)) {
+            const QVariantMap& rule = p.part == SectionPart::BODY ? body_rule : preface_rule;
+            for (auto it = rule.constBegin(); it != rule.constEnd(); ++it) active.insert(it.key(), it.value());
+        }
 
         if (footer_on) {
             // A start number is a whole number from 0 on; anything beyond an int is cut off.
-            const double start = std::clamp(number(active, QStringLiteral("page_start"), 1), 0.0,
-                                            static_cast<double>(std::numeric_limits<int>::max()));
-            _set_page_number_type(section, static_cast<int>(std::lround(start)),
-                                  text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT));
+            std::optional<int> start = source_start.value(section.element());
+            if (p.first_of_part)
+                start = static_cast<int>(std::lround(std::clamp(number(active, QStringLiteral("page_start"), 1), 0.0,
+                                                                static_cast<double>(std::numeric_limits<int>::max()))));
+            section.set_page_number_start(start);
+            section.set_page_number_format(
+                PAGE_NUM_TYPE_FORMAT().value(text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT),
+                                             QStringLiteral("decimal")));
         }
         if (header_on) {
             write_header(doc, section.header(), header);
@@ -228,9 +305,12 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMa
             write_footer(doc, section.footer(), active, note);
             if (odd_even_different) write_footer(doc, section.footer(docx::HeaderFooterKind::Even), active, note);
         }
+        // The cover's page shows no header, footer or page number.
+        if (p.part == SectionPart::COVER) CoverFormatter::_clear_header_footer(section);
         if (header_on || footer_on) ++treated;
     }
-    return treated;
+    result.count = treated;
+    return result;
 }
 
 std::optional<QVariantMap> HeaderFooterFormatter::_section_rule_for_index(int index, int count,
@@ -289,9 +369,9 @@ void HeaderFooterFormatter::_add_field(docx::Paragraph& paragraph, const QString
 void HeaderFooterFormatter::_add_page_field(docx::Paragraph& paragraph, const QString& format_name) {
     const bool dashed = format_name == DASHED_PAGE_FORMAT;
     if (dashed) paragraph.add_run(QStringLiteral("- "));
-    _add_field(paragraph,
-               QStringLiteral("PAGE \\* ") + PAGE_FORMAT_SWITCH().value(format_name, QStringLiteral("Arabic")),
-               QStringLiteral("1"));
+    // The section's page-number format decides how the number shows, in the header and
+    // the footer alike: the field carries no format switch of its own.
+    _add_field(paragraph, QStringLiteral("PAGE"), QStringLiteral("1"));
     if (dashed) paragraph.add_run(QStringLiteral(" -"));
 }
 

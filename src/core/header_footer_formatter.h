@@ -10,6 +10,8 @@
 // the engine default.
 #pragma once
 
+#include "core/document_index.h"
+#include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/run.h"
@@ -39,6 +41,12 @@ public:
     // treated when the header or the footer is on, else 0; an empty configuration or
     // "enabled" false changes nothing.
     static int format_document(docx::Document& doc, const QVariantMap& config);
+    // The same over a document whose index the caller has read. With the section page
+    // rules on, a document with front matter has its cover, its front matter (the
+    // preface rule, numbered from its start) and its body (the body rule, from the first
+    // chapter on, numbered from its start) in sections of their own; later sections
+    // continue the numbering unless the source restarted there.
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config);
 
     // The rule map for the section at `index` of `count`: none when the rules are off or
     // the document has a single section; "preface" for the first, "body" for the others.

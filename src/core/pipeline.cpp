@@ -3,6 +3,7 @@
 #include "core/backup.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
+#include "core/document_index.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
 #include "core/toc_formatter.h"
@@ -88,8 +89,16 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
             result.caption_detail = CaptionFormatter::format_document(*doc, job.caption_config, job.renumber_captions);
             if (result.caption_detail.value(QStringLiteral("total"), 0) == 0) result.notices << NOTICE_NO_CAPTION;
         }
+        // One reading of the document serves every step; it is read again only after a
+        // step changed the body's structure.
+        std::optional<DocumentIndex> index;
+        auto current_index = [&]() -> const DocumentIndex& {
+            if (!index || !index->is_current(*doc)) index.emplace(*doc);
+            return *index;
+        };
         if (job.apply_header_footer)
-            result.header_footer_count = HeaderFooterFormatter::format_document(*doc, job.header_footer_config);
+            result.header_footer_count =
+                HeaderFooterFormatter::run(*doc, current_index(), job.header_footer_config).count;
         clean_document_spacing(*doc, job.preserve_chapter_page_breaks);
         if (job.apply_toc) {
             result.toc_count = TocFormatter::format_document(*doc, job.toc_config);
@@ -97,7 +106,7 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         }
         if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(*doc);
         if (job.apply_cover) {
-            result.cover_count = CoverFormatter::format_document(*doc, job.cover_config);
+            result.cover_count = CoverFormatter::run(*doc, current_index(), job.cover_config).count;
             if (result.cover_count == 0) result.notices << NOTICE_NO_COVER;
         }
 

@@ -150,15 +150,23 @@ Paragraph Document::add_section_break() {
     return p;
 }
 
+void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out) {
+    for (xmlNode* c = container->children; c; c = c->next) {
+        if (xml::is(c, "p")) {
+            if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) out.push_back(s);
+        } else if (xml::is(c, "sdt")) {
+            // A block content control may hold the paragraph that ends a section.
+            if (const xmlNode* content = xml::child(c, "sdtContent")) collect_section_breaks(content, out);
+        }
+    }
+}
+
 std::vector<Section> Document::sections() {
     // Finding the section breaks reads every paragraph of the body; what was found is
     // kept until a change that may alter it (see xml::body_version).
     if (!sections_known_ || sections_version_ != xml::body_version(xml_)) {
         section_elements_.clear();
-        for (xmlNode* c = body_->children; c; c = c->next) {
-            if (!xml::is(c, "p")) continue;
-            if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) section_elements_.push_back(s);
-        }
+        collect_section_breaks(body_, section_elements_);
         xmlNode* last = final_sectpr();
         if (!last) last = xml::append(body_, "sectPr");
         section_elements_.push_back(last);

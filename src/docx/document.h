@@ -123,4 +123,9 @@ private:
     mutable std::optional<QString> default_paragraph_style_name_;
 };
 
+// The section breaks (w:pPr/w:sectPr) of the paragraphs in `container`, in document
+// order, looking through block content controls; the body's own final w:sectPr is not
+// among them.
+void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out);
+
 }  // namespace docx

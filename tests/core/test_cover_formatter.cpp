@@ -102,13 +102,13 @@ TEST(CoverRecognition, LinesAreFoundFromTheStartUpToTheFirstManualPageBreak) {
     const std::vector<Case> cases = {
         {"thesis cover",
          para("某某大学") + para("本科毕业论文") + para("题目：…") + para("学院：计算机学院") + para("2024年6月") + after,
-         "TS-UD-", 4},
+         "TS--D-", 3},  // label：value lines keep their look
         {"three lines with a date", para("标题") + para("副标题") + para("2024年6月") + after, "TSD-", 3},
         {"three lines without a date", para("标题") + para("副标题") + para("某某学院") + after, "TS--", 2},
         {"four lines without a date", para("标题") + para("副标题") + para("姓名") + para("学院") + after, "TSUD-",
          4},
         {"Date inside a word", para("标题") + para("副标题") + para("单位") + para("Candidate: 张三") + para("附言") + after,
-         "TSUD--", 4},
+         "TSU-D-", 4},
         {"date line right after the subtitle has no unit",
          para("标题") + para("副标题") + para("2024-06-01") + para("签名") + after, "TSD--", 3},
         {"one line", para("只有标题") + after, "T-", 1},
@@ -117,17 +117,17 @@ TEST(CoverRecognition, LinesAreFoundFromTheStartUpToTheFirstManualPageBreak) {
          para("标题") + para("  ") + para("副标题") + para("\u3000") +
              QStringLiteral("<w:p><w:r><w:t>2024.6.1</w:t><w:br w:type=\"page\"/></w:r></w:p>") + para("正文"),
          "TSD-", 3},
-        // Neither a section break nor page-break-before ends the cover.
+        // A section break ends the cover's page as a page break does.
         {"section break and page break before",
          para("标题") + QStringLiteral("<w:p><w:pPr>") + SECT +
              QStringLiteral("</w:pPr><w:r><w:t>副标题</w:t></w:r></w:p>") +
              QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>学院</w:t></w:r></w:p>") +
              para("2024 年 6 月") + after,
-         "TSUD-", 4},
-        // Without any manual page break every non-empty paragraph is on the cover.
-        {"no page break", para("标题") + para("副标题") + para("甲") + para("2023年1月") + para("乙"), "TSUD-", 4},
-        {"no page break and no date", para("标题") + para("副标题") + para("甲") + para("乙") + para("丙"), "TS-UD",
-         4},
+         "TS---", 2},
+        // Without any page or section break there is no first page to call a cover.
+        {"no page break", para("标题") + para("副标题") + para("甲") + para("2023年1月") + para("乙"), "-----", 0},
+        {"no page break and no date", para("标题") + para("副标题") + para("甲") + para("乙") + para("丙"), "-----",
+         0},
     };
     for (const Case& c : cases) {
         auto doc = open_body(c.body + SECT);
@@ -338,13 +338,14 @@ TEST(CoverCorpus, GeneratedThesisCoverHasItsFourLinesStyled) {
     const QString path = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
-    const auto cover = CoverFormatter::_cover_paragraphs(*doc, true);
+    const auto all = doc->paragraphs();
+    const std::vector<docx::Paragraph> cover(all.begin(), all.begin() + 5);
     QStringList texts;
     for (const docx::Paragraph& p : cover) texts << p.text();
     EXPECT_EQ(texts, (QStringList{"某某大学", "本科毕业论文", "题目：基于深度学习的文档排版研究", "学院：计算机学院",
                                   "2024年6月"}));
 
-    ASSERT_EQ(CoverFormatter::format_document(*doc, panel_defaults()), 4);
+    ASSERT_EQ(CoverFormatter::format_document(*doc, panel_defaults()), 3);
     struct Expected {
         int index;
         QString font;
@@ -353,7 +354,7 @@ TEST(CoverCorpus, GeneratedThesisCoverHasItsFourLinesStyled) {
         double before;
     };
     for (const Expected& e : {Expected{0, "黑体", 22, true, 96}, Expected{1, "宋体", 14, false, 0},
-                              Expected{3, "宋体", 12, false, 60}, Expected{4, "宋体", 12, false, 0}}) {
+                              Expected{4, "宋体", 12, false, 0}}) {
         const docx::Paragraph& p = cover[static_cast<size_t>(e.index)];
         EXPECT_EQ(p.alignment(), QStringLiteral("center")) << e.index;
         EXPECT_EQ(p.space_before_pt(), e.before) << e.index;
@@ -364,8 +365,14 @@ TEST(CoverCorpus, GeneratedThesisCoverHasItsFourLinesStyled) {
             EXPECT_EQ(r.color(), QStringLiteral("000000")) << e.index;
         }
     }
-    // The third line (the thesis title line) is not a cover line of its own.
+    // The label：value lines (题目：…, 学院：…) keep their look.
     EXPECT_EQ(cover[2].runs().front().rpr_if_any(), nullptr);
+    EXPECT_EQ(cover[3].runs().front().rpr_if_any(), nullptr);
+    // The cover's page settings are its own: the cover is a section of its own now.
+    const auto sections = doc->sections();
+    ASSERT_GE(sections.size(), 2u);
+    EXPECT_EQ(sections[0].vertical_alignment(), QStringLiteral("center"));
+    EXPECT_NE(sections[1].vertical_alignment(), QStringLiteral("center"));
 }
 
 }  // namespace

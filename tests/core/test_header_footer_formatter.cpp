@@ -1,4 +1,5 @@
 #include "core/header_footer_formatter.h"
+#include "core/document_index.h"
 #include "docx/document.h"
 #include "docx/package.h"
 #include "docx/xml.h"
@@ -31,11 +32,13 @@ QString section_end(const QString& text, const QString& sect = SECT) {
 
 QString final_sect(const QString& sect = SECT) { return QStringLiteral("<w:sectPr>%1</w:sectPr>").arg(sect); }
 
-// A body of `n` sections, one paragraph each.
+// A body of `n` sections, one paragraph each: an abstract (front matter) and chapters;
+// a single section holds body text alone.
 QString sections_body(int n) {
-    QString body;
-    for (int i = 1; i < n; ++i) body += section_end(QStringLiteral("第%1节").arg(i));
-    return body + para(QStringLiteral("正文")) + final_sect();
+    if (n == 1) return para(QStringLiteral("正文")) + final_sect();
+    QString body = section_end(QStringLiteral("摘要"));
+    for (int i = 1; i < n - 1; ++i) body += section_end(QStringLiteral("第%1章 研究内容").arg(i));
+    return body + para(QStringLiteral("第%1章 结论").arg(n - 1)) + final_sect();
 }
 
 std::unique_ptr<docx::Document> open_body(const QString& body) {
@@ -299,23 +302,24 @@ TEST(HeaderLayout, HeaderDistanceIsWrittenInTwipsAndAMissingMarginElementIsCompl
 
 // ---- footer ------------------------------------------------------------------------
 
-TEST(FooterPageNumbers, FormatNamesSelectTheFieldSwitchAndTheSectionFormat) {
+// The section's format decides how the number shows; the field carries no switch, so a
+// header and a footer of one page never show two formats.
+TEST(FooterPageNumbers, FormatNamesSelectTheSectionFormatAndTheFieldFollowsIt) {
     struct Case {
         const char* name;
-        const char* field_switch;
         const char* fmt;
     };
     const std::vector<Case> cases = {
-        {"阿拉伯数字", "Arabic", "decimal"},
-        {"小写字母", "alphabetic", "lowerLetter"},
-        {"大写字母", "ALPHABETIC", "upperLetter"},
-        {"罗马数字", "ROMAN", "upperRoman"},
-        {"罗马数字（小写）", "roman", "lowerRoman"},
-        {"罗马数字（大写）", "ROMAN", "upperRoman"},
-        {"中文数字", "CHINESENUM3", "chineseCounting"},
-        {"中文数字（大写）", "CHINESENUM2", "chineseCountingThousand"},
-        {"罗马数字(大写)", "Arabic", "decimal"},  // half-width brackets are another name
-        {"", "Arabic", "decimal"},
+        {"阿拉伯数字", "decimal"},
+        {"小写字母", "lowerLetter"},
+        {"大写字母", "upperLetter"},
+        {"罗马数字", "upperRoman"},
+        {"罗马数字（小写）", "lowerRoman"},
+        {"罗马数字（大写）", "upperRoman"},
+        {"中文数字", "chineseCounting"},
+        {"中文数字（大写）", "chineseCountingThousand"},
+        {"罗马数字(大写)", "decimal"},  // half-width brackets are another name
+        {"", "decimal"},
     };
     for (const Case& c : cases) {
         auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
@@ -326,7 +330,7 @@ TEST(FooterPageNumbers, FormatNamesSelectTheFieldSwitchAndTheSectionFormat) {
         config[QStringLiteral("footer")] = footer;
         HeaderFooterFormatter::format_document(*doc, config);
         const docx::Section s = doc->sections()[0];
-        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE \\* %1|1}").arg(QLatin1String(c.field_switch)))
+        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE|1}"))
             << c.name;
         EXPECT_EQ(s.page_number_format(), QString::fromLatin1(c.fmt)) << c.name;
         EXPECT_EQ(s.page_number_start(), 3);
@@ -342,10 +346,10 @@ TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
         QString jc;
     };
     const std::vector<Case> cases = {
-        {"阿拉伯数字（带短横线）", "", "居中", "- {PAGE \\* Arabic|1} -", "center"},
-        {"阿拉伯数字", "内部资料", "外侧", "内部资料 {PAGE \\* Arabic|1}", "right"},
-        {"阿拉伯数字", "共{总页数}页", "内侧", "共{NUMPAGES|1}页 {PAGE \\* Arabic|1}", "left"},
-        {"阿拉伯数字", "第一行\n第二行", "不存在", "第一行\n第二行 {PAGE \\* Arabic|1}", "center"},
+        {"阿拉伯数字（带短横线）", "", "居中", "- {PAGE|1} -", "center"},
+        {"阿拉伯数字", "内部资料", "外侧", "内部资料 {PAGE|1}", "right"},
+        {"阿拉伯数字", "共{总页数}页", "内侧", "共{NUMPAGES|1}页 {PAGE|1}", "left"},
+        {"阿拉伯数字", "第一行\n第二行", "不存在", "第一行\n第二行 {PAGE|1}", "center"},
     };
     for (const Case& c : cases) {
         auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
@@ -394,7 +398,7 @@ TEST(FooterPageNumbers, AnOldPageNumberInTheFirstParagraphIsReplacedNotRepeated)
         HeaderFooterFormatter::format_document(*doc, panel_defaults());
         const auto paragraphs = xml::descendants(root, "p");
         ASSERT_EQ(paragraphs.size(), 2u);
-        EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE \\* Arabic|1}"));
+        EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE|1}"));
         EXPECT_FALSE(xml::has_descendant(paragraphs[0], "fldSimple"));
         EXPECT_EQ(xml::text_content(paragraphs[1]), QStringLiteral("9"));  // later paragraphs stay
     }
@@ -409,10 +413,11 @@ TEST(SectionPageRules, FrontMatterAndBodyNumberingPerSection) {
     EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, panel_defaults()), 3);
     const auto sections = doc->sections();
     const std::vector<std::pair<QString, QString>> expected = {
-        {"upperRoman", "{PAGE \\* ROMAN|1}"}, {"decimal", "{PAGE \\* Arabic|1}"}, {"decimal", "{PAGE \\* Arabic|1}"}};
+        {"upperRoman", "{PAGE|1}"}, {"decimal", "{PAGE|1}"}, {"decimal", "{PAGE|1}"}};
     for (size_t i = 0; i < sections.size(); ++i) {
         EXPECT_EQ(sections[i].page_number_format(), expected[i].first) << i;
-        EXPECT_EQ(sections[i].page_number_start(), 1) << i;
+        // Front matter from I, the body from 1, a later section continuing.
+        EXPECT_EQ(sections[i].page_number_start(), i < 2 ? std::optional<int>(1) : std::nullopt) << i;
         EXPECT_EQ(shown(first_p(sections[i].footer())), expected[i].second) << i;
     }
 }
@@ -428,7 +433,7 @@ TEST(SectionPageRules, LaterSectionsWriteIntoTheFooterTheyInheritAndKeepTheirOwn
     EXPECT_TRUE(sections[1].footer().is_linked_to_previous());
     EXPECT_TRUE(sections[2].header().is_linked_to_previous());
     // The body's line, written last, is what the shared footer shows.
-    EXPECT_EQ(shown(first_p(sections[0].footer())), QStringLiteral("{PAGE \\* Arabic|1}"));
+    EXPECT_EQ(shown(first_p(sections[0].footer())), QStringLiteral("{PAGE|1}"));
     EXPECT_EQ(sections[0].page_number_format(), QStringLiteral("upperRoman"));
     EXPECT_EQ(sections[2].page_number_format(), QStringLiteral("decimal"));
     // References stand first in the section properties.
@@ -466,6 +471,80 @@ TEST(SectionPageRules, RulesApplyOnlyWhenOnAndToSeveralSections) {
     }
 }
 
+// How pages are numbered, read back per section: format, start ("-" for none).
+QStringList numbering(docx::Document& doc) {
+    QStringList out;
+    for (const docx::Section& s : doc.sections()) {
+        const auto start = s.page_number_start();
+        out << s.page_number_format().value_or(QStringLiteral("decimal")) + QLatin1Char('/') +
+                   (start ? QString::number(*start) : QStringLiteral("-"));
+    }
+    return out;
+}
+
+const QString PAGE_BREAK_P = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+
+TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
+    const QString cover = para(QStringLiteral("某某大学")) + para(QStringLiteral("学位论文")) + PAGE_BREAK_P;
+    const QString contents = para(QStringLiteral("目录")) + para(QStringLiteral("第1章 绪论......1")) +
+                             para(QStringLiteral("第2章 方法......3")) + para(QStringLiteral("第3章 结论......5"));
+    struct Case {
+        const char* what;
+        QString body;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        // One section: the cover and the chapter each start a section of their own; the
+        // page breaks before them become the section breaks.
+        {"one section with page breaks",
+         cover + contents + PAGE_BREAK_P + para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")) +
+             final_sect(),
+         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+        // A chapter with no page break before it gets one.
+        {"no page break before the chapter",
+         cover + contents + para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+        // Already in the scheme: kept; a later section that did not restart continues.
+        {"already numbered",
+         section_end(QStringLiteral("目录"), SECT + QStringLiteral("<w:pgNumType w:fmt=\"upperRoman\" w:start=\"1\"/>")) +
+             section_end(QStringLiteral("第1章 绪论"), SECT + QStringLiteral("<w:pgNumType w:start=\"1\"/>")) +
+             para(QStringLiteral("第2章 方法")) + final_sect(),
+         {"upperRoman/1", "decimal/1", "decimal/-"}},
+        // A later section that the source restarted keeps its restart.
+        {"a restart of the source",
+         section_end(QStringLiteral("摘要")) + section_end(QStringLiteral("第1章 绪论")) +
+             para(QStringLiteral("附录A 数据")) + final_sect(SECT + QStringLiteral("<w:pgNumType w:start=\"1\"/>")),
+         {"upperRoman/1", "decimal/1", "decimal/1"}},
+        // No front matter: body from the first page, no break added.
+        {"regulations", para(QStringLiteral("管理规定")) + para(QStringLiteral("第一章 总则")) +
+                            section_end(QStringLiteral("第一条 为规范管理，制定本规定。")) +
+                            para(QStringLiteral("第二章 附则")) + final_sect(),
+         {"decimal/1", "decimal/-"}},
+        // A section that ends inside a content control is a section like any other.
+        {"section break in a content control",
+         para(QStringLiteral("摘要")) + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
+             QStringLiteral("</w:sdtContent></w:sdt>") + para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"upperRoman/1", "decimal/1"}},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(c.body);
+        HeaderFooterFormatter::format_document(*doc, panel_defaults());
+        EXPECT_EQ(numbering(*doc), c.expected) << c.what;
+        // Header and footer of every section show the section's format: no field switch.
+        for (const docx::Section& s : doc->sections())
+            EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE|1}")) << c.what;
+        // No page break is left right before the chapter: its section begins it.
+        const core::DocumentIndex index(*doc);
+        if (index.has_front_matter()) {
+            const int chapter = index.first_chapter();
+            ASSERT_GT(chapter, 0) << c.what;
+            EXPECT_NE(index[static_cast<size_t>(chapter - 1)].section, index[static_cast<size_t>(chapter)].section)
+                << c.what;
+            EXPECT_FALSE(index[static_cast<size_t>(chapter - 1)].page_break) << c.what;
+        }
+    }
+}
+
 TEST(SectionPageRules, ARuleReplacesOnlyTheKeysItHolds) {
     QVariantMap rules = map({{"enabled", true},
                              {"preface", map({{"page_start", 5}})},
@@ -485,7 +564,7 @@ TEST(SectionPageRules, ARuleReplacesOnlyTheKeysItHolds) {
     EXPECT_EQ(sections[0].page_number_start(), 5);
     EXPECT_EQ(sections[1].page_number_start(), 1);
     xmlNode* body_footer = first_p(sections[1].footer());
-    EXPECT_EQ(shown(body_footer), QStringLiteral("注 {PAGE \\* Arabic|1}"));
+    EXPECT_EQ(shown(body_footer), QStringLiteral("注 {PAGE|1}"));
     EXPECT_EQ(docx::Paragraph(body_footer, doc.get()).alignment(), QStringLiteral("right"));
     EXPECT_EQ(docx::Run(xml::child(body_footer, "r")).east_asia_font(), QStringLiteral("黑体"));
     EXPECT_EQ(docx::Run(xml::child(first_p(sections[0].footer()), "r")).east_asia_font(), QStringLiteral("宋体"));
@@ -570,13 +649,14 @@ TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) 
             auto doc = docx::Document::open(in);
             const QStringList texts = testsupport::block_texts(*doc);
             const auto media = testsupport::media_parts(*doc);
-            const int sections = static_cast<int>(doc->sections().size());
-            EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), sections);
+            // Every section is treated, also those that page numbering adds.
+            const int treated = HeaderFooterFormatter::format_document(*doc, config);
+            EXPECT_EQ(treated, static_cast<int>(doc->sections().size()));
             auto saved = testsupport::save_and_validate(*doc, out, in);
             EXPECT_EQ(testsupport::block_texts(*saved), texts);
             EXPECT_EQ(testsupport::media_parts(*saved), media);
             for (docx::Section& s : saved->sections()) {
-                EXPECT_TRUE(shown(first_p(s.footer())).contains(QStringLiteral("{PAGE \\* ")));
+                EXPECT_TRUE(shown(first_p(s.footer())).contains(QStringLiteral("{PAGE|")));
                 if (even) {
                     EXPECT_TRUE(shown(first_p(s.footer(docx::HeaderFooterKind::Even))).contains(QStringLiteral("{PAGE")));
                 }
@@ -593,17 +673,27 @@ TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) 
     QVariantMap footer = config[QStringLiteral("footer")].toMap();
     footer[QStringLiteral("note")] = QStringLiteral("内部资料");
     config[QStringLiteral("footer")] = footer;
-    ASSERT_EQ(HeaderFooterFormatter::format_document(*doc, config), 2);
+    // The cover, the contents and the body each in a section of their own, and the
+    // section the document had after them.
+    ASSERT_EQ(HeaderFooterFormatter::format_document(*doc, config), 4);
     const auto sections = doc->sections();
-    ASSERT_EQ(sections.size(), 2u);
-    // Both sections show the one footer of the document; the body's line was written last.
-    EXPECT_EQ(sections[0].footer().part_name(), sections[1].footer().part_name());
-    for (const docx::Section& s : sections) {
-        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("内部资料 {PAGE \\* Arabic|1}"));
-        EXPECT_EQ(s.page_number_start(), 1);
-    }
-    EXPECT_EQ(sections[0].page_number_format(), QStringLiteral("upperRoman"));
-    EXPECT_EQ(sections[1].page_number_format(), QStringLiteral("decimal"));
+    ASSERT_EQ(sections.size(), 4u);
+    for (const docx::Section& s : sections)
+        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("内部资料 {PAGE|1}"));
+    // The cover shows nothing on its one page.
+    EXPECT_TRUE(sections[0].different_first_page());
+    EXPECT_EQ(shown(first_p(sections[0].footer(docx::HeaderFooterKind::First))), QString());
+    EXPECT_EQ(sections[1].page_number_format(), QStringLiteral("upperRoman"));
+    EXPECT_EQ(sections[1].page_number_start(), 1);
+    EXPECT_EQ(sections[2].page_number_format(), QStringLiteral("decimal"));
+    EXPECT_EQ(sections[2].page_number_start(), 1);
+    EXPECT_EQ(sections[3].page_number_format(), QStringLiteral("decimal"));
+    EXPECT_EQ(sections[3].page_number_start(), std::nullopt);
+    // The chapter opens the body's section, and no page break is left behind it.
+    const core::DocumentIndex index(*doc);
+    ASSERT_GE(index.first_chapter(), 0);
+    EXPECT_EQ(index[static_cast<size_t>(index.first_chapter())].section, 2);
+    EXPECT_FALSE(index[static_cast<size_t>(index.first_chapter() - 1)].page_break);
 }
 
 }  // namespace

@@ -31,8 +31,17 @@ QStringList table_texts(docx::Document& doc) {
 }
 
 QStringList block_texts(const docx::Document& doc) {
+    namespace x = docx::xml;
     QStringList out;
-    for (xmlNode* block : doc.block_elements()) out << docx::xml::text_content(block);
+    for (xmlNode* block : doc.block_elements()) {
+        QString text = x::text_content(block);
+        // An empty paragraph that only ends a page or a section: page numbering may turn
+        // the one into the other, or add one before a chapter.
+        if (text.isEmpty() && x::is(block, "p") &&
+            (x::child(x::child(block, "pPr"), "sectPr") || x::has_descendant(block, "br")))
+            continue;
+        out << text;
+    }
     return out;
 }
 

@@ -21,7 +21,8 @@ QStringList paragraph_texts(docx::Document& doc);
 // The text of each top-level table of the body, in order.
 QStringList table_texts(docx::Document& doc);
 // The text of each element of the body but its final section properties (paragraphs,
-// tables, content controls), in order.
+// tables, content controls), in order; empty paragraphs that only end a page or a
+// section are left out.
 QStringList block_texts(const docx::Document& doc);
 
 // Saves `doc` as `out`, records a test failure with the checker's report when the saved
