@@ -435,6 +435,15 @@ TEST(TemplateApplication, HeaderFooterConfigFromTheData) {
     EXPECT_EQ(rules.value("preface").toMap().value("page_num_format").toString(), "罗马数字（大写）");
     EXPECT_EQ(rules.value("body").toMap().value("page_num_format").toString(), "阿拉伯数字");
     EXPECT_FALSE(_header_footer_config(data, 1).value("section_page_rules").toMap().value("enabled").toBool());
+    // Chapters that begin in the first section: no front matter to number apart, and a
+    // Roman format from the template's front matter does not number the chapters.
+    TemplateData roman = data;
+    roman.insert("footer.page_format", "罗马数字");
+    const QVariantMap together = _header_footer_config(roman, 2, 0);
+    EXPECT_FALSE(together.value("section_page_rules").toMap().value("enabled").toBool());
+    EXPECT_EQ(together.value("footer").toMap().value("page_num_format").toString(), "阿拉伯数字");
+    EXPECT_EQ(_header_footer_config(roman, 3, 1).value("section_page_rules").toMap().value("preface").toMap().value("page_num_format").toString(),
+              "罗马数字");
     EXPECT_TRUE(_header_footer_config({{"body.font", "宋体"}}, 2).isEmpty());
 }
 

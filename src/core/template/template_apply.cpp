@@ -173,7 +173,7 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
     paragraph.set_first_line_indent_pt(negative ? -pt : pt);
 }
 
-QVariantMap _header_footer_config(const TemplateData& data, int section_count) {
+QVariantMap _header_footer_config(const TemplateData& data, int section_count, int body_section) {
     const bool header_on = _has_style_values(data, QStringLiteral("header"));
     const bool footer_on = _has_style_values(data, QStringLiteral("footer"));
     if (!header_on && !footer_on) return {};
@@ -188,6 +188,9 @@ QVariantMap _header_footer_config(const TemplateData& data, int section_count) {
     const QString footer_font = font_name(QStringLiteral("footer.font"));
     const double footer_size = _size_number(data.value(QStringLiteral("footer.font")), 10);
     const QString position = or_default(QStringLiteral("footer.alignment"), QStringLiteral("居中"));
+    const bool chapters_in_first_section = body_section == 0;
+    QString body_format = or_default(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"));
+    if (chapters_in_first_section && body_format.startsWith(QStringLiteral("罗马数字"))) body_format = QStringLiteral("阿拉伯数字");
     QVariantMap header{{QStringLiteral("enabled"), header_on},
                        {QStringLiteral("content"), data.value(QStringLiteral("header.content"))},
                        {QStringLiteral("font_name"), font_name(QStringLiteral("header.font"))},
@@ -198,7 +201,7 @@ QVariantMap _header_footer_config(const TemplateData& data, int section_count) {
                        {QStringLiteral("font_name"), footer_font},
                        {QStringLiteral("font_size"), footer_size},
                        {QStringLiteral("page_position"), position},
-                       {QStringLiteral("page_num_format"), or_default(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"))},
+                       {QStringLiteral("page_num_format"), body_format},
                        {QStringLiteral("page_start"), 1}};
     auto rule = [&](const QString& format) {
         return QVariantMap{{QStringLiteral("page_num_format"), format},
@@ -207,7 +210,7 @@ QVariantMap _header_footer_config(const TemplateData& data, int section_count) {
                            {QStringLiteral("font_name"), footer_font},
                            {QStringLiteral("font_size"), footer_size}};
     };
-    QVariantMap rules{{QStringLiteral("enabled"), section_count > 1},
+    QVariantMap rules{{QStringLiteral("enabled"), section_count > 1 && !chapters_in_first_section},
                       {QStringLiteral("preface"), rule(or_default(QStringLiteral("footer.page_format"), QStringLiteral("罗马数字（大写）")))},
                       {QStringLiteral("body"), rule(QStringLiteral("阿拉伯数字"))}};
     return {{QStringLiteral("enabled"), true},
@@ -283,7 +286,8 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     // Header and footer.
     std::vector<docx::Section> sections = doc.sections();
     const int section_count = static_cast<int>(sections.size());
-    const QVariantMap config = _header_footer_config(data, section_count);
+    const int body_section = index.first_chapter() >= 0 ? items[static_cast<std::size_t>(index.first_chapter())].section : -1;
+    const QVariantMap config = _header_footer_config(data, section_count, body_section);
     if (!config.isEmpty()) {
         // Page numbers start again where the document starts them and where the first
         // chapter begins; a later section of the body goes on counting (a chapter in a
@@ -291,7 +295,6 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         std::vector<bool> had_start;
         for (const docx::Section& s : sections) had_start.push_back(s.page_number_start().has_value());
         counts.header_footer_sections = HeaderFooterFormatter::format_document(doc, config);
-        const int body_section = index.first_chapter() >= 0 ? items[static_cast<std::size_t>(index.first_chapter())].section : 0;
         sections = doc.sections();
         for (int i = std::max(1, body_section + 1); i < static_cast<int>(sections.size()) && i < section_count; ++i)
             if (!had_start[static_cast<std::size_t>(i)]) sections[static_cast<std::size_t>(i)].set_page_number_start(std::nullopt);

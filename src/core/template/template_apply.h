@@ -44,8 +44,11 @@ bool _set_line_spacing(docx::Paragraph& paragraph, const QString& text);
 void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, double font_size);
 
 // The header-and-footer configuration the template data gives, empty when it has no
-// header and no footer values.
-QVariantMap _header_footer_config(const TemplateData& data, int section_count);
+// header and no footer values. `body_section` is the section in which the first chapter
+// begins (-1: none found): when that is the first section, there is no front matter of
+// its own to number apart, so the whole document counts in the body's Arabic numerals
+// (a Roman format taken from a template's front matter would number the chapters).
+QVariantMap _header_footer_config(const TemplateData& data, int section_count, int body_section = -1);
 
 // Applies the template to an opened document.
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data);
