@@ -3,6 +3,7 @@
 #include "app/worker.h"
 #include "features/body_style_batch/dialog.h"
 #include "ui/style.h"
+#include "ui/template_apply.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -101,9 +102,7 @@ void MainWindow::_setup_ui() {
     workspace_stack = new QStackedWidget(root);
     workspace_stack->setObjectName(QStringLiteral("workspaceStack"));
     workspace_stack->addWidget(file_page);
-    template_apply_page = _create_placeholder_page(
-        QStringLiteral("templatePlaceholderPage"), QStringLiteral("模板设置"),
-        QStringLiteral("选择模板文档或格式规则文本，提取其中的格式并应用到目标文档。"));
+    template_apply_page = new ui::TemplateApplyPage(toc_settings, resource_dir);
     workspace_stack->addWidget(template_apply_page);
     workspace_stack->addWidget(_create_document_merge_page());
 

@@ -56,8 +56,9 @@ TEST(MainWindowFrame, NavigationSwitchesWorkspaceAndTitle) {
         EXPECT_TRUE(f.window->navigation_group->button(c.id)->isChecked());
     }
 
-    // The pages still to come say so, each with its own title.
-    for (int index : {1, 2}) {
+    // The template workspace is its own page; the page still to come says so.
+    EXPECT_EQ(stack->widget(1)->objectName(), QStringLiteral("templateDashboardPage"));
+    for (int index : {2}) {
         QWidget* page = stack->widget(index);
         const auto* title = page->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
         ASSERT_NE(title, nullptr);

@@ -1,0 +1,572 @@
+// Template data from rules texts and template documents, and its application to a
+// target document.
+#include "core/document_index.h"
+#include "core/template/template_apply.h"
+#include "core/template/template_data.h"
+#include "docx/document.h"
+#include "docx/xml.h"
+#include "support/corpus_check.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace core::tmpl;
+namespace x = docx::xml;
+
+namespace {
+
+TemplateData rules(const QString& text) {
+    TemplateData data;
+    _apply_rule_text(data, text);
+    return data;
+}
+
+QString attr(const xmlNode* n, const char* local) { return x::attr_or(n, local); }
+
+xmlNode* spacing(const docx::Paragraph& p) { return x::child(p.ppr_if_any(), "spacing"); }
+xmlNode* ind(const docx::Paragraph& p) { return x::child(p.ppr_if_any(), "ind"); }
+
+}  // namespace
+
+// ---- line rules ----------------------------------------------------------------------
+
+struct RuleCase {
+    const char* text;
+    std::vector<std::pair<const char*, const char*>> expected;  // key → value ("" = absent)
+};
+
+TEST(TemplateRules, LineRulesSetTheKeysOfTheirArea) {
+    const std::vector<RuleCase> cases = {
+        {"一级标题：字体=黑体；字号=三号；加粗=是；对齐=居中；段前距=12pt",
+         {{"heading.1.font", "黑体 Bold"}, {"heading.1.size", "三号"}, {"heading.1.alignment", "居中"}, {"heading.1.before", "12pt"}}},
+        {"页眉：字体=宋体；字号=小五；内容=某某大学学位论文",
+         {{"header.font", "宋体 小五"}, {"header.content", "某某大学学位论文"}}},
+        {"图题注：字体=宋体；字号=五号；对齐=居中；段后距=6pt；颜色=#FF0000",
+         {{"caption.figure", "宋体 五号"}, {"caption.alignment", "居中"}, {"caption.spacing", "6pt"}, {"caption.figure.color", ""},
+          {"caption.color", ""}}},
+        {"封面主标题：字体=黑体；字号=二号；颜色=#C00000", {{"cover.title_font", "黑体 二号"}, {"cover.title_color", "#C00000"}}},
+        // Half-width colon, ";" and "=" work as well; spaces around the pieces are trimmed.
+        {"正文: 字体 = 宋体 ; 字号 = 小四 ; 行距 = 1.5倍行距 ; 首行缩进 = 2字符",
+         {{"body.font", "宋体"}, {"body.size", "小四"}, {"body.line_spacing", "1.5倍行距"}, {"body.indent", "2字符"}}},
+        // Of 对齐 and 对齐方式 the later field in the table wins; of a repeated name the later piece.
+        {"页脚：对齐方式=右对齐；对齐=左对齐；字体=宋体；字体=黑体", {{"footer.alignment", "右对齐"}, {"footer.font", "黑体"}}},
+        {"标题：字体=黑体", {{"heading.1.font", ""}}},
+        {"五级标题：加粗=1", {{"heading.5.font", "Bold"}}},
+        {"封面日期：字体=楷体；字号=14pt", {{"cover.date_font", "楷体 14pt"}}},
+        {"目录：字体=宋体；行距=固定值20磅", {{"toc.font", "宋体"}, {"toc.line_spacing", "固定值20磅"}}},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TemplateData data = rules(QString::fromUtf8(c.text));
+        for (const auto& [key, value] : c.expected) EXPECT_EQ(_value(data, key), QString::fromUtf8(value)) << key;
+    }
+    EXPECT_TRUE(rules(QStringLiteral("标题：字体=黑体")).isEmpty());
+}
+
+TEST(TemplateRules, CombinedFontKeepsWhatTheRuleDoesNotName) {
+    struct Case {
+        const char* current;
+        std::vector<std::pair<const char*, const char*>> values;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"黑体 16pt", {{"字体", "宋体"}}, "宋体 16pt"},
+        {"黑体 16pt", {{"加粗", "否"}}, "黑体 16pt"},
+        {"黑体 Bold 16pt", {{"加粗", "否"}}, "黑体 16pt"},
+        {"黑体 16pt", {{"加粗", "是"}}, "黑体 16pt Bold"},
+        {"黑体 Bold", {{"加粗", "true"}}, "黑体 Bold"},
+        {"黑体 16pt", {{"字号", "三号"}}, "黑体 三号"},
+        // A size in words stays part of the font the next time.
+        {"黑体 三号", {{"字号", "12pt"}}, "黑体 三号 12pt"},
+        // No word boundary between a Chinese name and a number: "宋体16pt" keeps its size in the font.
+        {"宋体16pt", {{"字号", "10pt"}}, "宋体16pt 10pt"},
+        {"", {{"加粗", "maybe"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        TemplateData data{{QStringLiteral("k"), QString::fromUtf8(c.current)}};
+        RuleValues values;
+        for (const auto& [k, v] : c.values) values.insert(QString::fromUtf8(k), QString::fromUtf8(v));
+        _apply_combined_font(data, QStringLiteral("k"), values);
+        EXPECT_EQ(data.value(QStringLiteral("k")), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(TemplateRules, MarkdownRowsStandForTheirRules) {
+    const TemplateData data = rules(QStringLiteral(
+        "| 部分 | 字体 | 字号 | 对齐方式 | 加粗 | 备注 |\n"
+        "| --- | --- | --- | --- | --- | --- |\n"
+        "| 图/表题注（图1-1） | 宋体 | 五号 | 居中 | ❌ | 段前/段后各0.5行 |\n"
+        "| 一级标题（第1章） | 黑体 | 三号 | 居中 | ✅ | 段前/段后各24pt，1.5倍行距 |\n"
+        "| 正文 | 宋体 | 小四 | 两端对齐 | ❌ | 1.25 倍行距 |\n"
+        "| 页眉/页脚 | 宋体 | 小五 | 页眉居中，页脚居中 | ❌ |\n"
+        "| 封面标题 | 黑体 | 二号 | 居中 | ✅ |\n"
+        "| 四级标题 | 黑体 | 小四 | 左对齐 | ✅ |\n"
+        "| 正文 | 宋体 | 小四 |\n"));
+    EXPECT_EQ(_value(data, "caption.figure"), "宋体 五号");
+    EXPECT_EQ(_value(data, "caption.table"), "宋体 五号");
+    EXPECT_EQ(_value(data, "caption.alignment"), "居中");
+    EXPECT_EQ(_value(data, "caption.spacing"), "0.5行");
+    EXPECT_EQ(_value(data, "heading.1.font"), "黑体 Bold");
+    EXPECT_EQ(_value(data, "heading.1.before"), "24pt");
+    EXPECT_EQ(_value(data, "heading.1.after"), "24pt");
+    EXPECT_EQ(_value(data, "heading.1.line_spacing"), "1.5倍行距");
+    EXPECT_EQ(_value(data, "body.line_spacing"), "1.25倍行距");
+    EXPECT_EQ(_value(data, "body.alignment"), "两端对齐");
+    EXPECT_EQ(_value(data, "header.alignment"), "居中");
+    EXPECT_EQ(_value(data, "footer.font"), "宋体 小五");
+    EXPECT_EQ(_value(data, "cover.title_font"), "黑体 二号 Bold");
+    // Rows that name no known part, header rows and rows of fewer than five cells fall away.
+    EXPECT_FALSE(data.contains(QStringLiteral("heading.4.font")));
+    EXPECT_FALSE(data.contains(QStringLiteral("部分")));
+}
+
+TEST(TemplateRules, DescriptionRulesReadTheSentencesOfAFormatGuide) {
+    const TemplateData data = rules(QStringLiteral(
+        "**封面要求**\n"
+        "顶部：学校LOGO/名称（居中）\n"
+        "中间：论文标题（黑体二号，居中）\n"
+        "下方：副标题（宋体三号，居中）\n"
+        "底部：作者、导师、提交日期（楷体四号，居中）\n"
+        "一级目录：章标题（黑体小四，左对齐）\n"
+        "二级目录：节标题，缩进2字符\n"
+        "目录页码右对齐，使用点线连接标题与页码\n"
+        "正文每段首行缩进2字符，段前/段后0行，1.5 倍行距\n"
+        "- 页眉：1.5cm，奇数页\n"
+        "页眉：奇数页为 某某大学硕士学位论文（宋体五号，居中）\n"
+        "封面、声明、摘要、目录：使用罗马数字，居中\n"
+        "正文及以后：使用阿拉伯数字，居中，从正文第 1 页开始\n"
+        "图题注：编号格式为“图1-1”\n"
+        "表题注：编号格式为\"表1-1\"\n"));
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"cover.logo_position", "顶部居中"},
+        {"cover.title_position", "中间居中"},
+        {"cover.subtitle_position", "下方居中"},
+        {"cover.date_position", "底部居中"},
+        {"cover.date_font", "楷体 四号"},
+        {"toc.font", "黑体"},
+        {"toc.size", "小四"},
+        {"toc.alignment", "左对齐"},
+        {"toc.indent", "二级：2字符"},
+        {"toc.page_style", "右对齐，点线连接"},
+        {"body.indent", "2字符"},
+        {"body.before", "0行"},
+        {"body.after", "0行"},
+        {"body.line_spacing", "1.5倍行距"},
+        {"header.distance", "1.5cm"},
+        {"header.content", "某某大学硕士学位论文"},
+        {"header.font", "宋体 五号"},
+        {"header.alignment", "居中"},
+        {"footer.content", "页码"},
+        {"footer.page_format", "阿拉伯数字"},
+        {"footer.cover_page_rule", "使用罗马数字，居中"},
+        {"footer.toc_page_rule", "使用罗马数字，居中"},
+        {"footer.body_page_rule", "使用阿拉伯数字，居中，从正文第1页开始"},
+        {"caption.numbering", "图1-1 / 表1-1"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(_value(data, key), QString::fromUtf8(value)) << key;
+}
+
+TEST(TemplateRules, RuleLinesAndUsableData) {
+    const std::vector<std::pair<const char*, bool>> lines = {
+        {"一级标题：字体=黑体", true},   {"  正文 : 字号=小四", true}, {"页眉", true},
+        {"目录：", true},                {"封面日期:字体=宋体", true}, {"标题：字体=黑体", false},
+        {"正文内容：这是一段话", false}, {"", false},                  {"第一章 绪论", false},
+    };
+    for (const auto& [text, expected] : lines) EXPECT_EQ(_is_rule_line(QString::fromUtf8(text)), expected) << text;
+
+    const std::vector<std::pair<TemplateData, bool>> data = {
+        {{}, false},
+        {{{"cover.logo_position", "未识别"}}, false},
+        {{{"cover.logo_position", "居中"}}, true},
+        {{{"caption.figure", "宋体 五号"}, {"caption.alignment", "居中"}}, false},
+        {{{"heading.1.font", ""}}, false},
+        {{{"footer.page_format", "阿拉伯数字"}}, true},
+        {{{"toc.font", "宋体"}}, true},
+    };
+    for (const auto& [d, usable] : data) EXPECT_EQ(_has_effective_template_config(d), usable) << QStringList(d.keys()).join(',').toStdString();
+}
+
+TEST(TemplateRules, RulesFilesInUtf8WithMarkAndInGb18030) {
+    const QString text = QStringLiteral("一级标题：字体=黑体；字号=三号\n正文：字体=宋体；首行缩进=2字符\n");
+    QStringEncoder gb("GB18030");
+    ASSERT_TRUE(gb.isValid());
+    const QByteArray gb_bytes = gb.encode(text);
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"utf8.txt", text.toUtf8()},
+        {"bom.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"gb.TXT", gb_bytes},
+    };
+    QTemporaryDir dir;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        testsupport::write_file(path, bytes);
+        const TemplateData data = load_template(path);
+        EXPECT_EQ(_value(data, "heading.1.font"), "黑体");
+        EXPECT_EQ(_value(data, "body.indent"), "2字符");
+    }
+    EXPECT_NE(gb_bytes, text.toUtf8());
+    // Other extensions and missing files are errors with a message for the user.
+    testsupport::write_file(dir.filePath("rules.md"), text.toUtf8());
+    try {
+        load_template(dir.filePath("rules.md"));
+        ADD_FAILURE() << "a .md template was accepted";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.message(), "不支持的模板文件格式");
+    }
+    EXPECT_THROW(load_template(dir.filePath("missing.txt")), TemplateError);
+    testsupport::write_file(dir.filePath("broken.docx"), "not a zip");
+    EXPECT_THROW(load_template(dir.filePath("broken.docx")), TemplateError);
+}
+
+// ---- extraction from a document --------------------------------------------------------
+
+TEST(TemplateExtraction, ParagraphValuesFollowTheStyleChainAndRuleLinesOverride) {
+    QTemporaryDir dir;
+    const QString body = QStringLiteral(
+        // Heading 1 of the fixture styles, with direct run formatting.
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:spacing w:before=\"240\" w:after=\"120\" w:line=\"360\" w:lineRule=\"auto\"/>"
+        "<w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:eastAsia=\"黑体\"/><w:b/><w:sz w:val=\"32\"/>"
+        "<w:color w:val=\"1f3864\"/></w:rPr><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:spacing w:line=\"400\" w:lineRule=\"exact\"/><w:ind w:firstLineChars=\"200\" w:firstLine=\"480\"/></w:pPr>"
+        "<w:r><w:rPr><w:rFonts w:eastAsia=\"宋体\"/><w:sz w:val=\"24\"/></w:rPr><w:t>这是正文段落，用于说明模板的正文格式。</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/><w:ind w:hanging=\"420\"/></w:pPr><w:r><w:t>1.1 研究背景</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"21\"/></w:rPr><w:t>图1-1 系统结构</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文：行距=最小值20磅</w:t></w:r></w:p>");
+    const QString path = testsupport::write_docx(dir, QStringLiteral("t.docx"), body);
+    const TemplateData data = load_template(path);
+    EXPECT_EQ(_value(data, "heading.1.font"), "黑体 Bold");
+    EXPECT_EQ(_value(data, "heading.1.size"), "16pt");
+    EXPECT_EQ(_value(data, "heading.1.color"), "#1F3864");
+    EXPECT_EQ(_value(data, "heading.1.alignment"), "居中");
+    EXPECT_EQ(_value(data, "heading.1.before"), "12pt");
+    EXPECT_EQ(_value(data, "heading.1.after"), "6pt");
+    EXPECT_EQ(_value(data, "heading.1.line_spacing"), "1.5 倍行距");
+    EXPECT_EQ(_value(data, "heading.2.indent"), "-21pt");
+    EXPECT_EQ(_value(data, "body.font"), "宋体");
+    EXPECT_EQ(_value(data, "body.size"), "12pt");
+    EXPECT_EQ(_value(data, "body.indent"), "2字符");
+    EXPECT_EQ(_value(data, "caption.figure"), "10.5pt");
+    EXPECT_EQ(_value(data, "caption.alignment"), "居中");
+    EXPECT_EQ(_value(data, "caption.spacing"), "6pt");
+    // The rule line in the document wins over the extracted exact 20pt, and is not body text.
+    EXPECT_EQ(_value(data, "body.line_spacing"), "最小值20磅");
+    // Nothing was found for the cover (no page break) but the logo position.
+    EXPECT_EQ(_value(data, "cover.logo_position"), "未识别");
+    EXPECT_FALSE(data.contains(QStringLiteral("cover.title_font")));
+    EXPECT_TRUE(_has_effective_template_config(data));
+}
+
+TEST(TemplateExtraction, OnlyCaptionsMakeNoUsableTemplate) {
+    QTemporaryDir dir;
+    const QString path = testsupport::write_docx(
+        dir, QStringLiteral("c.docx"), QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Caption\"/></w:pPr><w:r><w:t>图1-1 系统结构</w:t></w:r></w:p>"));
+    const TemplateData data = load_template(path);
+    EXPECT_TRUE(data.contains(QStringLiteral("caption.figure")));
+    EXPECT_FALSE(_has_effective_template_config(data));
+}
+
+TEST(TemplateExtraction, ThesisTemplateGivesWhatItsStylesSay) {
+    const QString file = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
+    if (file.isEmpty()) GTEST_SKIP() << "corpus absent";
+    const TemplateData data = load_template(file);
+    // Checked by hand against word/styles.xml:
+    //  heading 1: w:sz 32, w:b, w:jc center, spacing before/after 160, line 360 auto;
+    //  heading 2: w:sz 28, eastAsia 宋体, w:b, spacing before 120;
+    //  论文正文 (the body style): w:sz 24, firstLineChars 200, line 360 auto;
+    //  图片标签 (figure captions): afterLines 25, jc center.
+    EXPECT_EQ(_value(data, "heading.1.size"), "16pt");
+    EXPECT_TRUE(_value(data, "heading.1.font").endsWith("Bold"));
+    EXPECT_EQ(_value(data, "heading.1.alignment"), "居中");
+    EXPECT_EQ(_value(data, "heading.1.before"), "8pt");
+    EXPECT_EQ(_value(data, "heading.2.font"), "宋体 Bold");
+    EXPECT_EQ(_value(data, "heading.2.size"), "14pt");
+    EXPECT_EQ(_value(data, "heading.2.before"), "6pt");
+    EXPECT_EQ(_value(data, "heading.3.size"), "12pt");
+    EXPECT_EQ(_value(data, "body.size"), "12pt");
+    EXPECT_EQ(_value(data, "body.indent"), "2字符");
+    EXPECT_EQ(_value(data, "body.line_spacing"), "1.5 倍行距");
+    EXPECT_EQ(_value(data, "caption.alignment"), "居中");
+    EXPECT_EQ(_value(data, "caption.spacing"), "0.25行");
+    EXPECT_FALSE(_value(data, "caption.figure").isEmpty());
+    EXPECT_EQ(_value(data, "header.content"), "东南大学硕士学位论文");
+    EXPECT_EQ(_value(data, "header.font"), "宋体 9pt");
+    EXPECT_EQ(_value(data, "footer.page_style"), "页码");
+    EXPECT_EQ(_value(data, "toc.page_style"), "点状引导线");
+    EXPECT_TRUE(_has_effective_template_config(data));
+}
+
+// ---- application -------------------------------------------------------------------
+
+TEST(TemplateApplication, ValueTextsBecomeNumbers) {
+    const std::vector<std::tuple<const char*, double, double>> sizes = {
+        {"三号", 0, 16}, {"黑体 小四", 0, 12}, {"小初", 0, 36}, {"10.5pt", 0, 10.5}, {"１２pt", 0, 12},
+        {"六号", 7, 7},  {"", 1.5, 1.5},       {"五号", 0, 10.5}};
+    for (const auto& [text, fallback, expected] : sizes) EXPECT_DOUBLE_EQ(_size_number(QString::fromUtf8(text), fallback), expected) << text;
+    EXPECT_DOUBLE_EQ(_spacing_pt(QStringLiteral("0.5行"), 12), 6);
+    EXPECT_DOUBLE_EQ(_spacing_pt(QStringLiteral("12pt"), 12), 12);
+    EXPECT_DOUBLE_EQ(_distance_mm(QStringLiteral("1.5 cm"), 15), 15);
+    EXPECT_DOUBLE_EQ(_distance_mm(QStringLiteral("20mm"), 15), 20);
+    EXPECT_DOUBLE_EQ(_distance_mm(QString(), 15), 15);
+    EXPECT_EQ(_combined_font_name(QStringLiteral("方正小标宋 二号 Bold")), "方正小标宋");
+    EXPECT_EQ(_combined_font_name(QStringLiteral("黑体 Bold 16pt")), "黑体");
+}
+
+TEST(TemplateApplication, LineSpacingAndIndentTexts) {
+    struct Case {
+        const char* text;
+        const char* line;
+        const char* rule;
+    };
+    const std::vector<Case> spacing_cases = {
+        {"1.5 倍行距", "360", "auto"}, {"2", "480", "auto"},        {"单倍行距", "240", "auto"},
+        {"20pt", "400", "exact"},      {"固定值20磅", "400", "exact"}, {"最小值20磅", "400", "atLeast"},
+        {"双倍行距", "480", "auto"},
+    };
+    for (const Case& c : spacing_cases) {
+        SCOPED_TRACE(c.text);
+        QTemporaryDir dir;
+        auto doc = docx::Document::open(testsupport::write_docx(dir, "s.docx", "<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+        docx::Paragraph p = doc->paragraphs().at(0);
+        EXPECT_TRUE(_set_line_spacing(p, QString::fromUtf8(c.text)));
+        EXPECT_EQ(attr(spacing(p), "line"), c.line);
+        EXPECT_EQ(attr(spacing(p), "lineRule"), c.rule);
+    }
+    struct Indent {
+        const char* text;
+        double font;
+        std::vector<std::pair<const char*, const char*>> attrs;  // "" = absent
+    };
+    const std::vector<Indent> indent_cases = {
+        {"2字符", 12, {{"firstLineChars", "200"}, {"firstLine", "480"}, {"hanging", ""}}},
+        {"2字符", 10.5, {{"firstLineChars", "200"}, {"firstLine", "420"}}},
+        {"0.5行", 12, {{"firstLine", "120"}, {"firstLineChars", ""}}},
+        {"24pt", 12, {{"firstLine", "480"}}},
+        {"-21pt", 12, {{"hanging", "420"}, {"firstLine", ""}}},
+    };
+    for (const Indent& c : indent_cases) {
+        SCOPED_TRACE(c.text);
+        QTemporaryDir dir;
+        auto doc = docx::Document::open(testsupport::write_docx(
+            dir, "i.docx", "<w:p><w:pPr><w:ind w:hangingChars=\"100\" w:hanging=\"210\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>"));
+        docx::Paragraph p = doc->paragraphs().at(0);
+        _set_first_line_indent(p, QString::fromUtf8(c.text), c.font);
+        for (const auto& [name, value] : c.attrs) EXPECT_EQ(attr(ind(p), name), value) << name;
+    }
+}
+
+TEST(TemplateApplication, KindsTakeTheirValuesAndNothingElseChanges) {
+    QTemporaryDir dir;
+    const QString body = QStringLiteral(
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文第一段，介绍研究的背景与意义。</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading3\"/><w:spacing w:before=\"100\"/></w:pPr>"
+        "<w:r><w:rPr><w:sz w:val=\"26\"/></w:rPr><w:t>1.1.1 细节</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:pStyle w:val=\"Caption\"/></w:pPr><w:r><w:t xml:space=\"preserve\">图 </w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> SEQ 图 \\* ARABIC </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:r><w:t xml:space=\"preserve\"> 结构</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>第二段正文，说明方法。</w:t></w:r></w:p>");
+    const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), body);
+    const TemplateData data{{"heading.1.font", "黑体 Bold"},  {"heading.1.size", "三号"},
+                            {"body.font", "宋体"},            {"body.size", "小四"},
+                            {"body.indent", "2字符"},         {"body.line_spacing", "固定值20磅"},
+                            {"body.color", "#1F3864"},        {"caption.figure", "楷体 五号"},
+                            {"caption.alignment", "居中"},    {"caption.spacing", "6pt"}};
+    auto doc = docx::Document::open(in);
+    const QStringList before = testsupport::paragraph_texts(*doc);
+    const ApplyCounts counts = _apply_detected_styles(*doc, data);
+    EXPECT_EQ(counts.headings, 1);
+    EXPECT_EQ(counts.body, 2);
+    EXPECT_EQ(counts.captions, 1);
+    auto out = testsupport::save_and_validate(*doc, dir.filePath("out.docx"), in);
+    EXPECT_EQ(testsupport::paragraph_texts(*out), before);
+    const auto ps = out->paragraphs();
+    ASSERT_EQ(ps.size(), 5u);
+    // Level 1: 黑体 for Latin and East Asian text, 16 pt, bold.
+    const docx::Run h1 = ps[0].runs().at(0);
+    EXPECT_EQ(h1.font_name(), "黑体");
+    EXPECT_EQ(h1.east_asia_font(), "黑体");
+    EXPECT_EQ(h1.size_pt(), 16);
+    EXPECT_EQ(h1.bold(), true);
+    // Level 3 has no values: it keeps its own look and gets no body formatting.
+    EXPECT_EQ(ps[2].runs().at(0).size_pt(), 13);
+    EXPECT_EQ(ps[2].runs().at(0).font_name(), std::nullopt);
+    EXPECT_EQ(attr(spacing(ps[2]), "before"), "100");
+    EXPECT_EQ(ind(ps[2]), nullptr);
+    // Body: 2 characters, exact 20 pt, colour.
+    for (int i : {1, 4}) {
+        EXPECT_EQ(attr(ind(ps[i]), "firstLineChars"), "200");
+        EXPECT_EQ(attr(ind(ps[i]), "firstLine"), "480");
+        EXPECT_EQ(attr(spacing(ps[i]), "lineRule"), "exact");
+        EXPECT_EQ(attr(spacing(ps[i]), "line"), "400");
+        EXPECT_EQ(ps[i].runs().at(0).color(), "1F3864");
+        EXPECT_EQ(ps[i].runs().at(0).east_asia_font(), "宋体");
+    }
+    // Caption: its field is whole, its runs in 楷体 10.5 pt, centred, 6 pt after.
+    EXPECT_EQ(x::descendants(ps[3].element(), "fldChar").size(), 3u);
+    EXPECT_EQ(x::descendants(ps[3].element(), "instrText").size(), 1u);
+    EXPECT_EQ(ps[3].runs().at(0).east_asia_font(), "楷体");
+    EXPECT_EQ(ps[3].runs().at(0).size_pt(), 10.5);
+    EXPECT_EQ(ps[3].alignment(), "center");
+    EXPECT_EQ(attr(spacing(ps[3]), "after"), "120");
+    // The caption's table look is not touched: no table properties were written.
+    EXPECT_TRUE(out->tables().empty());
+}
+
+TEST(TemplateApplication, HeaderFooterConfigFromTheData) {
+    const TemplateData data{{"header.content", "某某大学"}, {"header.font", "宋体 小五"}, {"header.distance", "1.5 cm"},
+                            {"footer.font", "黑体 10pt"}};
+    const QVariantMap config = _header_footer_config(data, 3);
+    const QVariantMap header = config.value("header").toMap();
+    const QVariantMap footer = config.value("footer").toMap();
+    const QVariantMap rules = config.value("section_page_rules").toMap();
+    EXPECT_EQ(header.value("content").toString(), "某某大学");
+    EXPECT_EQ(header.value("font_name").toString(), "宋体");
+    EXPECT_DOUBLE_EQ(header.value("font_size").toDouble(), 9);
+    EXPECT_DOUBLE_EQ(header.value("top_margin").toDouble(), 15);
+    EXPECT_EQ(footer.value("font_name").toString(), "黑体");
+    EXPECT_TRUE(rules.value("enabled").toBool());
+    EXPECT_EQ(rules.value("preface").toMap().value("page_num_format").toString(), "罗马数字（大写）");
+    EXPECT_EQ(rules.value("body").toMap().value("page_num_format").toString(), "阿拉伯数字");
+    EXPECT_FALSE(_header_footer_config(data, 1).value("section_page_rules").toMap().value("enabled").toBool());
+    // Chapters that begin in the first section: no front matter to number apart, and a
+    // Roman format from the template's front matter does not number the chapters.
+    TemplateData roman = data;
+    roman.insert("footer.page_format", "罗马数字");
+    const QVariantMap together = _header_footer_config(roman, 2, 0);
+    EXPECT_FALSE(together.value("section_page_rules").toMap().value("enabled").toBool());
+    EXPECT_EQ(together.value("footer").toMap().value("page_num_format").toString(), "阿拉伯数字");
+    EXPECT_EQ(_header_footer_config(roman, 3, 1).value("section_page_rules").toMap().value("preface").toMap().value("page_num_format").toString(),
+              "罗马数字");
+    EXPECT_TRUE(_header_footer_config({{"body.font", "宋体"}}, 2).isEmpty());
+}
+
+TEST(TemplateApplication, OutputNamesCountUp) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("报告.docx"));
+    testsupport::write_file(target, testsupport::make_docx("<w:p><w:r><w:t>正文</w:t></w:r></w:p>"));
+    const QString first = _available_output_path(target);
+    EXPECT_TRUE(first.endsWith("报告_formatted.docx"));
+    apply_template_file(target, first, {{"body.font", "宋体"}});
+    EXPECT_TRUE(_available_output_path(target).endsWith("报告_formatted_1.docx"));
+}
+
+// ---- the proofs on real documents ------------------------------------------------------
+
+namespace {
+
+// Runs the harm checker; "" when it reports nothing (or cannot run here).
+QString harm(const QString& in, const QString& out) {
+    const QString script = testsupport::shared_dir() + QStringLiteral("/ooxml/harm_check.py");
+    if (!QFile::exists(script) || !QFile::exists(QStringLiteral("/usr/bin/python3"))) return {};
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/usr/bin/python3"), {script, in, out, QStringLiteral("--numbering")});
+    p.waitForFinished(120000);
+    const QString output = QString::fromUtf8(p.readAll());
+    if (output.contains(QStringLiteral("No module named"))) return {};
+    return p.exitCode() == 0 ? QString() : output;
+}
+
+}  // namespace
+
+TEST(TemplateProof, ThesisTemplateOnGeneratedThesis) {
+    const QString tpl = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
+    const QString target = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (tpl.isEmpty() || target.isEmpty()) GTEST_SKIP() << "corpus absent";
+    const TemplateData data = load_template(tpl);
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    auto doc = docx::Document::open(target);
+    const QStringList texts = testsupport::paragraph_texts(*doc);
+    const ApplyCounts counts = _apply_detected_styles(*doc, data);
+    EXPECT_GT(counts.headings, 0);
+    EXPECT_GT(counts.body, 0);
+    auto saved = testsupport::save_and_validate(*doc, out, target);
+    EXPECT_EQ(testsupport::paragraph_texts(*saved), texts);
+    EXPECT_EQ(harm(target, out), QString());
+    // The headings take the template's fonts and sizes.
+    const core::DocumentIndex index(*saved);
+    int checked = 0;
+    for (const core::IndexedParagraph& item : index.paragraphs()) {
+        if (item.role != core::Role::HEADING || item.level > 2) continue;
+        const QString prefix = QStringLiteral("heading.%1").arg(item.level);
+        const QString font = _combined_font_name(data.value(prefix + ".font"));
+        for (const docx::Run& r : item.paragraph.runs()) {
+            if (r.text().trimmed().isEmpty()) continue;
+            EXPECT_EQ(r.size_pt(), _size_number(data.value(prefix + ".size"), 0)) << item.text.toStdString();
+            if (!font.isEmpty()) EXPECT_EQ(r.east_asia_font(), font) << item.text.toStdString();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 2);
+}
+
+TEST(TemplateProof, RulesInAllThreeFormsOnGeneratedThesis) {
+    const QString target = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
+    if (target.isEmpty()) GTEST_SKIP() << "corpus absent";
+    QTemporaryDir dir;
+    const QString rules_path = dir.filePath(QStringLiteral("规则.txt"));
+    testsupport::write_file(rules_path, QStringLiteral(
+        "一级标题：字体=黑体；字号=三号；加粗=是；对齐=居中；段前距=24pt；段后距=18pt\n"
+        "| 正文 | 宋体 | 小四 | 两端对齐 | ❌ | 段前/段后各0pt，1.5倍行距 |\n"
+        "| 图/表题注 | 楷体 | 五号 | 居中 | ❌ | 段前/段后各6pt |\n"
+        "正文每段首行缩进2字符，段前/段后0pt，1.5 倍行距\n"
+        "- 页眉：2cm，奇偶页相同\n"
+        "页眉：每页为 测试大学硕士学位论文（宋体小五，居中）\n").toUtf8());
+    const TemplateData data = load_template(rules_path);
+    ASSERT_TRUE(_has_effective_template_config(data));
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    auto doc = docx::Document::open(target);
+    const QStringList texts = testsupport::paragraph_texts(*doc);
+    _apply_detected_styles(*doc, data);
+    auto saved = testsupport::save_and_validate(*doc, out, target);
+    EXPECT_EQ(testsupport::paragraph_texts(*saved), texts);
+    EXPECT_EQ(harm(target, out), QString());
+
+    const core::DocumentIndex index(*saved);
+    int h1 = 0, body = 0, captions = 0;
+    for (const core::IndexedParagraph& item : index.paragraphs()) {
+        const docx::Paragraph& p = item.paragraph;
+        if (item.role == core::Role::HEADING && item.level == 1) {
+            ++h1;
+            EXPECT_EQ(p.alignment(), "center");
+            EXPECT_EQ(attr(spacing(p), "before"), "480");
+            EXPECT_EQ(attr(spacing(p), "after"), "360");
+            for (const docx::Run& r : p.runs()) {
+                EXPECT_EQ(r.east_asia_font(), "黑体");
+                EXPECT_EQ(r.size_pt(), 16);
+                EXPECT_EQ(r.bold(), true);
+            }
+        } else if (item.role == core::Role::BODY) {
+            ++body;
+            EXPECT_EQ(p.alignment(), "both");
+            EXPECT_EQ(attr(ind(p), "firstLineChars"), "200");
+            EXPECT_EQ(attr(spacing(p), "line"), "360");
+            for (const docx::Run& r : p.runs()) EXPECT_EQ(r.size_pt(), 12);
+        } else if (item.role == core::Role::CAPTION && item.caption_kind != QStringLiteral("公式")) {
+            ++captions;
+            EXPECT_EQ(p.alignment(), "center");
+            EXPECT_EQ(attr(spacing(p), "after"), "120");
+            for (const docx::Run& r : p.runs()) EXPECT_EQ(r.east_asia_font(), "楷体");
+        }
+    }
+    EXPECT_GT(h1, 0);
+    EXPECT_GT(body, 0);
+    EXPECT_GT(captions, 0);
+    // The header reads the rule's text in every section, 2 cm from the page edge.
+    std::vector<docx::Section> sections = saved->sections();
+    ASSERT_FALSE(sections.empty());
+    for (docx::Section& s : sections) {
+        EXPECT_EQ(s.header_distance(), 1134);
+        QString header_text;
+        for (const docx::Paragraph& p : s.header().paragraphs()) header_text += p.text();
+        EXPECT_EQ(header_text, "测试大学硕士学位论文");
+    }
+}

@@ -1,0 +1,177 @@
+// The template workspace driven as a user would: loading templates and targets, the
+// information card, readiness messages, apply twice, restart. With
+// FENMARQ_SCREENSHOT_DIR set, it also writes pictures of the page in the main window.
+#include "app/main_window.h"
+#include "ui/template_apply.h"
+#include "ui/style.h"
+#include "ui/theme.h"
+#include "support/test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char RULES[] = "一级标题：字体=黑体；字号=三号；加粗=是；段前距=24pt\n正文：字体=宋体；字号=小四；首行缩进=2字符\n"
+                     "页眉：字体=宋体；字号=小五；内容=某某大学学位论文\n";
+
+struct PageFixture {
+    QTemporaryDir dir;
+    ui::TemplateApplyPage page{nullptr, QStringLiteral(FENMARQ_SOURCE_DIR "/resources")};
+    std::vector<std::pair<QString, QString>> boxes;  // title, text
+
+    PageFixture() {
+        page.exec_dialog = [this](QDialog& d) {
+            if (auto* box = qobject_cast<QMessageBox*>(&d)) boxes.emplace_back(box->windowTitle(), box->text());
+            return 0;
+        };
+        page.open_url = [](const QUrl&) { return true; };
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        testsupport::write_file(path, bytes);
+        return path;
+    }
+    QString card_value(const QString& key) const {
+        for (QLabel* l : page.information_card->findChildren<QLabel*>())
+            if (l->property("templateKey").toString() == key) return l->text();
+        return QStringLiteral("<none>");
+    }
+    // Clicks and waits for the formatting thread to report.
+    bool click_and_wait(QPushButton* button) {
+        QSignalSpy spy(&page, &ui::TemplateApplyPage::formatting_finished);
+        button->click();
+        if (!spy.wait(30000)) return false;
+        return spy.front().front().toBool();
+    }
+};
+
+}  // namespace
+
+TEST(TemplateApplyPage, LoadingTemplatesShowsTheirValuesAndStatus) {
+    PageFixture f;
+    const QString rules = f.write("rules.txt", QByteArray(RULES));
+    f.page.load_template_file(rules);
+    EXPECT_TRUE(f.page.template_status->text().startsWith("读取完成：文件大小 "));
+    EXPECT_EQ(f.page.template_status->property("status").toString(), "normal");
+    EXPECT_EQ(f.page.template_path_field->text(), rules);
+    EXPECT_EQ(f.card_value("heading.1.font"), "黑体 Bold");
+    EXPECT_EQ(f.card_value("header.content"), "某某大学学位论文");
+
+    // The same file again: a notice, the data kept.
+    f.page.load_template_file(rules);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].second, "文件已导入，无需重复选择");
+    EXPECT_EQ(f.page.template_status->text(), "文件已导入，无需重复选择");
+    EXPECT_FALSE(f.page.template_data.isEmpty());
+
+    // Changed on disk: it loads again.
+    f.write("rules.txt", QByteArray("正文：字体=楷体\n"));
+    f.page.load_template_file(rules);
+    EXPECT_EQ(f.card_value("body.font"), "楷体");
+    EXPECT_EQ(f.card_value("heading.1.font"), "");
+
+    // Nothing recognised: a warning and no data; a broken document: an error.
+    f.page.load_template_file(f.write("empty.txt", QByteArray("没有规则\n")));
+    EXPECT_EQ(f.page.template_status->text(), "当前模板未检测到可识别格式信息");
+    EXPECT_EQ(f.page.template_status->property("status").toString(), "warning");
+    EXPECT_TRUE(f.page.template_data.isEmpty());
+    f.page.load_template_file(f.write("broken.docx", QByteArray("no zip")));
+    EXPECT_EQ(f.page.template_status->text(), "模板读取失败");
+    EXPECT_EQ(f.page.template_status->property("status").toString(), "error");
+    EXPECT_FALSE(f.page.template_file_identity.has_value());
+}
+
+TEST(TemplateApplyPage, FileStatusTexts) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath("a.txt"), large = dir.filePath("b.txt");
+    testsupport::write_file(small, QByteArray(2048, 'x'));
+    testsupport::write_file(large, QByteArray(1572864, 'x'));
+    EXPECT_EQ(ui::TemplateApplyPage::_file_status(small), "读取完成：文件大小 2.0 KB");
+    EXPECT_EQ(ui::TemplateApplyPage::_file_status(large), "读取完成：文件大小 1.5 MB");
+    EXPECT_EQ(ui::TemplateApplyPage::_file_status(dir.filePath("none")), "读取完成");
+}
+
+TEST(TemplateApplyPage, ReadinessApplyTwiceAndRestart) {
+    PageFixture f;
+    f.page.apply_button->click();
+    EXPECT_EQ(f.page.action_status->text(), "请先选择并成功解析模板");
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    f.page.apply_button->click();
+    EXPECT_EQ(f.page.action_status->text(), "请先选择需要排版的 Word 文档");
+
+    f.page.load_document_file(f.write("broken.docx", QByteArray("no zip")));
+    ASSERT_FALSE(f.boxes.empty());
+    EXPECT_EQ(f.boxes.back().second, "文档已损坏或格式不受支持");
+    EXPECT_TRUE(f.page.document_path_field->text().isEmpty());
+    EXPECT_EQ(f.page.document_status->property("status").toString(), "error");
+
+    const QString target = f.write("报告.docx", testsupport::make_docx(
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>"));
+    f.page.load_document_file(target);
+    EXPECT_TRUE(f.page.document_status->text().startsWith("读取完成"));
+    ASSERT_TRUE(f.click_and_wait(f.page.apply_button));
+    EXPECT_EQ(f.page.action_status->text(), "已生成排版文档：报告_formatted.docx");
+    ASSERT_TRUE(f.click_and_wait(f.page.apply_button));
+    EXPECT_EQ(f.page.action_status->text(), "已生成排版文档：报告_formatted_1.docx");
+    EXPECT_TRUE(QFileInfo::exists(f.dir.filePath("报告_formatted_1.docx")));
+
+    ASSERT_TRUE(f.click_and_wait(f.page.preview_button));
+    EXPECT_EQ(f.page.action_status->text(), "已打开排版预览文档");
+    EXPECT_TRUE(QFileInfo::exists(QDir(QDir::tempPath()).filePath("报告_template_preview.docx")));
+
+    f.page.restart_button->click();
+    EXPECT_EQ(f.page.action_status->text(), "ⓘ  已清空已选文件与解析信息");
+    EXPECT_TRUE(f.page.template_data.isEmpty());
+    EXPECT_TRUE(f.page.template_path_field->text().isEmpty());
+    EXPECT_TRUE(f.page.document_path_field->text().isEmpty());
+    EXPECT_EQ(f.card_value("heading.1.font"), "");
+}
+
+TEST(TemplateApplyPage, FailedFormattingSaysSo) {
+    PageFixture f;
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    const QString target = f.write("t.docx", testsupport::make_docx("<w:p><w:r><w:t>正文。</w:t></w:r></w:p>"));
+    f.page.load_document_file(target);
+    // The document is damaged after it was chosen.
+    testsupport::write_file(target, QByteArray("gone"));
+    EXPECT_FALSE(f.click_and_wait(f.page.apply_button));
+    EXPECT_EQ(f.page.action_status->text(), "文档排版失败，请检查目标文档是否可正常打开");
+}
+
+TEST(TemplateApplyPage, Screenshots) {
+    const QString out = qEnvironmentVariable("FENMARQ_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "FENMARQ_SCREENSHOT_DIR not set";
+    const QString tpl = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
+    QTemporaryDir settings;
+    ui::set_theme_settings_file(settings.filePath("s.ini"));
+    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        app::MainWindow window(QStringLiteral(FENMARQ_SOURCE_DIR "/resources"));
+        auto* page = window.findChild<ui::TemplateApplyPage*>();
+        ASSERT_NE(page, nullptr);
+        page->exec_dialog = [](QDialog&) { return 0; };
+        if (!tpl.isEmpty()) page->load_template_file(tpl);
+        for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("模板设置")) b->click();
+        EXPECT_EQ(window.findChild<QStackedWidget*>("workspaceStack")->currentWidget(), page);
+        const QString resources = QStringLiteral(FENMARQ_SOURCE_DIR "/resources");
+        ui::apply_application_theme(qApp, theme, ui::get_stylesheet(resources, QStringLiteral("light")));
+        ui::apply_runtime_theme(qApp, &window, theme, false);
+        for (const QSize size : {QSize(1366, 768), window.minimumSize()}) {
+            window.resize(size);
+            window.show();
+            QTest::qWait(200);
+            window.grab().save(QDir(out).filePath(QStringLiteral("template-%1-%2x%3.png").arg(theme).arg(size.width()).arg(size.height())));
+        }
+    }
+}
