@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,6 +64,38 @@ QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
     area->setWidget(panel);
     return area;
 }
+
+// The format tabs show their icons when the six tabs fit with them; on a narrow window
+// the icons go, so that every tab stays in view without scroll arrows.
+class TabIconFitter : public QObject {
+public:
+    explicit TabIconFitter(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
+        tabs->tabBar()->setUsesScrollButtons(false);
+        tabs->tabBar()->setElideMode(Qt::ElideRight);
+        tabs->installEventFilter(this);
+    }
+    void remember_icons() {
+        icons_.clear();
+        for (int i = 0; i < tabs_->count(); ++i) icons_ << tabs_->tabIcon(i);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) _fit();
+        return false;
+    }
+
+private:
+    void _set_icons(bool shown) {
+        for (int i = 0; i < tabs_->count() && i < icons_.size(); ++i) tabs_->setTabIcon(i, shown ? icons_[i] : QIcon());
+    }
+    void _fit() {
+        _set_icons(true);
+        if (tabs_->tabBar()->sizeHint().width() > tabs_->width()) _set_icons(false);
+    }
+
+    QTabWidget* tabs_;
+    QList<QIcon> icons_;
+};
 
 QVBoxLayout* card_layout(QFrame* card, int spacing) {
     auto* layout = new QVBoxLayout(card);
@@ -209,10 +243,14 @@ QWidget* MainWindow::_create_format_card() {
     };
     add_tab(scrolled(cover_settings, format_tabs), "cover-format.png", QStringLiteral("封面格式"));
     add_tab(scrolled(heading_settings, format_tabs), "format-heading.png", QStringLiteral("标题格式"));
-    add_tab(body_style_editor, "format-body.png", QStringLiteral("正文格式"));
+    // On a narrow window the editor puts its preview below the form and scrolls.
+    QScrollArea* body_scroll = scrolled(body_style_editor, format_tabs);
+    body_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    add_tab(body_scroll, "format-body.png", QStringLiteral("正文格式"));
     add_tab(scrolled(caption_settings, format_tabs), "format-caption.png", QStringLiteral("题注格式"));
     add_tab(scrolled(toc_settings, format_tabs), "题目格式.png", QStringLiteral("目录格式"));
     add_tab(scrolled(header_footer_settings, format_tabs), "页眉页脚.png", QStringLiteral("页眉页脚"));
+    (new TabIconFitter(format_tabs))->remember_icons();
     layout->addWidget(format_tabs, 1);
 
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
