@@ -348,6 +348,8 @@ QCheckBox::indicator:hover { border-color: #1d4ed8; }
 QCheckBox::indicator:checked { image: @CHECKMARK@; }
 QCheckBox::indicator:checked:hover { image: @CHECKMARK_HOVER@; border-color: #1d4ed8; }
 QCheckBox::indicator:disabled { border-color: #d1d5db; background-color: #f3f4f6; image: none; }
+/* A disabled box keeps showing whether it is ticked, in grey. */
+QCheckBox::indicator:checked:disabled { image: @CHECKMARK_DISABLED@; }
 QCheckBox:disabled { color: #9ca3af; }
 )QSS",
 R"QSS(/* ---- Progress bars ---- */
@@ -499,6 +501,7 @@ QString get_stylesheet(const QString& resource_dir, const QString& theme) {
     sheet.replace(QLatin1String("@CHECKMARK@"), _image_url(dir, dark ? "checkmark-dark.svg" : "checkmark.png"));
     sheet.replace(QLatin1String("@CHECKMARK_HOVER@"),
                   _image_url(dir, dark ? "checkmark-dark.svg" : "checkmark_hover.png"));
+    sheet.replace(QLatin1String("@CHECKMARK_DISABLED@"), _image_url(dir, dark ? "checkmark-disabled-dark.svg" : "checkmark-disabled.svg"));
     sheet.replace(QLatin1String("@ARROW_UP@"), _image_url(dir, dark ? "arrow-up-dark.svg" : "arrow-up.svg"));
     sheet.replace(QLatin1String("@ARROW_DOWN@"), _image_url(dir, dark ? "arrow-down-dark.svg" : "arrow-down.svg"));
     if (!dark) return sheet;

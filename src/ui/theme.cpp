@@ -86,6 +86,7 @@ QMenu#themeMenu { background-color: {card_background}; color: {text_primary}; bo
 QMenu#themeMenu::item:selected { background-color: {selected_background}; color: {primary}; }
 QCheckBox::indicator { background-color: {input_background}; border-color: #6E879F; }
 QCheckBox::indicator:checked, QCheckBox::indicator:checked:hover { background-color: {input_background}; border-color: {primary}; }
+QCheckBox::indicator:disabled, QCheckBox::indicator:checked:disabled { background-color: {content_background}; border-color: {border}; }
 QPushButton { background-color: {button_background}; color: {text_primary}; border: 1px solid {button_border}; }
 QPushButton:hover { background-color: {button_hover}; border-color: #5A5E67; }
 QPushButton:pressed { background-color: #24262A; }
@@ -102,6 +103,7 @@ QLabel#mergeNote, QLabel#templateTableHeader { background-color: {input_backgrou
 QProgressBar { background-color: #373A41; color: {text_secondary}; }
 QLabel#templateInfoTitle, QLabel#templateBlockTitle { color: {text_primary}; }
 QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles, QPushButton#btnOutputDir, QPushButton#btnPreview, QPushButton#mergeOutlineButton, QPushButton#mergePreviewButton, QPushButton#mergeResetButton, QPushButton#templateOutlineButton, QPushButton#templateApplySecondary { background-color: {button_background}; color: {text_primary}; border-color: {button_border}; }
+QPushButton#btnAddFiles:disabled, QPushButton#btnAddFolder:disabled, QPushButton#btnClearFiles:disabled, QPushButton#btnOutputDir:disabled, QPushButton#btnPreview:disabled, QPushButton#mergeOutlineButton:disabled, QPushButton#mergePreviewButton:disabled, QPushButton#mergeResetButton:disabled, QPushButton#templateOutlineButton:disabled, QPushButton#templateApplySecondary:disabled { background-color: {content_background}; color: {text_disabled}; border-color: {border}; }
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background-color: {scrollbar}; }
 QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { background-color: {scrollbar_hover}; }
 QToolTip { background-color: {input_background}; color: {text_primary}; border: 1px solid {border}; }

@@ -8,6 +8,7 @@
 // Set FENMARQ_SCREENSHOT_DIR to keep a picture of every state looked at.
 #include "app/main_window.h"
 #include "support/test_support.h"
+#include "ui/accessibility.h"
 #include "ui/header_footer_settings.h"
 #include "ui/heading_settings.h"
 #include "ui/preview_dialog.h"
@@ -17,6 +18,8 @@
 #include "window_test_helpers.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QCheckBox>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -287,6 +290,65 @@ TEST_F(LayoutCheck, EveryWorkspaceTabAndDialogFitsAtCommonScreenSizes) {
     }
     window->hide();
     EXPECT_TRUE(checker.problems.isEmpty()) << checker.problems.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutCheck, EveryInputIsAnnouncedByItsLabel) {
+    apptest::WindowFixture fixture(resources_);
+    QWidget* root = fixture.window->centralWidget();
+    QStringList unnamed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!ui::is_named_input(w)) continue;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(node, nullptr);
+        if (node->text(QAccessible::Name).trimmed().isEmpty()) unnamed << describe(w);
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QLatin1Char('\n')).toStdString();
+
+    // Labels name what stands beside them, a number and its unit as a pair.
+    auto* heading = fixture.window->heading_settings;
+    QStringList heading_names;
+    for (QAbstractSpinBox* box : heading->findChildren<QAbstractSpinBox*>()) heading_names << box->accessibleName();
+    EXPECT_TRUE(heading_names.contains(QStringLiteral("段前"))) << heading_names.join('|').toStdString();
+    EXPECT_TRUE(heading_names.contains(QStringLiteral("段后")));
+    QStringList units;
+    for (QComboBox* box : heading->findChildren<QComboBox*>()) units << box->accessibleName();
+    EXPECT_TRUE(units.contains(QStringLiteral("段前单位"))) << units.join('|').toStdString();
+    EXPECT_TRUE(units.contains(QStringLiteral("字体")));
+}
+
+TEST_F(LayoutCheck, DisabledControlsLookDisabledAndKeepShowingTheirState) {
+    apptest::WindowFixture fixture(resources_);
+    app::MainWindow* window = fixture.window.get();
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        window->_set_theme_mode(theme);
+        window->show();
+        settle();
+        // A ticked box that is switched off still shows its tick.
+        QCheckBox* box = window->chk_renumber;
+        box->setChecked(true);
+        box->setEnabled(false);
+        settle();
+        const QImage ticked = box->grab().toImage();
+        box->setChecked(false);
+        settle();
+        const QImage unticked = box->grab().toImage();
+        EXPECT_NE(ticked, unticked) << theme.toStdString() << ": a disabled ticked box looks unticked";
+        box->setEnabled(true);
+        box->setChecked(true);
+        // A disabled button does not look like the enabled one.
+        QPushButton* preview = window->btn_preview;
+        preview->setEnabled(true);
+        settle();
+        const QImage enabled = preview->grab().toImage();
+        preview->setEnabled(false);
+        settle();
+        EXPECT_NE(preview->grab().toImage(), enabled) << theme.toStdString() << ": 预览 looks enabled while disabled";
+    }
+    window->hide();
 }
 
 }  // namespace
