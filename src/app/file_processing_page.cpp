@@ -370,6 +370,23 @@ void MainWindow::_on_files_changed(const QStringList& files) {
     body_style_editor->setEnabled(chk_body_style->isChecked());
 }
 
+void MainWindow::open_paths(const QStringList& arguments) {
+    QStringList paths;
+    bool options_end = false;
+    for (const QString& argument : arguments) {
+        if (!options_end && argument == QStringLiteral("--")) {
+            options_end = true;
+            continue;
+        }
+        if (argument.isEmpty() || (!options_end && argument.startsWith(QLatin1Char('-')))) continue;
+        // A file manager may hand over file:// addresses.
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QFileInfo(path).absoluteFilePath();
+    }
+    if (!paths.isEmpty()) file_area->add_paths(paths);
+}
+
 void MainWindow::_select_output_dir() {
     const QString folder = choose_directory(QStringLiteral("选择输出目录"));
     output_dir = folder;

@@ -141,6 +141,10 @@ public:
     void _on_cancel();
     void _open_file(const QString& path);
     void _open_file_location(const QString& path);
+    // Lists the documents and folders named on the command line (or dropped on the
+    // desktop entry): `arguments` without the program name. Options (starting with "-")
+    // are left out until a "--"; relative paths are taken from the current folder.
+    void open_paths(const QStringList& arguments);
     // True from the start of a run until its end-of-run report was handled.
     bool is_processing() const { return processing_; }
 

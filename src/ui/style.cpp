@@ -3,6 +3,8 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ui {
@@ -489,7 +491,13 @@ QString _image_url(const QString& resource_dir, const char* file) {
 
 QString default_resource_dir() {
     const QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    return base.isEmpty() ? QStringLiteral("resources") : base + QStringLiteral("/resources");
+    if (base.isEmpty()) return QStringLiteral("resources");
+    // Beside the program (a build, a portable folder), else where an installation
+    // into a prefix puts them: <prefix>/bin/fenmarq and <prefix>/share/fenmarq/resources.
+    const QString beside = base + QStringLiteral("/resources");
+    const QString installed = QDir::cleanPath(base + QStringLiteral("/../share/fenmarq/resources"));
+    if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir()) return installed;
+    return beside;
 }
 
 QString get_stylesheet(const QString& resource_dir, const QString& theme) {

@@ -638,3 +638,30 @@ TEST(RunSummary, ALongSummaryScrollsInsideABoxThatFitsTheScreen) {
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
     EXPECT_EQ(box.clickedButton(), close);
 }
+
+// ---- Documents named on the command line ----------------------------------------------------
+
+TEST(CommandLine, FilesAndFoldersGivenAtStartAreListed) {
+    QTemporaryDir dir;
+    const QString a = write_doc(dir, QStringLiteral("a.docx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("章节")));
+    const QString b = testsupport::write_docx(dir, QStringLiteral("章节/b.docx"), apptest::para(QStringLiteral("正文")));
+    const QString dashed = testsupport::write_docx(dir, QStringLiteral("-draft.docx"), apptest::para(QStringLiteral("正文")));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    // Options are not paths; a file manager's file:// address is; "--" ends the options.
+    const QString old_cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    w.open_paths({QStringLiteral("--reverse"), QUrl::fromLocalFile(a).toString(), QStringLiteral("章节"),
+                  QStringLiteral("--"), QStringLiteral("-draft.docx")});
+    QDir::setCurrent(old_cwd);
+    const QStringList listed = w.file_area->get_files();
+    EXPECT_EQ(listed.size(), 3) << listed.join('|').toStdString();
+    EXPECT_TRUE(listed.contains(QFileInfo(a).absoluteFilePath()));
+    EXPECT_TRUE(listed.contains(QFileInfo(b).absoluteFilePath()));
+    EXPECT_TRUE(listed.contains(QFileInfo(dashed).absoluteFilePath()));
+    EXPECT_TRUE(w.btn_execute->isEnabled()) << "the page is ready to run";
+
+    w.open_paths({});
+    EXPECT_EQ(w.file_area->get_files().size(), 3);
+}
