@@ -103,6 +103,30 @@ private:
     QList<QIcon> icons_;
 };
 
+// A label that shows a long path shortened in its middle, whole in its tool tip; the
+// full text is kept in its property "fullText" and shortened again when the label's
+// width changes.
+void elide_middle(QLabel* label) {
+    const QString text = label->property("fullText").toString();
+    const int width = label->contentsRect().width() - 4;
+    label->setText(width > 20 ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, width) : text);
+}
+
+void show_elided(QLabel* label, const QString& text, bool is_path) {
+    label->setProperty("fullText", text);
+    label->setToolTip(is_path ? text : QString());
+    elide_middle(label);
+}
+
+class MiddleElider : public QObject {
+public:
+    explicit MiddleElider(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) elide_middle(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+
 QVBoxLayout* card_layout(QFrame* card, int spacing) {
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -219,8 +243,11 @@ QWidget* MainWindow::_create_output_card() {
     label_output_dir = new QLabel(OUTPUT_BESIDE_SOURCE, card);
     label_output_dir->setObjectName(QStringLiteral("statusLabel"));
     label_output_dir->setProperty("muted", true);
-    label_output_dir->setWordWrap(true);
     label_output_dir->setFixedHeight(42);
+    // A long folder is shortened in the middle, so that its end (the folder's own
+    // name) stays readable; the tool tip holds it whole.
+    new MiddleElider(label_output_dir);
+    show_elided(label_output_dir, OUTPUT_BESIDE_SOURCE, false);
     layout->addWidget(label_output_dir);
     btn_output_dir = new QPushButton(QStringLiteral("选择目录..."), card);
     btn_output_dir->setObjectName(QStringLiteral("btnOutputDir"));
@@ -390,7 +417,8 @@ void MainWindow::open_paths(const QStringList& arguments) {
 void MainWindow::_select_output_dir() {
     const QString folder = choose_directory(QStringLiteral("选择输出目录"));
     output_dir = folder;
-    label_output_dir->setText(folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : folder);
+    show_elided(label_output_dir, folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : QDir::toNativeSeparators(folder),
+                !folder.isEmpty());
 }
 
 // ---- Preview and run ---------------------------------------------------------------------

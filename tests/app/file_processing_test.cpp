@@ -665,3 +665,22 @@ TEST(CommandLine, FilesAndFoldersGivenAtStartAreListed) {
     w.open_paths({});
     EXPECT_EQ(w.file_area->get_files().size(), 3);
 }
+
+TEST(FileProcessingPage, ALongOutputFolderIsShortenedInTheMiddle) {
+    QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("一个非常非常长的输出文件夹名字用来检查路径显示是否会被截断/第二层也很长的文件夹/终稿"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.resize(1100, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    f.directory_answer = folder;
+    QTest::mouseClick(w.btn_output_dir, Qt::LeftButton);
+    EXPECT_EQ(w.output_dir, folder);
+    const QString shown = w.label_output_dir->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("终稿"))) << "the folder's own name stays readable";
+    EXPECT_LE(w.label_output_dir->fontMetrics().horizontalAdvance(shown), w.label_output_dir->width());
+    EXPECT_EQ(w.label_output_dir->toolTip(), QDir::toNativeSeparators(folder));
+}
