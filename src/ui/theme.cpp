@@ -268,6 +268,23 @@ QString _dark_colour(const QString& written, const QString& property, const Them
     const auto is = [&](const ColourClass& cls) {
         return cls.contains(key) || cls.contains(written.toUpper());
     };
+    // Status texts (warning, success, error, the teal badge) in the light theme's dark
+    // shades read poorly on the dark cards; their light shades keep 4.5:1 or more.
+    if (is_color) {
+        static const QMap<QString, QString> STATUS_TEXT = {
+            {QStringLiteral("#B45309"), QStringLiteral("#FBBF24")}, {QStringLiteral("#0F766E"), QStringLiteral("#5EEAD4")},
+            {QStringLiteral("#15803D"), QStringLiteral("#4ADE80")}, {QStringLiteral("#DC2626"), QStringLiteral("#F87171")},
+            {QStringLiteral("#EF4444"), QStringLiteral("#F87171")},
+        };
+        if (const auto it = STATUS_TEXT.constFind(key); it != STATUS_TEXT.cend()) return it.value();
+    }
+    // Their pale backgrounds (the danger hover, the teal badge) become dark tints.
+    if (is_background) {
+        static const QMap<QString, QString> STATUS_BACKGROUNDS = {
+            {QStringLiteral("#FEF2F2"), QStringLiteral("#3B2527")}, {QStringLiteral("#E7F8F5"), QStringLiteral("#1E3733")},
+        };
+        if (const auto it = STATUS_BACKGROUNDS.constFind(key); it != STATUS_BACKGROUNDS.cend()) return it.value();
+    }
     if (is(PRIMARY_COLOURS)) {
         if (is_background) return dark["button_background"];
         if (is_border) return dark["button_border"];

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -349,6 +350,57 @@ TEST_F(LayoutCheck, DisabledControlsLookDisabledAndKeepShowingTheirState) {
         EXPECT_NE(preview->grab().toImage(), enabled) << theme.toStdString() << ": 预览 looks enabled while disabled";
     }
     window->hide();
+}
+
+}  // namespace
+
+namespace {
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    double la = luminance(a), lb = luminance(b);
+    if (la < lb) std::swap(la, lb);
+    return (la + 0.05) / (lb + 0.05);
+}
+
+// Every text colour of the dark sheet (light text on coloured buttons and disabled
+// texts aside) reads on the dark cards and inputs with at least WCAG AA's 4.5:1.
+TEST(DarkTheme, ColouredTextsReadOnTheDarkCards) {
+    const QString sheet = ui::get_stylesheet(QStringLiteral(FENMARQ_SOURCE_DIR "/resources"), QStringLiteral("dark"));
+    const ui::ThemeTable dark = ui::theme_values(QStringLiteral("dark"));
+    const QColor card(dark.value(QStringLiteral("card_background")));
+    const QColor input(dark.value(QStringLiteral("input_background")));
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+    static const QRegularExpression background(QStringLiteral("background(?:-color)?:\\s*(#[0-9A-Fa-f]{6})\\b"));
+    static const QRegularExpression colour(QStringLiteral("(?:^|[;\\s])color:\\s*(#[0-9A-Fa-f]{6}|#[0-9A-Fa-f]{3})\\b"));
+    // The last rule for a selector wins (the dark overlay comes last).
+    QMap<QString, std::pair<QColor, QString>> last;  // selector -> text colour, own background
+    for (auto rules = rule.globalMatch(sheet); rules.hasNext();) {
+        const auto r = rules.next();
+        const QString selector = r.captured(1).trimmed();
+        if (selector.contains(QLatin1String(":disabled")) || selector.contains(QLatin1String(":pressed"))) continue;
+        const auto own_background = background.match(r.captured(2));
+        for (auto colours = colour.globalMatch(r.captured(2)); colours.hasNext();)
+            last[selector] = {QColor(colours.next().captured(1)),
+                              own_background.hasMatch() ? own_background.captured(1) : QString()};
+    }
+    QStringList low;
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        const QString& selector = it.key();
+        const QColor c = it.value().first;
+        if (luminance(c) > 0.85) continue;  // white text stands on a coloured button
+        double worst = std::min(contrast(c, card), contrast(c, input));
+        if (!it.value().second.isEmpty())
+            worst = contrast(c, QColor(it.value().second));
+        else if (selector.contains(QLatin1String("Primary")))  // labels inside the light primary button
+            worst = contrast(c, QColor(dark.value(QStringLiteral("primary_button"))));
+        if (worst < 4.5) low << QStringLiteral("%1 { color: %2 } %3:1").arg(selector, c.name()).arg(worst, 0, 'f', 2);
+    }
+    EXPECT_TRUE(low.isEmpty()) << low.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
