@@ -28,7 +28,15 @@ constexpr int RULE_LABEL_WIDTH = 84;
 constexpr int LABEL_GAP = 12;
 constexpr int MAX_VISIBLE_ITEMS = 6;
 constexpr int COMPACT_POPUP_HEIGHT = 126;
-constexpr int SPIN_WIDTH = 220;
+// Every field of the two-column cards is as wide as the header field (248 px on
+// screen), so that the columns line up. The widths in the styles are of the content:
+// the style adds borders (3 px) and padding (12 px on each side of a drop-down or text
+// field; 12 px and 36 px for the spin box's text and step buttons).
+constexpr int FIELD_CHROME = 27;
+constexpr int SPIN_CHROME = 51;
+constexpr int FIELD_OUTER_WIDTH = 248;
+constexpr int SPIN_WIDTH = FIELD_OUTER_WIDTH - SPIN_CHROME;
+constexpr int FIELD_CONTENT_WIDTH = FIELD_OUTER_WIDTH - FIELD_CHROME;
 
 const QString PANEL_STYLE = QStringLiteral(R"QSS(
 QWidget#headerFooterSettings { background-color: #ffffff; }
@@ -77,6 +85,7 @@ const QString STATUS_STYLE = QStringLiteral(
 
 StyledComboBox* make_combo(const QStringList& items, const QString& current) {
     auto* combo = new StyledComboBox;
+    set_combo_width(combo, FIELD_CONTENT_WIDTH);
     combo->addItems(items);
     combo->setCurrentText(current);
     combo->setMaxVisibleItems(MAX_VISIBLE_ITEMS);
@@ -85,6 +94,7 @@ StyledComboBox* make_combo(const QStringList& items, const QString& current) {
 
 WordSizeComboBox* make_size_combo(double points) {
     auto* combo = new WordSizeComboBox;
+    set_combo_width(combo, FIELD_CONTENT_WIDTH);
     combo->set_value(points);
     combo->setMaxVisibleItems(MAX_VISIBLE_ITEMS);
     return combo;
@@ -383,7 +393,7 @@ QFrame* HeaderFooterSettings::_build_header_card() {
 
     header_edit = new HeaderVariableLineEdit;
     header_edit->setPlaceholderText(QStringLiteral("输入页眉内容"));
-    header_edit->setStyleSheet(box_style("QLineEdit", HEADER_LEFT_FIELD_WIDTH, 12) + FIELD_STATUS_STYLE);
+    header_edit->setStyleSheet(box_style("QLineEdit", FIELD_CONTENT_WIDTH, 12) + FIELD_STATUS_STYLE);
     grid->add_widget(field_row(QStringLiteral("页眉内容:"), header_edit), 0, 0);
 
     header_variable_combo = make_combo(HEADER_VARIABLE_MENU(), QStringLiteral("插入变量"));
@@ -403,19 +413,19 @@ QFrame* HeaderFooterSettings::_build_header_card() {
     grid->add_layout(status_row, 1, 0, 2);
 
     header_font_combo = make_combo(FONT_FAMILIES(), QStringLiteral("宋体"));
-    set_combo_width(header_font_combo, HEADER_LEFT_FIELD_WIDTH);
+    set_combo_width(header_font_combo, FIELD_CONTENT_WIDTH);
     grid->add_widget(field_row(QStringLiteral("字体:"), header_font_combo), 2, 0);
     header_size_combo = make_size_combo(10);
     grid->add_widget(field_row(QStringLiteral("字号:"), header_size_combo), 2, 1);
 
     header_color_combo = make_combo(COLORS(), QStringLiteral("自动"));
-    set_combo_width(header_color_combo, HEADER_LEFT_FIELD_WIDTH);
+    set_combo_width(header_color_combo, FIELD_CONTENT_WIDTH);
     grid->add_widget(field_row(QStringLiteral("颜色:"), header_color_combo), 3, 0);
     header_align_combo = make_combo(ALIGNMENTS(), QStringLiteral("居中"));
     grid->add_widget(field_row(QStringLiteral("对齐方式:"), header_align_combo), 3, 1);
 
     header_border_combo = make_combo(HEADER_BORDER_STYLES(), QStringLiteral("无"));
-    set_combo_width(header_border_combo, HEADER_LEFT_FIELD_WIDTH);
+    set_combo_width(header_border_combo, FIELD_CONTENT_WIDTH);
     grid->add_widget(field_row(QStringLiteral("下边框样式:"), header_border_combo), 4, 0);
     header_margin_spin = make_spin(0, 100, 15, QStringLiteral(" mm"));
     grid->add_widget(field_row(QStringLiteral("距上边距:"), header_margin_spin), 4, 1);

@@ -388,6 +388,8 @@ QTabBar::tab:hover:!selected { background-color: rgba(148, 163, 184, 0.18); }
 )QSS",
 R"QSS(/* ---- Scroll bars ---- */
 QScrollArea { background-color: #ffffff; border: none; }
+/* Pages of the panels' inner tabs are white like every other page. */
+QTabWidget#secondaryTabs QScrollArea > QWidget > QWidget { background-color: #ffffff; }
 QScrollBar:vertical { background-color: transparent; width: 5px; margin: 0px; border: none; }
 QScrollBar:horizontal { background-color: transparent; height: 5px; margin: 0px; border: none; }
 QScrollBar::handle:vertical { background-color: #cbd5e1; border-radius: 3px; min-height: 30px; }

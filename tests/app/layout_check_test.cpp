@@ -404,3 +404,34 @@ TEST(DarkTheme, ColouredTextsReadOnTheDarkCards) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields of the header and footer cards line up: one width for text fields,
+// drop-downs and number boxes alike.
+TEST_F(LayoutCheck, HeaderAndFooterFieldsShareOneWidth) {
+    apptest::WindowFixture fixture(resources_);
+    app::MainWindow* window = fixture.window.get();
+    window->resize(1920, 1080);
+    window->show();
+    window->format_tabs->setCurrentIndex(5);
+    settle();
+    const QSet<QString> fields = {"页眉内容", "字体", "颜色", "下边框样式", "字号", "对齐方式", "距上边距",
+                                  "页码格式", "页码起始值", "页码位置", "页码字体", "页码字号", "应用范围"};
+    QMap<QString, int> widths;
+    for (QWidget* w : window->header_footer_settings->findChildren<QWidget*>()) {
+        if (!ui::is_named_input(w) || !w->isVisible() || !fields.contains(w->accessibleName())) continue;
+        // The rule panels' own compact fields are named alike; only the cards' grids count.
+        if (w->width() < 150) continue;
+        widths.insert(w->accessibleName() + QLatin1Char('@') + QString::number(quintptr(w)), w->width());
+    }
+    ASSERT_GE(widths.size(), 12);
+    QSet<int> distinct(widths.cbegin(), widths.cend());
+    QStringList listed;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) listed << it.key().section('@', 0, 0) + "=" + QString::number(it.value());
+    EXPECT_LE(*std::max_element(distinct.cbegin(), distinct.cend()) - *std::min_element(distinct.cbegin(), distinct.cend()), 1)
+        << listed.join(' ').toStdString();
+    window->hide();
+}
+
+}  // namespace
