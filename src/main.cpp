@@ -68,5 +68,8 @@ int main(int argc, char* argv[]) {
 
     app::MainWindow window(resource_dir);
     window.showMaximized();
+    // "fenmarq FILE… | FOLDER…" (and files dropped on the desktop entry) start with
+    // those documents listed.
+    window.open_paths(QApplication::arguments().mid(1));
     return app.exec();
 }

@@ -10,10 +10,16 @@
 #include "ui/header_footer_settings.h"
 #include "ui/heading_settings.h"
 #include "ui/preview_dialog.h"
+#include "ui/message_text.h"
 #include "ui/toc_settings.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,10 +32,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace app {
@@ -62,6 +70,62 @@ QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
     area->setWidget(panel);
     return area;
 }
+
+// The format tabs show their icons when the six tabs fit with them; on a narrow window
+// the icons go, so that every tab stays in view without scroll arrows.
+class TabIconFitter : public QObject {
+public:
+    explicit TabIconFitter(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
+        tabs->tabBar()->setUsesScrollButtons(false);
+        tabs->tabBar()->setElideMode(Qt::ElideRight);
+        tabs->installEventFilter(this);
+    }
+    void remember_icons() {
+        icons_.clear();
+        for (int i = 0; i < tabs_->count(); ++i) icons_ << tabs_->tabIcon(i);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) _fit();
+        return false;
+    }
+
+private:
+    void _set_icons(bool shown) {
+        for (int i = 0; i < tabs_->count() && i < icons_.size(); ++i) tabs_->setTabIcon(i, shown ? icons_[i] : QIcon());
+    }
+    void _fit() {
+        _set_icons(true);
+        if (tabs_->tabBar()->sizeHint().width() > tabs_->width()) _set_icons(false);
+    }
+
+    QTabWidget* tabs_;
+    QList<QIcon> icons_;
+};
+
+// A label that shows a long path shortened in its middle, whole in its tool tip; the
+// full text is kept in its property "fullText" and shortened again when the label's
+// width changes.
+void elide_middle(QLabel* label) {
+    const QString text = label->property("fullText").toString();
+    const int width = label->contentsRect().width() - 4;
+    label->setText(width > 20 ? label->fontMetrics().elidedText(text, Qt::ElideMiddle, width) : text);
+}
+
+void show_elided(QLabel* label, const QString& text, bool is_path) {
+    label->setProperty("fullText", text);
+    label->setToolTip(is_path ? text : QString());
+    elide_middle(label);
+}
+
+class MiddleElider : public QObject {
+public:
+    explicit MiddleElider(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) elide_middle(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
 
 QVBoxLayout* card_layout(QFrame* card, int spacing) {
     auto* layout = new QVBoxLayout(card);
@@ -179,8 +243,11 @@ QWidget* MainWindow::_create_output_card() {
     label_output_dir = new QLabel(OUTPUT_BESIDE_SOURCE, card);
     label_output_dir->setObjectName(QStringLiteral("statusLabel"));
     label_output_dir->setProperty("muted", true);
-    label_output_dir->setWordWrap(true);
     label_output_dir->setFixedHeight(42);
+    // A long folder is shortened in the middle, so that its end (the folder's own
+    // name) stays readable; the tool tip holds it whole.
+    new MiddleElider(label_output_dir);
+    show_elided(label_output_dir, OUTPUT_BESIDE_SOURCE, false);
     layout->addWidget(label_output_dir);
     btn_output_dir = new QPushButton(QStringLiteral("选择目录..."), card);
     btn_output_dir->setObjectName(QStringLiteral("btnOutputDir"));
@@ -209,10 +276,14 @@ QWidget* MainWindow::_create_format_card() {
     };
     add_tab(scrolled(cover_settings, format_tabs), "cover-format.png", QStringLiteral("封面格式"));
     add_tab(scrolled(heading_settings, format_tabs), "format-heading.png", QStringLiteral("标题格式"));
-    add_tab(body_style_editor, "format-body.png", QStringLiteral("正文格式"));
+    // On a narrow window the editor puts its preview below the form and scrolls.
+    QScrollArea* body_scroll = scrolled(body_style_editor, format_tabs);
+    body_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    add_tab(body_scroll, "format-body.png", QStringLiteral("正文格式"));
     add_tab(scrolled(caption_settings, format_tabs), "format-caption.png", QStringLiteral("题注格式"));
     add_tab(scrolled(toc_settings, format_tabs), "题目格式.png", QStringLiteral("目录格式"));
     add_tab(scrolled(header_footer_settings, format_tabs), "页眉页脚.png", QStringLiteral("页眉页脚"));
+    (new TabIconFitter(format_tabs))->remember_icons();
     layout->addWidget(format_tabs, 1);
 
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -326,10 +397,28 @@ void MainWindow::_on_files_changed(const QStringList& files) {
     body_style_editor->setEnabled(chk_body_style->isChecked());
 }
 
+void MainWindow::open_paths(const QStringList& arguments) {
+    QStringList paths;
+    bool options_end = false;
+    for (const QString& argument : arguments) {
+        if (!options_end && argument == QStringLiteral("--")) {
+            options_end = true;
+            continue;
+        }
+        if (argument.isEmpty() || (!options_end && argument.startsWith(QLatin1Char('-')))) continue;
+        // A file manager may hand over file:// addresses.
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QFileInfo(path).absoluteFilePath();
+    }
+    if (!paths.isEmpty()) file_area->add_paths(paths);
+}
+
 void MainWindow::_select_output_dir() {
     const QString folder = choose_directory(QStringLiteral("选择输出目录"));
     output_dir = folder;
-    label_output_dir->setText(folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : folder);
+    show_elided(label_output_dir, folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : QDir::toNativeSeparators(folder),
+                !folder.isEmpty());
 }
 
 // ---- Preview and run ---------------------------------------------------------------------
@@ -355,10 +444,14 @@ void MainWindow::_on_execute() {
         _message(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("请先导入文档"), QMessageBox::Ok);
         return;
     }
+    // The box says what will happen to the sources as the options stand now.
+    const QString saving = chk_save_new->isChecked() ? QStringLiteral("默认另存为新文件。")
+                                                     : QStringLiteral("处理结果将<b>覆盖原文件</b>。");
     const QString question =
-        QStringLiteral("即将对 <b>%1</b> 个文档应用格式修改。<br><br>处理前会自动备份原文件，默认另存为新文件。"
+        QStringLiteral("即将对 <b>%1</b> 个文档应用格式修改。<br><br>处理前会自动备份原文件，%2"
                        "<br><br>是否继续？")
-            .arg(files.size());
+            .arg(files.size())
+            .arg(saving);
     const int answer = _message(QMessageBox::Question, QStringLiteral("确认执行"), question,
                                 QMessageBox::Yes | QMessageBox::No, Qt::RichText);
     if (answer == QMessageBox::Yes) _start_processing(files);
@@ -394,6 +487,10 @@ void MainWindow::_start_processing(const QStringList& files) {
     }
 
     results.clear();
+    cancelled_ = false;
+    run_files_ = files;
+    done_count_ = 0;
+    file_area->reset_statuses();
     btn_execute->setEnabled(false);
     btn_preview->setEnabled(false);
     btn_cancel->show();
@@ -425,6 +522,7 @@ void MainWindow::_start_processing(const QStringList& files) {
     _release_worker();
     worker = new FormatWorker(files, std::move(job), this);
     connect(worker, &FormatWorker::progress, this, &MainWindow::_on_progress);
+    connect(worker, &FormatWorker::file_done, this, &MainWindow::_on_file_done);
     connect(worker, &FormatWorker::error_occurred, this, &MainWindow::_on_error);
     connect(worker, &FormatWorker::finished, this, &MainWindow::_on_finished);
     processing_ = true;
@@ -443,6 +541,17 @@ void MainWindow::_release_worker() {
 void MainWindow::_on_progress(int current, int total, const QString& file_name) {
     progress_bar->setValue(current);
     label_status->setText(QStringLiteral("处理中 %1/%2：%3").arg(current).arg(total).arg(file_name));
+    if (current >= 1 && current <= run_files_.size()) file_area->set_status(run_files_[current - 1], QStringLiteral("处理中"));
+}
+
+void MainWindow::_on_file_done(const QVariantMap& info) {
+    // The worker takes the files in order, so the n-th report is the n-th file.
+    if (done_count_ >= run_files_.size()) return;
+    const QString& path = run_files_[done_count_++];
+    if (info.value(QStringLiteral("success")).toBool())
+        file_area->set_status(path, QStringLiteral("成功"));
+    else
+        file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("error")).toString());
 }
 
 void MainWindow::_on_error(const QString& text) {
@@ -475,7 +584,10 @@ QString MainWindow::_build_summary() const {
     }
     const int fail_count = static_cast<int>(results.size()) - success_count;
 
-    QString summary = QStringLiteral("<b>处理完成！</b><br><br>");
+    QString summary = cancelled_ ? QStringLiteral("<b>批量处理已取消</b><br><br>已处理 %1 / %2 个文件，其余文件未处理。<br>")
+                                       .arg(results.size())
+                                       .arg(run_files_.size())
+                                 : QStringLiteral("<b>处理完成！</b><br><br>");
     summary += QStringLiteral("✅ 成功：%1 个文件<br>").arg(success_count);
     if (fail_count > 0) summary += QStringLiteral("❌ 失败：%1 个文件<br>").arg(fail_count);
     if (chk_cover->isChecked()) summary += QStringLiteral("封面格式：%1 项<br>").arg(cover_total);
@@ -495,30 +607,59 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     btn_preview->setEnabled(true);
     progress_bar->hide();
 
+    // Every file of the run shows its outcome; those the run never reached say so.
+    QSet<QString> reached;
     int success_count = 0;
     QString first_output;
     for (const core::ProcessResult& result : results) {
+        reached.insert(result.file_path);
+        file_area->set_status(result.file_path, result.success ? QStringLiteral("成功") : QStringLiteral("失败"),
+                              result.success ? QString() : result.error);
         if (!result.success) continue;
         ++success_count;
         if (first_output.isEmpty()) first_output = result.output_path;
     }
-    const QString summary = _build_summary();
-    label_status->setText(
-        QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
+    for (const QString& path : run_files_)
+        if (!reached.contains(path))
+            file_area->set_status(path, QStringLiteral("已跳过"), QStringLiteral("处理已取消，此文件未处理"));
 
-    if (first_output.isEmpty()) {
-        _message(QMessageBox::Information, QStringLiteral("处理完成"), summary, QMessageBox::Ok, Qt::RichText);
+    const QString summary = _build_summary();
+    if (cancelled_) {
+        label_status->setText(QStringLiteral("处理已取消：已处理 %1 / %2 个文件，成功 %3 个。")
+                                  .arg(results.size())
+                                  .arg(run_files_.size())
+                                  .arg(success_count));
+        _show_summary(QStringLiteral("已取消"), summary, first_output);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("处理完成"), summary, QMessageBox::NoButton, this);
+    label_status->setText(
+        QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
+    _show_summary(QStringLiteral("处理完成"), summary, first_output);
+}
+
+void MainWindow::_show_summary(const QString& title, const QString& summary, const QString& first_output) {
+    QMessageBox box(QMessageBox::Information, title, summary, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::RichText);
-    QPushButton* location = box.addButton(QStringLiteral("文件所在位置"), QMessageBox::ActionRole);
-    QPushButton* open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
-    box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
+    QPushButton* location = nullptr;
+    QPushButton* open = nullptr;
+    QAbstractButton* close = nullptr;
+    if (first_output.isEmpty()) {
+        close = box.addButton(QMessageBox::Ok);
+    } else {
+        location = box.addButton(QStringLiteral("文件所在位置"), QMessageBox::ActionRole);
+        open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
+        close = box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
+    }
+    // Esc and the window's close button close the box like "关闭".
+    box.setEscapeButton(close);
+    // A summary of many files scrolls inside a box that fits the screen.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screen_height = screen ? screen->availableGeometry().height() : 768;
+    ui::make_message_text_scroll(box, std::max(200, screen_height * 55 / 100));
     exec_dialog(box);
-    if (box.clickedButton() == location)
+    if (location && box.clickedButton() == location)
         _open_file_location(first_output);
-    else if (box.clickedButton() == open)
+    else if (open && box.clickedButton() == open)
         _open_file(first_output);
 }
 
@@ -527,12 +668,20 @@ void MainWindow::_on_cancel() {
     worker->request_stop();
     // Blocks only until the file in progress is done; the files after it are left.
     worker->wait();
-    label_status->setText(QStringLiteral("处理已取消。"));
+    cancelled_ = true;
     progress_bar->hide();
     btn_cancel->hide();
     btn_execute->setEnabled(true);
     btn_preview->setEnabled(true);
-    _message(QMessageBox::Information, QStringLiteral("已取消"), QStringLiteral("批量处理已取消"), QMessageBox::Ok);
+    label_status->setText(QStringLiteral("处理已取消。"));
+    // The worker's last reports (the file it finished, its end of run) are queued:
+    // handle them now, so that one box says the run was cancelled and what was done.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (processing_) {
+        // No end-of-run report arrived (cannot happen with a worker that ended).
+        processing_ = false;
+        _message(QMessageBox::Information, QStringLiteral("已取消"), QStringLiteral("批量处理已取消"), QMessageBox::Ok);
+    }
 }
 
 // ---- Opening results ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/worker.h"
 #include "features/body_style_batch/dialog.h"
+#include "ui/accessibility.h"
 #include "ui/style.h"
 #include "ui/template_apply.h"
 
@@ -120,6 +121,7 @@ void MainWindow::_setup_ui() {
     setCentralWidget(root);
 
     _sync_format_sections();
+    ui::name_inputs_from_labels(root);
 }
 
 QWidget* MainWindow::_create_navigation() {

@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -140,6 +141,10 @@ public:
     void _on_cancel();
     void _open_file(const QString& path);
     void _open_file_location(const QString& path);
+    // Lists the documents and folders named on the command line (or dropped on the
+    // desktop entry): `arguments` without the program name. Options (starting with "-")
+    // are left out until a "--"; relative paths are taken from the current folder.
+    void open_paths(const QStringList& arguments);
     // True from the start of a run until its end-of-run report was handled.
     bool is_processing() const { return processing_; }
 
@@ -161,6 +166,7 @@ private:
     void _on_heading_toggled(bool checked);
     void _on_caption_toggled(bool checked);
     void _on_progress(int current, int total, const QString& file_name);
+    void _on_file_done(const QVariantMap& info);
     void _on_error(const QString& text);
     void _on_finished(const QList<core::ProcessResult>& run_results);
     void _release_worker();
@@ -171,7 +177,14 @@ private:
     int _message(int icon, const QString& title, const QString& text, int buttons,
                  Qt::TextFormat format = Qt::PlainText);
 
+    // Shows the end-of-run summary: a box that fits the screen (a long summary
+    // scrolls inside it) and closes with Esc.
+    void _show_summary(const QString& title, const QString& summary, const QString& first_output);
+
     bool processing_ = false;
+    bool cancelled_ = false;   // the current run was stopped by the user
+    QStringList run_files_;    // the files of the current run, in order
+    int done_count_ = 0;       // files of the current run reported done
 };
 
 }  // namespace app

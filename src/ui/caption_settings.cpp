@@ -1,5 +1,7 @@
 #include "ui/caption_settings.h"
 
+#include "ui/panel_layout.h"
+
 #include "core/vocabulary.h"
 #include "ui/styled_combo.h"
 #include "ui/word_size_combo.h"
@@ -126,11 +128,15 @@ const QStringList& CaptionSettings::LINE_SPACINGS() {
 // ---- cards and rows --------------------------------------------------------------
 
 CaptionStyleGroup::CaptionStyleGroup(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Its height follows its width (the cards' columns reflow), so it takes the height
+    // the scroll area gives it and keeps its cards at the top.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(12);
-    layout->setAlignment(Qt::AlignTop);
+    // The cards stay at the top: a stretch below them (a top alignment of the whole
+    // layout would hold it to its two-column height when the cards are one column).
+    layout->addStretch(1);
 }
 
 QFrame* CaptionStyleGroup::_make_section_with_enable(const QString& title, const QList<QLayout*>& rows) {
@@ -154,18 +160,15 @@ QFrame* CaptionStyleGroup::_make_section_with_enable(const QString& title, const
     layout->addLayout(title_row);
 
     auto* content = new QWidget(card);
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setAlignment(Qt::AlignTop);
+    // Two columns where they fit, one where they do not.
+    auto* grid = new ReflowLayout(2, 16, 12, content);
+    grid->set_order(ReflowLayout::Order::ColumnMajor);
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows[i]) grid->addLayout(rows[i], i / 2, i % 2);
+        if (rows[i]) grid->add_layout(rows[i], i / 2, i % 2);
     }
     layout->addWidget(content);
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(card);
+    auto* cards = static_cast<QVBoxLayout*>(this->layout());
+    cards->insertWidget(cards->count() - 1, card);
 
     enable_checks_ << enable;
     connect(enable, &QCheckBox::toggled, this, [content](bool checked) {

@@ -68,12 +68,10 @@ QWidget* field_row(const QString& text, std::initializer_list<QWidget*> controls
     return row;
 }
 
-QGridLayout* make_grid(int columns, int column_spacing, int row_spacing) {
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(column_spacing);
-    grid->setVerticalSpacing(row_spacing);
-    for (int column = 0; column < columns; ++column) grid->setColumnStretch(column, 1);
+// A grid that gives up columns when the card is too narrow for them.
+ReflowLayout* make_grid(int columns, int column_spacing, int row_spacing) {
+    auto* grid = new ReflowLayout(columns, column_spacing, row_spacing);
+    grid->set_order(ReflowLayout::Order::ColumnMajor);
     return grid;
 }
 
@@ -170,15 +168,15 @@ TextStyleSection::TextStyleSection(const QString& title, const QVariantMap& defa
     after_spin = make_spacing_spin();
 
     auto* grid = make_grid(2, 28, 12);
-    grid->addWidget(field_row(QStringLiteral("字体:"), {font_combo}), 0, 0);
-    grid->addWidget(field_row(QStringLiteral("对齐:"), {align_combo}), 0, 1);
-    grid->addWidget(field_row(QStringLiteral("字号:"), {size_combo}), 1, 0);
-    grid->addWidget(field_row(QStringLiteral("段前:"), {before_spin}), 1, 1);
-    grid->addWidget(field_row(QStringLiteral("字形:"), {bold_check, italic_check}), 2, 0);
-    grid->addWidget(field_row(QStringLiteral("段后:"), {after_spin}), 2, 1);
+    grid->add_widget(field_row(QStringLiteral("字体:"), {font_combo}), 0, 0);
+    grid->add_widget(field_row(QStringLiteral("对齐:"), {align_combo}), 0, 1);
+    grid->add_widget(field_row(QStringLiteral("字号:"), {size_combo}), 1, 0);
+    grid->add_widget(field_row(QStringLiteral("段前:"), {before_spin}), 1, 1);
+    grid->add_widget(field_row(QStringLiteral("字形:"), {bold_check, italic_check}), 2, 0);
+    grid->add_widget(field_row(QStringLiteral("段后:"), {after_spin}), 2, 1);
     italic_check->setVisible(show_italic_);
     if (show_color_) {
-        grid->addWidget(field_row(QStringLiteral("颜色:"), {color_combo}), 3, 0);
+        grid->add_widget(field_row(QStringLiteral("颜色:"), {color_combo}), 3, 0);
     } else {
         // Kept (and switched with the card) but never shown.
         color_combo->setParent(this);
@@ -276,12 +274,12 @@ QFrame* CoverSettings::_build_global_card() {
     exclude_heading_check = checked_box(QStringLiteral("不应用标题格式"));
     exclude_body_check = checked_box(QStringLiteral("不应用正文格式"));
     auto* grid = make_grid(3, 34, 14);
-    grid->addWidget(enable_check, 0, 0);
-    grid->addWidget(auto_detect_check, 0, 1);
-    grid->addWidget(exclude_header_footer_check, 0, 2);
-    grid->addWidget(exclude_toc_check, 1, 0);
-    grid->addWidget(exclude_heading_check, 1, 1);
-    grid->addWidget(exclude_body_check, 1, 2);
+    grid->add_widget(enable_check, 0, 0);
+    grid->add_widget(auto_detect_check, 0, 1);
+    grid->add_widget(exclude_header_footer_check, 0, 2);
+    grid->add_widget(exclude_toc_check, 1, 0);
+    grid->add_widget(exclude_heading_check, 1, 1);
+    grid->add_widget(exclude_body_check, 1, 2);
     body->addLayout(grid);
     return card;
 }
@@ -296,11 +294,11 @@ QFrame* CoverSettings::_build_page_card() {
     right_margin_spin = make_margin_spin();
     layout_combo = make_combo(LAYOUTS());
     auto* grid = make_grid(2, 28, 12);
-    grid->addWidget(field_row(QStringLiteral("上边距:"), {top_margin_spin}), 0, 0);
-    grid->addWidget(field_row(QStringLiteral("左边距:"), {left_margin_spin}), 0, 1);
-    grid->addWidget(field_row(QStringLiteral("下边距:"), {bottom_margin_spin}), 1, 0);
-    grid->addWidget(field_row(QStringLiteral("右边距:"), {right_margin_spin}), 1, 1);
-    grid->addWidget(field_row(QStringLiteral("版式:"), {layout_combo}), 2, 0);
+    grid->add_widget(field_row(QStringLiteral("上边距:"), {top_margin_spin}), 0, 0);
+    grid->add_widget(field_row(QStringLiteral("左边距:"), {left_margin_spin}), 0, 1);
+    grid->add_widget(field_row(QStringLiteral("下边距:"), {bottom_margin_spin}), 1, 0);
+    grid->add_widget(field_row(QStringLiteral("右边距:"), {right_margin_spin}), 1, 1);
+    grid->add_widget(field_row(QStringLiteral("版式:"), {layout_combo}), 2, 0);
     body->addLayout(grid);
     return card;
 }

@@ -227,6 +227,19 @@ void FileArea::_append_row(const QString& path) {
     }
 }
 
+void FileArea::set_status(const QString& path, const QString& status, const QString& detail) {
+    const int row = static_cast<int>(file_paths.indexOf(path));
+    if (row < 0 || row >= file_list->rowCount()) return;
+    QTableWidgetItem* item = file_list->item(row, 2);
+    if (!item) return;
+    item->setText(status);
+    item->setToolTip(detail.isEmpty() ? path : detail);
+}
+
+void FileArea::reset_statuses() {
+    for (const QString& path : file_paths) set_status(path, QStringLiteral("待处理"));
+}
+
 void FileArea::_update_stats() {
     const qsizetype count = file_paths.size();
     empty_label->setVisible(count == 0);

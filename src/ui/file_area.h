@@ -25,6 +25,14 @@ public:
 
     // A copy of the listed document paths, in order.
     QStringList get_files() const;
+    // Adds files and folders as a drop would (paths given on the command line).
+    void add_paths(const QStringList& paths) { _add_paths(paths); }
+    // Shows a file's outcome in its "状态" cell ("待处理", "处理中", "成功", "失败",
+    // "已跳过"); `detail` becomes the cell's tool tip (the error of a failed file),
+    // the path when empty. Unknown paths are ignored.
+    void set_status(const QString& path, const QString& status, const QString& detail = {});
+    // Every listed file back to "待处理".
+    void reset_statuses();
 
 signals:
     // The whole list after every addition attempt (even when nothing was added), and

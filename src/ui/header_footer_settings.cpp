@@ -28,7 +28,15 @@ constexpr int RULE_LABEL_WIDTH = 84;
 constexpr int LABEL_GAP = 12;
 constexpr int MAX_VISIBLE_ITEMS = 6;
 constexpr int COMPACT_POPUP_HEIGHT = 126;
-constexpr int SPIN_WIDTH = 220;
+// Every field of the two-column cards is as wide as the header field (248 px on
+// screen), so that the columns line up. The widths in the styles are of the content:
+// the style adds borders (3 px) and padding (12 px on each side of a drop-down or text
+// field; 12 px and 36 px for the spin box's text and step buttons).
+constexpr int FIELD_CHROME = 27;
+constexpr int SPIN_CHROME = 51;
+constexpr int FIELD_OUTER_WIDTH = 248;
+constexpr int SPIN_WIDTH = FIELD_OUTER_WIDTH - SPIN_CHROME;
+constexpr int FIELD_CONTENT_WIDTH = FIELD_OUTER_WIDTH - FIELD_CHROME;
 
 const QString PANEL_STYLE = QStringLiteral(R"QSS(
 QWidget#headerFooterSettings { background-color: #ffffff; }
@@ -77,6 +85,7 @@ const QString STATUS_STYLE = QStringLiteral(
 
 StyledComboBox* make_combo(const QStringList& items, const QString& current) {
     auto* combo = new StyledComboBox;
+    set_combo_width(combo, FIELD_CONTENT_WIDTH);
     combo->addItems(items);
     combo->setCurrentText(current);
     combo->setMaxVisibleItems(MAX_VISIBLE_ITEMS);
@@ -85,6 +94,7 @@ StyledComboBox* make_combo(const QStringList& items, const QString& current) {
 
 WordSizeComboBox* make_size_combo(double points) {
     auto* combo = new WordSizeComboBox;
+    set_combo_width(combo, FIELD_CONTENT_WIDTH);
     combo->set_value(points);
     combo->setMaxVisibleItems(MAX_VISIBLE_ITEMS);
     return combo;
@@ -121,15 +131,8 @@ QWidget* field_row(const QString& text, QWidget* control, int label_width = LABE
     return row;
 }
 
-QGridLayout* make_grid() {
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(28);
-    grid->setVerticalSpacing(14);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    return grid;
-}
+// Two columns where they fit, one where they do not.
+ReflowLayout* make_grid() { return new ReflowLayout(2, 28, 14); }
 
 // A card with its bold title; with `enable_check` the title row ends in a "启用" box.
 QFrame* make_card(const QString& title, QVBoxLayout** body, QCheckBox** enable_check = nullptr) {
@@ -374,10 +377,10 @@ QFrame* HeaderFooterSettings::_build_global_card() {
     checks->addWidget(first_page_check);
     checks->addWidget(odd_even_check);
     checks->addStretch(1);
-    grid->addLayout(checks, 0, 0, 1, 2);
+    grid->add_layout(checks, 0, 0, 2);
 
     apply_range_combo = make_combo(APPLY_RANGES(), QStringLiteral("整篇文档"));
-    grid->addWidget(field_row(QStringLiteral("应用范围:"), apply_range_combo, LABEL_WIDTH, &apply_range_label_),
+    grid->add_widget(field_row(QStringLiteral("应用范围:"), apply_range_combo, LABEL_WIDTH, &apply_range_label_),
                     1, 0);
     body->addLayout(grid);
     return card;
@@ -390,15 +393,15 @@ QFrame* HeaderFooterSettings::_build_header_card() {
 
     header_edit = new HeaderVariableLineEdit;
     header_edit->setPlaceholderText(QStringLiteral("输入页眉内容"));
-    header_edit->setStyleSheet(box_style("QLineEdit", HEADER_LEFT_FIELD_WIDTH, 12) + FIELD_STATUS_STYLE);
-    grid->addWidget(field_row(QStringLiteral("页眉内容:"), header_edit), 0, 0);
+    header_edit->setStyleSheet(box_style("QLineEdit", FIELD_CONTENT_WIDTH, 12) + FIELD_STATUS_STYLE);
+    grid->add_widget(field_row(QStringLiteral("页眉内容:"), header_edit), 0, 0);
 
     header_variable_combo = make_combo(HEADER_VARIABLE_MENU(), QStringLiteral("插入变量"));
     header_variable_combo->setObjectName(QStringLiteral("headerVariableCombo"));
     set_combo_width(header_variable_combo, 160);
     for (const QString& variable : HEADER_STANDARD_VARIABLES())
         header_variable_combo->setItemData(header_variable_combo->findText(variable), variable);
-    grid->addWidget(header_variable_combo, 0, 1, Qt::AlignLeft);
+    grid->add_widget(header_variable_combo, 0, 1);
 
     header_status_label = new QLabel;
     header_status_label->setObjectName(QStringLiteral("headerVariableStatus"));
@@ -407,25 +410,25 @@ QFrame* HeaderFooterSettings::_build_header_card() {
     auto* status_row = new QHBoxLayout;
     status_row->setContentsMargins(LABEL_WIDTH + LABEL_GAP, 0, 0, 0);
     status_row->addWidget(header_status_label);
-    grid->addLayout(status_row, 1, 0, 1, 2);
+    grid->add_layout(status_row, 1, 0, 2);
 
     header_font_combo = make_combo(FONT_FAMILIES(), QStringLiteral("宋体"));
-    set_combo_width(header_font_combo, HEADER_LEFT_FIELD_WIDTH);
-    grid->addWidget(field_row(QStringLiteral("字体:"), header_font_combo), 2, 0);
+    set_combo_width(header_font_combo, FIELD_CONTENT_WIDTH);
+    grid->add_widget(field_row(QStringLiteral("字体:"), header_font_combo), 2, 0);
     header_size_combo = make_size_combo(10);
-    grid->addWidget(field_row(QStringLiteral("字号:"), header_size_combo), 2, 1);
+    grid->add_widget(field_row(QStringLiteral("字号:"), header_size_combo), 2, 1);
 
     header_color_combo = make_combo(COLORS(), QStringLiteral("自动"));
-    set_combo_width(header_color_combo, HEADER_LEFT_FIELD_WIDTH);
-    grid->addWidget(field_row(QStringLiteral("颜色:"), header_color_combo), 3, 0);
+    set_combo_width(header_color_combo, FIELD_CONTENT_WIDTH);
+    grid->add_widget(field_row(QStringLiteral("颜色:"), header_color_combo), 3, 0);
     header_align_combo = make_combo(ALIGNMENTS(), QStringLiteral("居中"));
-    grid->addWidget(field_row(QStringLiteral("对齐方式:"), header_align_combo), 3, 1);
+    grid->add_widget(field_row(QStringLiteral("对齐方式:"), header_align_combo), 3, 1);
 
     header_border_combo = make_combo(HEADER_BORDER_STYLES(), QStringLiteral("无"));
-    set_combo_width(header_border_combo, HEADER_LEFT_FIELD_WIDTH);
-    grid->addWidget(field_row(QStringLiteral("下边框样式:"), header_border_combo), 4, 0);
+    set_combo_width(header_border_combo, FIELD_CONTENT_WIDTH);
+    grid->add_widget(field_row(QStringLiteral("下边框样式:"), header_border_combo), 4, 0);
     header_margin_spin = make_spin(0, 100, 15, QStringLiteral(" mm"));
-    grid->addWidget(field_row(QStringLiteral("距上边距:"), header_margin_spin), 4, 1);
+    grid->add_widget(field_row(QStringLiteral("距上边距:"), header_margin_spin), 4, 1);
 
     auto* styles = new QHBoxLayout;
     styles->setContentsMargins(LABEL_WIDTH + LABEL_GAP, 0, 0, 0);
@@ -435,7 +438,7 @@ QFrame* HeaderFooterSettings::_build_header_card() {
     styles->addWidget(header_bold_check);
     styles->addWidget(header_italic_check);
     styles->addStretch(1);
-    grid->addLayout(styles, 5, 0, 1, 2);
+    grid->add_layout(styles, 5, 0, 2);
 
     body->addLayout(grid);
     return card;
@@ -447,17 +450,17 @@ QFrame* HeaderFooterSettings::_build_footer_card() {
     auto* grid = make_grid();
 
     footer_format_combo = make_combo(PAGE_NUM_FORMATS(), QStringLiteral("阿拉伯数字"));
-    grid->addWidget(field_row(QStringLiteral("页码格式:"), footer_format_combo), 0, 0);
+    grid->add_widget(field_row(QStringLiteral("页码格式:"), footer_format_combo), 0, 0);
     footer_start_spin = make_spin(1, 9999, 1);
-    grid->addWidget(field_row(QStringLiteral("页码起始值:"), footer_start_spin), 0, 1);
+    grid->add_widget(field_row(QStringLiteral("页码起始值:"), footer_start_spin), 0, 1);
 
     footer_position_combo = make_combo(PAGE_NUM_POSITIONS(), QStringLiteral("居中"));
-    grid->addWidget(field_row(QStringLiteral("页码位置:"), footer_position_combo), 1, 0);
+    grid->add_widget(field_row(QStringLiteral("页码位置:"), footer_position_combo), 1, 0);
     footer_font_combo = make_combo(FONT_FAMILIES(), QStringLiteral("宋体"));
-    grid->addWidget(field_row(QStringLiteral("页码字体:"), footer_font_combo), 1, 1);
+    grid->add_widget(field_row(QStringLiteral("页码字体:"), footer_font_combo), 1, 1);
 
     footer_size_combo = make_size_combo(10);
-    grid->addWidget(field_row(QStringLiteral("页码字号:"), footer_size_combo), 2, 0);
+    grid->add_widget(field_row(QStringLiteral("页码字号:"), footer_size_combo), 2, 0);
 
     footer_note_edit = new QPlainTextEdit;
     footer_note_edit->setPlaceholderText(QStringLiteral("输入页脚备注内容"));
@@ -473,7 +476,7 @@ QFrame* HeaderFooterSettings::_build_footer_card() {
     auto* note_label = field_label(QStringLiteral("页脚备注:"), LABEL_WIDTH);
     note_row->addWidget(note_label, 0, Qt::AlignTop);
     note_row->addWidget(footer_note_edit, 1);
-    grid->addLayout(note_row, 3, 0, 1, 2);
+    grid->add_layout(note_row, 3, 0, 2);
 
     body->addLayout(grid);
     return card;
@@ -527,10 +530,10 @@ QFrame* HeaderFooterSettings::_build_rule_panel(const QString& title, RulePanel&
 QFrame* HeaderFooterSettings::_build_rules_card() {
     QVBoxLayout* body = nullptr;
     QFrame* card = make_card(QStringLiteral("4. 分节页码规则"), &body, &rules_enable_check);
-    auto* panels = new QHBoxLayout;
-    panels->setSpacing(20);
-    panels->addWidget(_build_rule_panel(QStringLiteral("前置部分页码"), preface_rule, PREFACE_APPLY_RANGES()));
-    panels->addWidget(_build_rule_panel(QStringLiteral("正文部分页码"), body_rule, BODY_APPLY_RANGES()));
+    // Side by side where they fit, one below the other where they do not.
+    auto* panels = new ReflowLayout(2, 20, 16);
+    panels->add_widget(_build_rule_panel(QStringLiteral("前置部分页码"), preface_rule, PREFACE_APPLY_RANGES()), 0, 0);
+    panels->add_widget(_build_rule_panel(QStringLiteral("正文部分页码"), body_rule, BODY_APPLY_RANGES()), 0, 1);
     select_text(preface_rule.format_combo, QStringLiteral("罗马数字（大写）"), {});
     select_text(body_rule.format_combo, QStringLiteral("阿拉伯数字"), {});
     body->addLayout(panels);

@@ -1,6 +1,7 @@
 #include "ui/heading_settings.h"
 
 #include "core/vocabulary.h"
+#include "ui/panel_layout.h"
 #include "ui/styled_combo.h"
 #include "ui/unit_value_input.h"
 #include "ui/word_size_combo.h"
@@ -94,21 +95,18 @@ HeadingStyleGroup::HeadingStyleGroup(const QString& title, QWidget* parent) : QW
     set_fixed_combo_width(line_spacing_combo_, HeadingSettings::RIGHT_CONTROL_WIDTH);
     line_spacing_combo_->setCurrentText(DEFAULT_LINE_SPACING);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setAlignment(Qt::AlignTop);
-    grid->addLayout(_make_row(QStringLiteral("字体:"), font_combo_), 0, 0);
-    grid->addLayout(_make_row(QStringLiteral("字号:"), size_combo_), 1, 0);
-    grid->addLayout(_make_row(QStringLiteral("颜色:"), color_combo_), 2, 0);
-    grid->addWidget(bold_check_, 3, 0);
-    grid->addWidget(italic_check_, 4, 0);
-    grid->addLayout(_make_row(QStringLiteral("对齐:"), align_combo_), 0, 1);
-    grid->addLayout(_make_row(QStringLiteral("段前:"), space_before_), 1, 1);
-    grid->addLayout(_make_row(QStringLiteral("段后:"), space_after_), 2, 1);
-    grid->addLayout(_make_row(QStringLiteral("行距:"), line_spacing_combo_), 3, 1);
+    // Two columns where they fit, one below the other where they do not.
+    auto* grid = new ReflowLayout(2, 16, 12);
+    grid->set_order(ReflowLayout::Order::ColumnMajor);
+    grid->add_layout(_make_row(QStringLiteral("字体:"), font_combo_), 0, 0);
+    grid->add_layout(_make_row(QStringLiteral("字号:"), size_combo_), 1, 0);
+    grid->add_layout(_make_row(QStringLiteral("颜色:"), color_combo_), 2, 0);
+    grid->add_widget(bold_check_, 3, 0);
+    grid->add_widget(italic_check_, 4, 0);
+    grid->add_layout(_make_row(QStringLiteral("对齐:"), align_combo_), 0, 1);
+    grid->add_layout(_make_row(QStringLiteral("段前:"), space_before_), 1, 1);
+    grid->add_layout(_make_row(QStringLiteral("段后:"), space_after_), 2, 1);
+    grid->add_layout(_make_row(QStringLiteral("行距:"), line_spacing_combo_), 3, 1);
     layout->addLayout(grid);
     switched_ << bold_check_ << italic_check_;
 

@@ -1,5 +1,7 @@
 #include "ui/preview_dialog.h"
 
+#include "ui/theme.h"
+
 #include "docx/document.h"
 #include "docx/errors.h"
 
@@ -148,6 +150,12 @@ void PreviewDialog::_build_ui() {
                                       QStringLiteral("当前内容"), QStringLiteral("操作")});
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     table->horizontalHeader()->setStretchLastSection(true);
+    // A long file name is shortened in its middle (the full path is the tool tip),
+    // never wrapped or cut at its end.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setColumnWidth(0, 220);
+    table->setColumnWidth(1, 72);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setAlternatingRowColors(true);
     table->verticalHeader()->setVisible(false);
@@ -229,7 +237,12 @@ void PreviewDialog::_refresh() {
         QTableWidgetItem* file = _cell(_short_name(path));
         file->setToolTip(path);
         QTableWidgetItem* kind = _cell(type);
-        kind->setForeground(QBrush(type == HEADING_TYPE ? QColor(Qt::darkBlue) : QColor(Qt::darkGreen)));
+        // Dark blue and dark green on the light table; on the dark one their light
+        // counterparts, which keep the contrast above 4.5:1.
+        const bool dark = current_theme() == QLatin1String("dark");
+        const QColor heading_colour = dark ? QColor(0x9C, 0xCB, 0xFF) : QColor(Qt::darkBlue);
+        const QColor caption_colour = dark ? QColor(0x86, 0xEF, 0xAC) : QColor(Qt::darkGreen);
+        kind->setForeground(QBrush(type == HEADING_TYPE ? heading_colour : caption_colour));
         table->setItem(row, 0, file);
         table->setItem(row, 1, kind);
         table->setItem(row, 2, _cell(_first_chars(text, MAX_TEXT_CHARS)));

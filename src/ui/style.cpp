@@ -3,6 +3,8 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ui {
@@ -348,6 +350,8 @@ QCheckBox::indicator:hover { border-color: #1d4ed8; }
 QCheckBox::indicator:checked { image: @CHECKMARK@; }
 QCheckBox::indicator:checked:hover { image: @CHECKMARK_HOVER@; border-color: #1d4ed8; }
 QCheckBox::indicator:disabled { border-color: #d1d5db; background-color: #f3f4f6; image: none; }
+/* A disabled box keeps showing whether it is ticked, in grey. */
+QCheckBox::indicator:checked:disabled { image: @CHECKMARK_DISABLED@; }
 QCheckBox:disabled { color: #9ca3af; }
 )QSS",
 R"QSS(/* ---- Progress bars ---- */
@@ -384,6 +388,8 @@ QTabBar::tab:hover:!selected { background-color: rgba(148, 163, 184, 0.18); }
 )QSS",
 R"QSS(/* ---- Scroll bars ---- */
 QScrollArea { background-color: #ffffff; border: none; }
+/* Pages of the panels' inner tabs are white like every other page. */
+QTabWidget#secondaryTabs QScrollArea > QWidget > QWidget { background-color: #ffffff; }
 QScrollBar:vertical { background-color: transparent; width: 5px; margin: 0px; border: none; }
 QScrollBar:horizontal { background-color: transparent; height: 5px; margin: 0px; border: none; }
 QScrollBar::handle:vertical { background-color: #cbd5e1; border-radius: 3px; min-height: 30px; }
@@ -487,7 +493,13 @@ QString _image_url(const QString& resource_dir, const char* file) {
 
 QString default_resource_dir() {
     const QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    return base.isEmpty() ? QStringLiteral("resources") : base + QStringLiteral("/resources");
+    if (base.isEmpty()) return QStringLiteral("resources");
+    // Beside the program (a build, a portable folder), else where an installation
+    // into a prefix puts them: <prefix>/bin/fenmarq and <prefix>/share/fenmarq/resources.
+    const QString beside = base + QStringLiteral("/resources");
+    const QString installed = QDir::cleanPath(base + QStringLiteral("/../share/fenmarq/resources"));
+    if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir()) return installed;
+    return beside;
 }
 
 QString get_stylesheet(const QString& resource_dir, const QString& theme) {
@@ -499,6 +511,7 @@ QString get_stylesheet(const QString& resource_dir, const QString& theme) {
     sheet.replace(QLatin1String("@CHECKMARK@"), _image_url(dir, dark ? "checkmark-dark.svg" : "checkmark.png"));
     sheet.replace(QLatin1String("@CHECKMARK_HOVER@"),
                   _image_url(dir, dark ? "checkmark-dark.svg" : "checkmark_hover.png"));
+    sheet.replace(QLatin1String("@CHECKMARK_DISABLED@"), _image_url(dir, dark ? "checkmark-disabled-dark.svg" : "checkmark-disabled.svg"));
     sheet.replace(QLatin1String("@ARROW_UP@"), _image_url(dir, dark ? "arrow-up-dark.svg" : "arrow-up.svg"));
     sheet.replace(QLatin1String("@ARROW_DOWN@"), _image_url(dir, dark ? "arrow-down-dark.svg" : "arrow-down.svg"));
     if (!dark) return sheet;

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QLayout>
 #include <QListView>
 
 namespace ui {
@@ -14,7 +15,14 @@ QString list_view_style(int padding) {
                " padding: %1px; margin: 0px; outline: 0; }"
                "QListView::item { padding: 8px 12px; border-radius: 8px; margin: 4px; }"
                "QListView::item:selected { background-color: #edf5ff; color: #2563eb; }"
-               "QListView::item:hover:!selected { background-color: #f8fafc; }")
+               "QListView::item:hover:!selected { background-color: #f8fafc; }"
+               // Items that cannot be chosen look so.
+               "QListView::item:disabled { color: #9ca3af; background-color: transparent; }"
+               // A long list shows where it stands.
+               "QScrollBar:vertical { background-color: transparent; width: 6px; margin: 2px 0px; border: none; }"
+               "QScrollBar::handle:vertical { background-color: #cbd5e1; border-radius: 3px; min-height: 24px; }"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
         .arg(padding);
 }
 
@@ -53,6 +61,9 @@ void StyledComboBox::showPopup() {
             .arg(QLatin1String(popup->metaObject()->className()))));
     view()->setStyleSheet(themed_stylesheet(list_view_style(6)));
     popup->setFixedSize(width(), popup_height());
+    // The list takes the pop-up's new size now, so that its scroll bar lies inside it.
+    if (popup->layout()) popup->layout()->activate();
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     popup->move(mapToGlobal(QPoint(0, height() + 4)));
 }
 

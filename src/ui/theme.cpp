@@ -86,6 +86,7 @@ QMenu#themeMenu { background-color: {card_background}; color: {text_primary}; bo
 QMenu#themeMenu::item:selected { background-color: {selected_background}; color: {primary}; }
 QCheckBox::indicator { background-color: {input_background}; border-color: #6E879F; }
 QCheckBox::indicator:checked, QCheckBox::indicator:checked:hover { background-color: {input_background}; border-color: {primary}; }
+QCheckBox::indicator:disabled, QCheckBox::indicator:checked:disabled { background-color: {content_background}; border-color: {border}; }
 QPushButton { background-color: {button_background}; color: {text_primary}; border: 1px solid {button_border}; }
 QPushButton:hover { background-color: {button_hover}; border-color: #5A5E67; }
 QPushButton:pressed { background-color: #24262A; }
@@ -102,6 +103,7 @@ QLabel#mergeNote, QLabel#templateTableHeader { background-color: {input_backgrou
 QProgressBar { background-color: #373A41; color: {text_secondary}; }
 QLabel#templateInfoTitle, QLabel#templateBlockTitle { color: {text_primary}; }
 QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles, QPushButton#btnOutputDir, QPushButton#btnPreview, QPushButton#mergeOutlineButton, QPushButton#mergePreviewButton, QPushButton#mergeResetButton, QPushButton#templateOutlineButton, QPushButton#templateApplySecondary { background-color: {button_background}; color: {text_primary}; border-color: {button_border}; }
+QPushButton#btnAddFiles:disabled, QPushButton#btnAddFolder:disabled, QPushButton#btnClearFiles:disabled, QPushButton#btnOutputDir:disabled, QPushButton#btnPreview:disabled, QPushButton#mergeOutlineButton:disabled, QPushButton#mergePreviewButton:disabled, QPushButton#mergeResetButton:disabled, QPushButton#templateOutlineButton:disabled, QPushButton#templateApplySecondary:disabled { background-color: {content_background}; color: {text_disabled}; border-color: {border}; }
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background-color: {scrollbar}; }
 QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { background-color: {scrollbar_hover}; }
 QToolTip { background-color: {input_background}; color: {text_primary}; border: 1px solid {border}; }
@@ -266,6 +268,23 @@ QString _dark_colour(const QString& written, const QString& property, const Them
     const auto is = [&](const ColourClass& cls) {
         return cls.contains(key) || cls.contains(written.toUpper());
     };
+    // Status texts (warning, success, error, the teal badge) in the light theme's dark
+    // shades read poorly on the dark cards; their light shades keep 4.5:1 or more.
+    if (is_color) {
+        static const QMap<QString, QString> STATUS_TEXT = {
+            {QStringLiteral("#B45309"), QStringLiteral("#FBBF24")}, {QStringLiteral("#0F766E"), QStringLiteral("#5EEAD4")},
+            {QStringLiteral("#15803D"), QStringLiteral("#4ADE80")}, {QStringLiteral("#DC2626"), QStringLiteral("#F87171")},
+            {QStringLiteral("#EF4444"), QStringLiteral("#F87171")},
+        };
+        if (const auto it = STATUS_TEXT.constFind(key); it != STATUS_TEXT.cend()) return it.value();
+    }
+    // Their pale backgrounds (the danger hover, the teal badge) become dark tints.
+    if (is_background) {
+        static const QMap<QString, QString> STATUS_BACKGROUNDS = {
+            {QStringLiteral("#FEF2F2"), QStringLiteral("#3B2527")}, {QStringLiteral("#E7F8F5"), QStringLiteral("#1E3733")},
+        };
+        if (const auto it = STATUS_BACKGROUNDS.constFind(key); it != STATUS_BACKGROUNDS.cend()) return it.value();
+    }
     if (is(PRIMARY_COLOURS)) {
         if (is_background) return dark["button_background"];
         if (is_border) return dark["button_border"];

@@ -34,6 +34,9 @@ constexpr int TITLE_ALIGN_WIDTH = 180;
 constexpr int UNIT_SPIN_WIDTH = 104;
 constexpr int UNIT_COMBO_WIDTH = 50;
 constexpr int UNIT_PART_GAP = 16;
+// What the boxes' style adds around their text: borders, padding and the step buttons.
+constexpr int UNIT_SPIN_CHROME = 56;
+constexpr int UNIT_COMBO_CHROME = 18;
 
 // Default lengths in millimetres: 0.5 line at 4.23 mm per line, 1 character.
 constexpr double DEFAULT_SPACING_MM = 2.115;
@@ -83,8 +86,8 @@ UnitValueInput* make_unit_input(const QStringList& units, const QString& unit, d
     auto* input = new UnitValueInput(units, unit, mm, false, width, TocSettings::TOC_UNIT_RATIO);
     input->value_spin()->setObjectName(QStringLiteral("tocUnitValueSpin"));
     input->unit_combo()->setObjectName(QStringLiteral("tocUnitValueCombo"));
-    input->value_spin()->setStyleSheet(UNIT_SPIN_STYLE.arg(box_size_style(UNIT_SPIN_WIDTH)));
-    input->unit_combo()->setStyleSheet(UNIT_COMBO_STYLE.arg(box_size_style(UNIT_COMBO_WIDTH)));
+    input->value_spin()->setStyleSheet(UNIT_SPIN_STYLE.arg(box_size_style(UNIT_SPIN_WIDTH - UNIT_SPIN_CHROME)));
+    input->unit_combo()->setStyleSheet(UNIT_COMBO_STYLE.arg(box_size_style(UNIT_COMBO_WIDTH - UNIT_COMBO_CHROME)));
     if (input->layout()) input->layout()->setSpacing(UNIT_PART_GAP);
     return input;
 }
@@ -106,13 +109,6 @@ QWidget* field_row(const QString& text, int label_width, std::initializer_list<Q
     for (QWidget* control : controls) layout->addWidget(control);
     layout->addStretch(1);
     return row;
-}
-
-QFrame* separator() {
-    auto* line = new QFrame;
-    line->setObjectName(QStringLiteral("tocSeparator"));
-    line->setFixedWidth(1);
-    return line;
 }
 
 QLabel* titled(const QString& text, const char* object_name) {
@@ -259,14 +255,13 @@ TocLevelSettings::TocLevelSettings(const QString& level_name, QWidget* parent)
     special_layout->addWidget(field_row(QStringLiteral("编码与文字间距:"), 112, {number_spacing_input}));
     special_layout->addStretch(1);
 
-    auto* layout = new QHBoxLayout(this);
+    // Three columns side by side where they fit, fewer where they do not.
+    auto* layout = new ReflowLayout(3, 20, 20, this);
     layout->setContentsMargins(4, 16, 4, 8);
-    layout->setSpacing(20);
-    layout->addWidget(text_column, 4);
-    layout->addWidget(separator());
-    layout->addWidget(paragraph_column, 4);
-    layout->addWidget(separator());
-    layout->addWidget(special_column, 5);
+    layout->add_widget(text_column, 0, 0);
+    layout->add_widget(paragraph_column, 0, 1);
+    layout->add_widget(special_column, 0, 2);
+    paint_column_separators(this, layout);
 }
 
 QVariantMap TocLevelSettings::get_config() const {
@@ -389,14 +384,11 @@ QWidget* TocSettings::_build_global_frame() {
     right->addWidget(title_align_row);
     right->addStretch(1);
 
-    auto* grid = new QGridLayout(frame);
+    auto* grid = new ReflowLayout(2, 24, 16, frame);
     grid->setContentsMargins(20, 16, 20, 16);
-    grid->setHorizontalSpacing(24);
-    grid->addLayout(left, 0, 0);
-    grid->addWidget(separator(), 0, 1);
-    grid->addLayout(right, 0, 2);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(2, 1);
+    grid->add_layout(left, 0, 0);
+    grid->add_layout(right, 0, 1);
+    paint_column_separators(frame, grid);
 
     controlled_widgets_ = {rule_button, level_row, page_row, align_row, heading, font_row, size_row,
                            title_align_row};
@@ -431,6 +423,8 @@ void TocSettings::_sync_level_tabs() {
     level_tabs->clear();
     const int count = _selected_level_count();
     for (int i = 0; i < count; ++i) level_tabs->addTab(level_pages[i], QStringLiteral("目录%1级").arg(i + 1));
+    // The pages of the levels not shown stay hidden (they would lie over the card).
+    for (int i = count; i < static_cast<int>(level_pages.size()); ++i) level_pages[i]->hide();
     level_tabs->setCurrentIndex(std::clamp(current, 0, count - 1));
 }
 

@@ -8,6 +8,7 @@
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
 #include "ui/heading_settings.h"
+#include "ui/message_text.h"
 #include "ui/preview_dialog.h"
 #include "ui/toc_settings.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -294,12 +296,24 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     QList<int> bar_values;
     QStringList statuses;
     QObject::connect(w.progress_bar, &QProgressBar::valueChanged, [&](int v) { bar_values << v; });
+    QString escape_text;
     f.answer = [&](QMessageBox& box) -> QAbstractButton* {
         statuses << w.label_status->text();
         if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+        if (box.escapeButton()) escape_text = box.escapeButton()->text();
         return button_text(box, QStringLiteral("关闭"));
     };
     f.run_batch();
+    EXPECT_EQ(escape_text, QStringLiteral("关闭")) << "Esc closes the summary";
+
+    // The file list shows each file's outcome, a failure with its error as tool tip.
+    auto* table = w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("成功"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("失败"));
+    EXPECT_FALSE(table->item(1, 2)->toolTip().isEmpty());
+    EXPECT_NE(table->item(1, 2)->toolTip(), files[1]) << "the tool tip carries the error, not the path";
+    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("成功"));
 
     const auto errors = f.boxes_titled(QStringLiteral("错误"));
     ASSERT_EQ(errors.size(), 1u);
@@ -447,6 +461,11 @@ TEST(FileProcessingRun, SavingOverTheSourceKeepsTheOriginalInTheBackup) {
     f.drop_files({file});
     click_check(w.chk_save_new);
     f.run_batch();
+    // The confirmation said so.
+    const auto asked = f.boxes_titled(QStringLiteral("确认执行"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("覆盖原文件"))) << asked[0].text.toStdString();
+    EXPECT_FALSE(asked[0].text.contains(QStringLiteral("另存为新文件")));
     ASSERT_EQ(w.results.size(), 1);
     EXPECT_TRUE(w.results[0].success);
     EXPECT_EQ(w.results[0].output_path, file);
@@ -489,23 +508,28 @@ TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
 
     const size_t boxes_before = f.boxes.size();
     QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
-    // Back from the click, the worker has ended: it finished the file in progress only.
+    // Back from the click, the worker has ended: it finished the file in progress only,
+    // and one box says that the run was cancelled and what was done.
     EXPECT_TRUE(w.worker->isFinished());
-    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理已取消。"));
+    EXPECT_FALSE(w.is_processing());
     EXPECT_TRUE(w.btn_cancel->isHidden());
     EXPECT_TRUE(w.progress_bar->isHidden());
     EXPECT_TRUE(w.btn_execute->isEnabled());
     ASSERT_EQ(f.boxes.size(), boxes_before + 1);
     EXPECT_EQ(f.boxes.back().title, QStringLiteral("已取消"));
-    EXPECT_EQ(f.boxes.back().text, QStringLiteral("批量处理已取消"));
-
-    // The worker's own report follows with the files done before the stop.
-    ASSERT_TRUE(WindowFixture::wait_until([&] { return !w.is_processing(); }, 10000));
     const int processed = static_cast<int>(w.results.size());
     EXPECT_GE(processed, 2);
     EXPECT_LT(processed, 40);
-    EXPECT_EQ(f.boxes_titled(QStringLiteral("处理完成")).size(), 1u);
-    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 %1 / %1 个文件。").arg(processed));
+    EXPECT_TRUE(f.boxes.back().text.startsWith(
+        QStringLiteral("<b>批量处理已取消</b><br><br>已处理 %1 / 40 个文件，其余文件未处理。").arg(processed)))
+        << f.boxes.back().text.toStdString();
+    EXPECT_TRUE(f.boxes_titled(QStringLiteral("处理完成")).empty()) << "a cancelled run is not reported as complete";
+    EXPECT_EQ(w.label_status->text(),
+              QStringLiteral("处理已取消：已处理 %1 / 40 个文件，成功 %1 个。").arg(processed));
+    auto* table = w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("成功"));
+    EXPECT_EQ(table->item(39, 2)->text(), QStringLiteral("已跳过"));
     const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
     EXPECT_EQ(outputs.size(), processed) << "files after the stop are left alone";
 }
@@ -588,4 +612,75 @@ TEST(FileProcessingRun, ClosingTheWindowDuringARunStopsAfterTheCurrentFile) {
     EXPECT_GE(outputs.size(), 1);
     EXPECT_LT(outputs.size(), 30);
     for (const QString& output : outputs) EXPECT_NE(docx::Document::open(dir.filePath(output)), nullptr) << output.toStdString();
+}
+
+// ---- The summary of a long run ---------------------------------------------------------------
+
+TEST(RunSummary, ALongSummaryScrollsInsideABoxThatFitsTheScreen) {
+    QStringList lines;
+    for (int i = 1; i <= 117; ++i) lines << QStringLiteral("✅ 论文%1.docx → 论文%1_formatted.docx").arg(i);
+    const QString text = QStringLiteral("<b>处理完成！</b><br><br>") + lines.join(QStringLiteral("<br>"));
+    QMessageBox box(QMessageBox::Information, QStringLiteral("处理完成"), text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::RichText);
+    QAbstractButton* close = box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
+    box.setEscapeButton(close);
+    ui::make_message_text_scroll(box, 400);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.text(), text) << "the text itself is kept";
+    EXPECT_LE(box.height(), 400 + 160) << "the box is as high as the screen allows, not as the text";
+    auto* area = box.findChild<QScrollArea*>(QStringLiteral("messageTextScroll"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "the rest of the text is reached by scrolling";
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_LE(close->mapTo(&box, QPoint(0, close->height())).y(), box.height());
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
+    EXPECT_EQ(box.clickedButton(), close);
+}
+
+// ---- Documents named on the command line ----------------------------------------------------
+
+TEST(CommandLine, FilesAndFoldersGivenAtStartAreListed) {
+    QTemporaryDir dir;
+    const QString a = write_doc(dir, QStringLiteral("a.docx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("章节")));
+    const QString b = testsupport::write_docx(dir, QStringLiteral("章节/b.docx"), apptest::para(QStringLiteral("正文")));
+    const QString dashed = testsupport::write_docx(dir, QStringLiteral("-draft.docx"), apptest::para(QStringLiteral("正文")));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    // Options are not paths; a file manager's file:// address is; "--" ends the options.
+    const QString old_cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    w.open_paths({QStringLiteral("--reverse"), QUrl::fromLocalFile(a).toString(), QStringLiteral("章节"),
+                  QStringLiteral("--"), QStringLiteral("-draft.docx")});
+    QDir::setCurrent(old_cwd);
+    const QStringList listed = w.file_area->get_files();
+    EXPECT_EQ(listed.size(), 3) << listed.join('|').toStdString();
+    EXPECT_TRUE(listed.contains(QFileInfo(a).absoluteFilePath()));
+    EXPECT_TRUE(listed.contains(QFileInfo(b).absoluteFilePath()));
+    EXPECT_TRUE(listed.contains(QFileInfo(dashed).absoluteFilePath()));
+    EXPECT_TRUE(w.btn_execute->isEnabled()) << "the page is ready to run";
+
+    w.open_paths({});
+    EXPECT_EQ(w.file_area->get_files().size(), 3);
+}
+
+TEST(FileProcessingPage, ALongOutputFolderIsShortenedInTheMiddle) {
+    QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("一个非常非常长的输出文件夹名字用来检查路径显示是否会被截断/第二层也很长的文件夹/终稿"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.resize(1100, 700);
+    w.show();
+    QCoreApplication::processEvents();
+    f.directory_answer = folder;
+    QTest::mouseClick(w.btn_output_dir, Qt::LeftButton);
+    EXPECT_EQ(w.output_dir, folder);
+    const QString shown = w.label_output_dir->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("终稿"))) << "the folder's own name stays readable";
+    EXPECT_LE(w.label_output_dir->fontMetrics().horizontalAdvance(shown), w.label_output_dir->width());
+    EXPECT_EQ(w.label_output_dir->toolTip(), QDir::toNativeSeparators(folder));
 }

@@ -50,7 +50,7 @@ TEST(Stylesheet, ImagePathsUseForwardSlashesOnly) {
         }
     }
     const QString light = get_stylesheet(QStringLiteral("D:\\res"), "light");
-    for (const char* file : {"checkmark.png", "checkmark_hover.png", "arrow-up.svg", "arrow-down.svg"})
+    for (const char* file : {"checkmark.png", "checkmark_hover.png", "checkmark-disabled.svg", "arrow-up.svg", "arrow-down.svg"})
         EXPECT_TRUE(light.contains(QStringLiteral("url(\"D:/res/%1\")").arg(QLatin1String(file)))) << file;
 }
 
@@ -62,6 +62,7 @@ TEST(Stylesheet, DarkIsTheTranslatedSheetWithDarkImagesAndTheOverlayLast) {
     QString expected = light;
     expected.replace(QLatin1String("/checkmark.png"), QLatin1String("/checkmark-dark.svg"))
         .replace(QLatin1String("/checkmark_hover.png"), QLatin1String("/checkmark-dark.svg"))
+        .replace(QLatin1String("/checkmark-disabled.svg"), QLatin1String("/checkmark-disabled-dark.svg"))
         .replace(QLatin1String("/arrow-up.svg"), QLatin1String("/arrow-up-dark.svg"))
         .replace(QLatin1String("/arrow-down.svg"), QLatin1String("/arrow-down-dark.svg"));
     EXPECT_EQ(dark, themed_stylesheet(expected, "dark") + QLatin1Char('\n') + DARK_OVERRIDES);

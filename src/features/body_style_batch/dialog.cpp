@@ -26,6 +26,9 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -194,18 +197,35 @@ void select_font(QComboBox* box, const QString& name) {
     box->setEditText(name);
 }
 
+// Height of the form tabs when the preview stands below them.
+constexpr int STACKED_FORM_HEIGHT = 330;
+
+// A form page that scrolls up and down on a short screen and is never squeezed below
+// its own width (a squeezed form lays its controls over their labels).
+QScrollArea* scrolled_form(QWidget* page) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(page);
+    area->setMinimumWidth(page->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    return area;
+}
+
 }  // namespace
 
 BodyStyleBatchEditor::BodyStyleBatchEditor(QWidget* parent) : QWidget(parent) {
     ++refresh_blocked_;
     auto* tabs = new QTabWidget;
-    tabs->addTab(_build_range_tab(), QStringLiteral("修改范围"));
-    tabs->addTab(_build_basic_tab(), QStringLiteral("基础样式"));
-    tabs->addTab(_build_special_tab(), QStringLiteral("特殊格式"));
+    tabs->addTab(scrolled_form(_build_range_tab()), QStringLiteral("修改范围"));
+    tabs->addTab(scrolled_form(_build_basic_tab()), QStringLiteral("基础样式"));
+    tabs->addTab(scrolled_form(_build_special_tab()), QStringLiteral("特殊格式"));
 
-    auto* sides = new QHBoxLayout;
-    sides->addWidget(tabs, 3);
-    sides->addWidget(_build_preview_group(), 2);
+    form_tabs_ = tabs;
+    preview_group_ = _build_preview_group();
+    sides_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    sides_->addWidget(tabs, 3);
+    sides_->addWidget(preview_group_, 2);
 
     apply_btn = new QPushButton(QStringLiteral("应用"));
     apply_btn->setToolTip(QStringLiteral("应用当前正文样式配置。"));
@@ -217,7 +237,7 @@ BodyStyleBatchEditor::BodyStyleBatchEditor(QWidget* parent) : QWidget(parent) {
     buttons->addWidget(reset_btn);
 
     auto* root = new QVBoxLayout(this);
-    root->addLayout(sides, 1);
+    root->addLayout(sides_, 1);
     root->addLayout(buttons);
 
     connect(apply_btn, &QPushButton::clicked, this, &BodyStyleBatchEditor::_on_apply);
@@ -227,9 +247,30 @@ BodyStyleBatchEditor::BodyStyleBatchEditor(QWidget* parent) : QWidget(parent) {
     set_has_files(false);
     --refresh_blocked_;
     _refresh_preview();
+    // The narrowest the editor gets is one side above the other; wider, it puts them
+    // side by side (_arrange_sides).
+    const QMargins margins = root->contentsMargins();
+    setMinimumWidth(std::max(form_tabs_->minimumSizeHint().width(), preview_group_->minimumSizeHint().width()) +
+                    margins.left() + margins.right());
 }
 
 BodyStyleBatchEditor::~BodyStyleBatchEditor() = default;
+
+void BodyStyleBatchEditor::resizeEvent(QResizeEvent* event) {
+    _arrange_sides(event->size().width());
+    QWidget::resizeEvent(event);
+}
+
+void BodyStyleBatchEditor::_arrange_sides(int width) {
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = form_tabs_->minimumSizeHint().width() + preview_group_->minimumSizeHint().width() +
+                       sides_->spacing() + margins.left() + margins.right();
+    const auto direction = width >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (sides_->direction() == direction) return;
+    sides_->setDirection(direction);
+    // One below the other, the form keeps room for several rows (the page scrolls).
+    form_tabs_->setMinimumHeight(direction == QBoxLayout::TopToBottom ? STACKED_FORM_HEIGHT : 0);
+}
 
 QFormLayout* BodyStyleBatchEditor::_new_form(QWidget* page) {
     auto* outer = new QVBoxLayout(page);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -118,7 +119,13 @@ signals:
     void apply_requested(const body_style::BodyRangeConfig& range_config,
                          const body_style::BodyStyleConfig& style_config);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Form and preview side by side when both fit at their smallest, else the preview
+    // below the form.
+    void _arrange_sides(int width);
     QWidget* _build_range_tab();
     QWidget* _build_basic_tab();
     QWidget* _build_special_tab();
@@ -135,6 +142,9 @@ private:
     void _on_apply();
     void _on_reset();
 
+    QBoxLayout* sides_ = nullptr;
+    QWidget* form_tabs_ = nullptr;
+    QWidget* preview_group_ = nullptr;
     QString color_hex_ = QStringLiteral("#000000");
     QString keyword_color_hex_ = QStringLiteral("#000000");
     QString quote_color_hex_ = QStringLiteral("#666666");
