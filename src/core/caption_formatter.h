@@ -1,8 +1,8 @@
-// Caption detection, numbering and table formatting: finds the figure ("图"), table
-// ("表") and formula ("公式") captions among the body's top-level paragraphs,
-// optionally renumbers them chapter by chapter ('图2-1', '表3-2', …), gives each kind
-// its paragraph and font style and, when the document has a table caption, gives every
-// top-level table one uniform look.
+// Caption numbering and table formatting: the figure ("图"), table ("表") and formula
+// ("公式") captions that the document index recognises are renumbered chapter by
+// chapter ('图2-1', '表3-2', '图A-1' in appendix A) where their number is typed as text,
+// and take their kind's paragraph and font style; the tables beside a table caption
+// take one uniform look.
 #pragma once
 
 #include "core/step.h"

@@ -1,7 +1,8 @@
 // Heading detection and formatting: finds the headings of levels 1 to 5 in a body
 // (by numbering, style name, outline level, or — in documents without any numbered
-// heading — by explicit font size and boldness) and gives each level its configured
-// direct formatting. The module also owns the colour names and the alignment mapping
+// heading — by explicit font size and boldness); the heading step gives the headings
+// the document index recognises their level's direct formatting and, where they show
+// none, their outline level. The module also owns the colour names and the alignment mapping
 // that the other engines import.
 #pragma once
 
