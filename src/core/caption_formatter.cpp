@@ -1,9 +1,13 @@
 #include "core/caption_formatter.h"
 
+#include "core/document_index.h"
 #include "core/heading_formatter.h"
+#include "core/pipeline.h"
+#include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/run.h"
+#include "docx/styles.h"
 #include "docx/xml.h"
 
 #include <QSet>
@@ -222,10 +226,10 @@ void replace_text_element(xmlNode* node, const QString& text) {
 }
 
 // Replaces the characters [from, to) of the paragraph's text with `replacement`,
-// keeping every other character, element and run property where it is. A complex field
-// whose shown result lies wholly in the range gives way to the replacement. Returns
-// false, changing nothing, when a character of the range stands outside the direct
-// runs or a field straddles the range.
+// keeping every other character, element and run property where it is. Returns false,
+// changing nothing, when a character of the range stands outside the direct runs or a
+// field shows any of it: a number that a field (SEQ, STYLEREF, …) shows stays the
+// field's, and fields are never removed.
 bool replace_text_range(const docx::Paragraph& paragraph, qsizetype from, qsizetype to,
                         const QString& replacement) {
     const auto map = map_text(paragraph);
@@ -240,11 +244,9 @@ bool replace_text_range(const docx::Paragraph& paragraph, qsizetype from, qsizet
     }
     if (hit.empty() || hit.front()->start > from) return false;
 
-    std::vector<const FieldSpan*> gone;
     for (const FieldSpan& field : map->fields) {
         if (field.begin == field.end || field.end <= from || field.begin >= to) continue;
-        if (field.begin < from || field.end > to) return false;
-        gone.push_back(&field);
+        return false;
     }
 
     const TextPiece& first = *hit.front();
@@ -255,8 +257,6 @@ bool replace_text_range(const docx::Paragraph& paragraph, qsizetype from, qsizet
         replace_text_element(piece.node, piece.end() > to ? piece.text.mid(to - piece.start) : QString());
     }
     replace_text_element(first.node, first_text);
-    for (const FieldSpan* field : gone)
-        for (xmlNode* n : field->nodes) x::remove(n);
     return true;
 }
 
@@ -316,26 +316,6 @@ std::optional<QString> fill_for(const QString& name, const QString& fallback) {
 
 namespace {
 
-CaptionDetection detect_in(const std::vector<QString>& texts) {
-    CaptionDetection result;
-    for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-        const QString text = texts[static_cast<size_t>(i)].trimmed();
-        if (text.isEmpty()) continue;
-        const auto m = CaptionFormatter::CAPTION_RE().match(text);
-        if (m.hasMatch()) {
-            result.at(m.captured(1)).push_back({i, text, m.captured(2), m.captured(3).trimmed()});
-            continue;
-        }
-        for (const QString& kind : CAPTION_PREFIXES()) {
-            if (text.startsWith(kind)) {
-                result.at(kind).push_back({i, text, {}, {}});
-                break;
-            }
-        }
-    }
-    return result;
-}
-
 // "Heading 1" or "标题 1" in any letter case and with any spaces, read without
 // building a new string for every paragraph.
 bool is_heading_one_name(const QString& name) {
@@ -374,25 +354,17 @@ QString chapter_label(const docx::Paragraph& paragraph, const QString& paragraph
     return {};
 }
 
-std::vector<QString> chapter_index(const std::vector<docx::Paragraph>& paragraphs, const std::vector<QString>& texts) {
-    std::vector<QString> index;
-    index.reserve(paragraphs.size());
-    QString current;
-    int unlabelled_headings = 0;
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        const QString label = chapter_label(paragraphs[i], texts[i]);
-        if (!label.isEmpty())
-            current = label;
-        else if (is_heading_one(paragraphs[i]))
-            current = QString::number(++unlabelled_headings);
-        index.push_back(current);
-    }
-    return index;
+// Whether a caption's number is the document's own: shown by automatic numbering (its
+// own or its style's), which no text rewrite can reach and none may take away.
+bool numbered_automatically(const DocumentIndex& index, int at) {
+    return at >= 0 && at < static_cast<int>(index.size()) && index[static_cast<std::size_t>(at)].numbered;
 }
 
-CaptionDetection renumber_in(const std::vector<docx::Paragraph>& paragraphs, const std::vector<QString>& texts,
-                             const CaptionDetection& detected) {
-    const std::vector<QString> chapters = chapter_index(paragraphs, texts);
+// Numbers the captions per kind and chapter. Every caption takes its place in the count;
+// only a number typed as plain text is rewritten (a field or automatic numbering keeps
+// showing its own).
+CaptionDetection renumber_with(const std::vector<docx::Paragraph>& paragraphs, const DocumentIndex& index,
+                               const CaptionDetection& detected) {
     CaptionDetection result;
     for (const auto& [kind, items] : detected.kinds) {
         std::vector<CaptionItem>& out = result.at(kind);
@@ -400,12 +372,16 @@ CaptionDetection renumber_in(const std::vector<docx::Paragraph>& paragraphs, con
         int without_chapter = 0;
         for (const CaptionItem& item : items) {
             QString chapter;
-            if (item.index >= 0 && item.index < static_cast<int>(chapters.size())) chapter = chapters[item.index];
+            if (item.index >= 0 && item.index < static_cast<int>(index.size()))
+                chapter = index[static_cast<std::size_t>(item.index)].chapter;
             if (chapter.isEmpty()) chapter = CaptionFormatter::_chapter_from_old_number(item.number);
             const int n = chapter.isEmpty() ? ++without_chapter : ++per_chapter[chapter];
             const QString number =
                 chapter.isEmpty() ? QString::number(n) : chapter + QLatin1Char('-') + QString::number(n);
-            out.push_back(rewrite_caption(paragraphs, kind, item, number));
+            if (numbered_automatically(index, item.index))
+                out.push_back(CaptionItem{item.index, item.text, number, item.description});
+            else
+                out.push_back(rewrite_caption(paragraphs, kind, item, number));
         }
     }
     return result;
@@ -413,9 +389,7 @@ CaptionDetection renumber_in(const std::vector<docx::Paragraph>& paragraphs, con
 
 }  // namespace
 
-CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) {
-    return detect_in(docx::texts_of(doc.paragraphs()));
-}
+CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) { return DocumentIndex(doc).captions(); }
 
 // ---- chapters ---------------------------------------------------------------------
 
@@ -462,8 +436,11 @@ QString CaptionFormatter::_extract_chapter_label(const docx::Paragraph& paragrap
 }
 
 std::vector<QString> CaptionFormatter::_build_chapter_index(docx::Document& doc) {
-    const auto paragraphs = doc.paragraphs();
-    return chapter_index(paragraphs, docx::texts_of(paragraphs));
+    const DocumentIndex index(doc);
+    std::vector<QString> chapters;
+    chapters.reserve(index.size());
+    for (const IndexedParagraph& item : index.paragraphs()) chapters.push_back(item.chapter);
+    return chapters;
 }
 
 QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
@@ -478,8 +455,9 @@ QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
 // ---- renumbering ------------------------------------------------------------------
 
 CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const CaptionDetection& detected) {
+    const DocumentIndex index(doc);
     const auto paragraphs = doc.paragraphs();
-    return renumber_in(paragraphs, docx::texts_of(paragraphs), detected);
+    return renumber_with(paragraphs, index, detected);
 }
 
 // ---- styling ----------------------------------------------------------------------
@@ -501,31 +479,48 @@ void CaptionFormatter::_apply_style(docx::Paragraph paragraph, const CaptionStyl
     }
 }
 
-CaptionCounts CaptionFormatter::format_document(docx::Document& doc, const CaptionConfig& config, bool renumber) {
-    // Detection and renumbering read the same texts; renumbering changes only the
-    // captions' own text, so the paragraph list stays valid for the styling after it.
-    const auto paragraphs = doc.paragraphs();
-    const std::vector<QString> texts = docx::texts_of(paragraphs);
-    CaptionDetection detected = detect_in(texts);
-    if (renumber) detected = renumber_in(paragraphs, texts, detected);
+StepResult CaptionFormatter::run(docx::Document& doc, const DocumentIndex& index, const CaptionConfig& config,
+                                 bool renumber) {
+    // Renumbering changes only the captions' own text, so the index's paragraphs stay
+    // valid for the styling after it.
+    std::vector<docx::Paragraph> paragraphs;
+    paragraphs.reserve(index.size());
+    for (const IndexedParagraph& item : index.paragraphs()) paragraphs.push_back(item.paragraph);
+    CaptionDetection detected = index.captions();
+    if (renumber) detected = renumber_with(paragraphs, index, detected);
 
+    bool fields = false;
     for (const auto& [kind, items] : detected.kinds) {
         const CaptionStyle style = config.get_style(kind);
         for (const CaptionItem& item : items) {
-            if (item.index >= 0 && item.index < static_cast<int>(paragraphs.size()))
-                _apply_style(paragraphs[item.index], style);
+            if (item.index < 0 || item.index >= static_cast<int>(paragraphs.size())) continue;
+            _apply_style(paragraphs[static_cast<std::size_t>(item.index)], style);
+            fields = fields || index[static_cast<std::size_t>(item.index)].field;
         }
     }
-    const auto& table_items = detected.at(QStringLiteral("表"));
-    _format_tables(doc, table_items, config.get_table_config());
+    for (const docx::Table& table : _captioned_tables(doc, index)) {
+        if (_is_borderless_table(table)) continue;
+        _apply_table_style(table, config.get_table_config(), _is_three_line_table(table));
+    }
+    // Numbers shown by fields are brought up to date when the document is next opened.
+    if (fields && renumber) TocFormatter::mark_fields_for_update(doc);
 
     const int figures = static_cast<int>(detected.at(QStringLiteral("图")).size());
-    const int tables = static_cast<int>(table_items.size());
+    const int tables = static_cast<int>(detected.at(QStringLiteral("表")).size());
     const int formulas = static_cast<int>(detected.at(QStringLiteral("公式")).size());
-    return CaptionCounts{{QStringLiteral("figures"), figures},
-                         {QStringLiteral("tables"), tables},
-                         {QStringLiteral("formulas"), formulas},
-                         {QStringLiteral("total"), figures + tables + formulas}};
+    StepResult result;
+    result.count = figures + tables + formulas;
+    result.details = CaptionCounts{{QStringLiteral("figures"), figures},
+                                   {QStringLiteral("tables"), tables},
+                                   {QStringLiteral("formulas"), formulas},
+                                   {QStringLiteral("total"), result.count}};
+    if (result.count == 0) result.notices << NOTICE_NO_CAPTION;
+    return result;
+}
+
+CaptionCounts CaptionFormatter::format_document(docx::Document& doc, const CaptionConfig& config, bool renumber) {
+    const DocumentIndex index(doc);
+    return run(doc, index, config, renumber).details;
 }
 
 // ---- tables -----------------------------------------------------------------------
@@ -533,10 +528,165 @@ CaptionCounts CaptionFormatter::format_document(docx::Document& doc, const Capti
 void CaptionFormatter::_format_tables(docx::Document& doc, const std::vector<CaptionItem>& table_items,
                                       const TableConfig& config) {
     if (table_items.empty()) return;
-    for (const docx::Table& table : doc.tables()) _apply_table_style(table, config);
+    for (const docx::Table& table : doc.tables()) _apply_table_style(table, config, false);
+}
+
+namespace {
+
+// The element beside `node` in the body (previous or next), passing over what shows
+// nothing (bookmarks, proofing marks) and blank paragraphs without a picture.
+const xmlNode* neighbour(const xmlNode* node, bool forward, const QHash<const xmlNode*, int>& position,
+                         const DocumentIndex& index) {
+    for (const xmlNode* n = forward ? node->next : node->prev; n; n = forward ? n->next : n->prev) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (x::is(n, "tbl") || x::is(n, "sdt") || x::is(n, "sectPr")) return n;
+        if (!x::is(n, "p")) continue;
+        const auto it = position.constFind(n);
+        if (it == position.constEnd()) return n;
+        const IndexedParagraph& item = index[static_cast<std::size_t>(*it)];
+        if (item.role == Role::BLANK && !item.picture && !item.section_break) continue;
+        return n;
+    }
+    return nullptr;
+}
+
+bool is_table_caption(const xmlNode* n, const QHash<const xmlNode*, int>& position, const DocumentIndex& index) {
+    if (!n) return false;
+    const auto it = position.constFind(n);
+    if (it == position.constEnd()) return false;
+    const IndexedParagraph& item = index[static_cast<std::size_t>(*it)];
+    return item.role == Role::CAPTION && item.caption_kind == QStringLiteral("表");
+}
+
+// Border edges of a w:tblBorders or w:tcBorders element that show a line, by local
+// name; an edge written with "none" or "nil" is switched off.
+void read_edges(const xmlNode* borders, QHash<QString, bool>& edges) {
+    for (xmlNode* edge : x::element_children(borders)) {
+        const QString val = x::attr_or(edge, "val");
+        const QString name = QString::fromUtf8(x::local_name(edge).data(), static_cast<qsizetype>(x::local_name(edge).size()));
+        edges[name] = !val.isEmpty() && val != QStringLiteral("none") && val != QStringLiteral("nil");
+    }
+}
+
+// How a table is drawn: the table-level edges (the style chain, then the table's own
+// w:tblBorders), whether any cell (or the style's conditional formats) draws a vertical
+// or any visible edge, and whether anything about borders is written at all.
+struct TableDrawing {
+    QHash<QString, bool> edges;  // top, left/start, bottom, right/end, insideH, insideV
+    bool cell_vertical = false;
+    bool cell_visible = false;
+    bool cell_top = false;
+    bool cell_bottom = false;
+    bool any_border_written = false;
+};
+
+TableDrawing drawing_of(const docx::Table& table) {
+    TableDrawing d;
+    const xmlNode* tblpr = x::child(table.element(), "tblPr");
+    auto read_cell_borders = [&](const xmlNode* tcborders, bool first_row, bool last_row) {
+        if (!tcborders) return;
+        QHash<QString, bool> edges;
+        read_edges(tcborders, edges);
+        if (!edges.isEmpty()) d.any_border_written = true;
+        for (auto it = edges.constBegin(); it != edges.constEnd(); ++it) {
+            if (!it.value()) continue;
+            d.cell_visible = true;
+            const QString& side = it.key();
+            if (side == QStringLiteral("left") || side == QStringLiteral("right") || side == QStringLiteral("start") ||
+                side == QStringLiteral("end") || side == QStringLiteral("insideV"))
+                d.cell_vertical = true;
+            if (side == QStringLiteral("top") && first_row) d.cell_top = true;
+            if (side == QStringLiteral("bottom") && last_row) d.cell_bottom = true;
+        }
+    };
+    // The style chain, farthest first, so that nearer styles override.
+    std::vector<const xmlNode*> chain;
+    if (docx::Document* doc = table.document(); doc && tblpr) {
+        const docx::Styles styles = doc->styles();
+        QString id = x::attr_or(x::child(tblpr, "tblStyle"), "val");
+        QSet<QString> seen;
+        while (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            const xmlNode* style = styles.by_id(id);
+            if (!style) break;
+            chain.insert(chain.begin(), style);
+            id = x::attr_or(x::child(style, "basedOn"), "val");
+        }
+    }
+    for (const xmlNode* style : chain) {
+        if (const xmlNode* borders = x::child(x::child(style, "tblPr"), "tblBorders")) {
+            read_edges(borders, d.edges);
+            d.any_border_written = true;
+        }
+        read_cell_borders(x::child(x::child(style, "tcPr"), "tcBorders"), false, false);
+        for (xmlNode* conditional : x::children(style, "tblStylePr")) {
+            const QString type = x::attr_or(conditional, "type");
+            read_cell_borders(x::child(x::child(conditional, "tcPr"), "tcBorders"), type == QStringLiteral("firstRow"),
+                              type == QStringLiteral("lastRow"));
+        }
+    }
+    if (const xmlNode* borders = x::child(tblpr, "tblBorders")) {
+        read_edges(borders, d.edges);
+        d.any_border_written = true;
+    }
+    const auto rows = table.rows();
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (const docx::Cell& cell : rows[r].own_cells())
+            read_cell_borders(x::child(x::child(cell.element(), "tcPr"), "tcBorders"), r == 0, r + 1 == rows.size());
+    return d;
+}
+
+bool edge(const TableDrawing& d, const char* a, const char* b = nullptr) {
+    return d.edges.value(QString::fromLatin1(a), false) || (b && d.edges.value(QString::fromLatin1(b), false));
+}
+
+}  // namespace
+
+std::vector<docx::Table> CaptionFormatter::_captioned_tables(docx::Document& doc, const DocumentIndex& index) {
+    QHash<const xmlNode*, int> position;
+    for (std::size_t i = 0; i < index.size(); ++i) position.insert(index[i].paragraph.element(), static_cast<int>(i));
+    std::vector<docx::Table> out;
+    for (const docx::Table& table : doc.tables()) {
+        const xmlNode* before = neighbour(table.element(), false, position, index);
+        const xmlNode* after = neighbour(table.element(), true, position, index);
+        // A caption between two tables names the one after it, as table captions stand
+        // above their tables.
+        const bool named_before = is_table_caption(before, position, index);
+        bool named_after = is_table_caption(after, position, index);
+        if (named_after) {
+            const xmlNode* beyond = neighbour(after, true, position, index);
+            if (beyond && x::is(beyond, "tbl")) named_after = false;
+        }
+        if (!named_before && !named_after) continue;
+        // Outside the cover: the caption beside it lies past the cover's page.
+        const xmlNode* caption = named_before ? before : after;
+        if (position.value(caption) < index.cover_end()) continue;
+        out.push_back(table);
+    }
+    return out;
+}
+
+bool CaptionFormatter::_is_three_line_table(const docx::Table& table) {
+    const TableDrawing d = drawing_of(table);
+    const bool vertical = edge(d, "left", "start") || edge(d, "right", "end") || edge(d, "insideV") || d.cell_vertical;
+    const bool top = edge(d, "top") || d.cell_top;
+    const bool bottom = edge(d, "bottom") || d.cell_bottom;
+    return top && bottom && !vertical && !edge(d, "insideH");
+}
+
+bool CaptionFormatter::_is_borderless_table(const docx::Table& table) {
+    const TableDrawing d = drawing_of(table);
+    if (!d.any_border_written || d.cell_visible) return false;
+    for (auto it = d.edges.constBegin(); it != d.edges.constEnd(); ++it)
+        if (it.value()) return false;
+    return true;
 }
 
 void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& config) {
+    _apply_table_style(table, config, false);
+}
+
+void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& config, bool keep_borders) {
     static const QHash<QString, QString> table_jc{
         {QStringLiteral("居中"), QStringLiteral("center")},
         {QStringLiteral("左对齐"), QStringLiteral("left")},
@@ -556,7 +706,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
         x::set_attr(x::replace_child(header.trpr(), "tblHeader"), "val", QStringLiteral("true"));
     }
 
-    _set_table_borders(table, config);
+    if (!keep_borders) _set_table_borders(table, config);
 
     const auto header_fill = fill_for(config.header_bg_color, HEADER_BG_DEFAULT);
     const auto content_fill = fill_for(config.content_bg_color, CONTENT_BG_DEFAULT);
@@ -575,7 +725,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
             if (done.contains(cell.element())) continue;
             done.insert(cell.element());
             xmlNode* tcpr = cell.tcpr();
-            if (fill) {
+            if (fill && !keep_borders) {
                 xmlNode* shd = x::replace_child(tcpr, "shd");
                 x::set_attr(shd, "val", QStringLiteral("clear"));
                 x::set_attr(shd, "color", QStringLiteral("auto"));

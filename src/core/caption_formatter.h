@@ -1,10 +1,11 @@
-// Caption detection, numbering and table formatting: finds the figure ("图"), table
-// ("表") and formula ("公式") captions among the body's top-level paragraphs,
-// optionally renumbers them chapter by chapter ('图2-1', '表3-2', …), gives each kind
-// its paragraph and font style and, when the document has a table caption, gives every
-// top-level table one uniform look.
+// Caption numbering and table formatting: the figure ("图"), table ("表") and formula
+// ("公式") captions that the document index recognises are renumbered chapter by
+// chapter ('图2-1', '表3-2', '图A-1' in appendix A) where their number is typed as text,
+// and take their kind's paragraph and font style; the tables beside a table caption
+// take one uniform look.
 #pragma once
 
+#include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/table.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace core {
+
+class DocumentIndex;
 
 // The caption kind labels, in order: "图" (figure), "表" (table), "公式" (formula).
 const QStringList& CAPTION_PREFIXES();
@@ -140,17 +143,26 @@ public:
     // A Chinese-numbered level-1 heading ('四、讨论').
     static const QRegularExpression& CHINESE_HEADING_RE();
 
-    // Reads the document and changes nothing.
+    // The caption step: styles the index's captions and, with `renumber`, gives the
+    // numbers typed as plain text their place in the chapter's count ("图2-3"; "图A-1" in
+    // an appendix). A number shown by a field (SEQ, STYLEREF) or by automatic numbering
+    // keeps its field or numbering and still takes its place in the count; the
+    // document's fields are then marked for update. Tables take the table look only
+    // when a table caption stands directly before or after them. `details` holds
+    // "figures", "tables", "formulas" and "total"; no caption is a notice.
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const CaptionConfig& config,
+                          bool renumber = true);
+
+    // The index's captions; reads the document and changes nothing.
     static CaptionDetection detect_captions(docx::Document& doc);
     // Renumbers per chapter and rewrites the captions' numbers; returns items of
     // (index, new text, new number, description).
     static CaptionDetection renumber_captions(docx::Document& doc, const CaptionDetection& detected);
-    // Detects, optionally renumbers, styles every caption and, when there is a table
-    // caption, formats every top-level table.
+    // Reads the document into an index and runs the caption step over it.
     static CaptionCounts format_document(docx::Document& doc, const CaptionConfig& config,
                                          bool renumber = true);
 
-    // Paragraph index → chapter label ("" before the first chapter).
+    // Paragraph index → chapter label ("" before the first chapter), as the index reads it.
     static std::vector<QString> _build_chapter_index(docx::Document& doc);
     static QString _extract_chapter_label(const docx::Paragraph& paragraph);
     static bool _is_heading_one(const docx::Paragraph& paragraph);
@@ -159,8 +171,21 @@ public:
     // 0 when the text is no Chinese numeral.
     static long long _chinese_number_to_int(const QString& text);
     static void _apply_style(docx::Paragraph paragraph, const CaptionStyle& style);
+    // Formats every top-level table when `table_items` is not empty (the table look on
+    // its own, without regard to captions or to how a table is drawn).
     static void _format_tables(docx::Document& doc, const std::vector<CaptionItem>& table_items,
                                const TableConfig& config);
+    // The top-level tables that are data tables: a table caption stands directly before
+    // or after them (blank paragraphs between are passed over), outside the cover.
+    static std::vector<docx::Table> _captioned_tables(docx::Document& doc, const DocumentIndex& index);
+    // A table drawn with rules across it and none down it: top and bottom rules, no
+    // vertical rules (its own, its style's or its cells'), as a three-line table is.
+    static bool _is_three_line_table(const docx::Table& table);
+    // A table whose borders are all switched off (its own, its style's and its
+    // cells'): a layout table.
+    static bool _is_borderless_table(const docx::Table& table);
+    // The table look; `keep_borders` leaves the borders and the cells' shading as drawn.
+    static void _apply_table_style(docx::Table table, const TableConfig& config, bool keep_borders);
     static void _apply_table_style(docx::Table table, const TableConfig& config);
     static void _set_table_borders(docx::Table table, const TableConfig& config);
 };

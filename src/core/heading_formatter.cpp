@@ -1,5 +1,7 @@
 #include "core/heading_formatter.h"
 
+#include "core/document_index.h"
+#include "core/pipeline.h"
 #include "core/vocabulary.h"
 
 #include <algorithm>
@@ -243,13 +245,26 @@ int HeadingFormatter::format_in(const std::vector<docx::Paragraph>& paragraphs, 
     return formatted;
 }
 
+StepResult HeadingFormatter::run(docx::Document& doc, const DocumentIndex& index, const HeadingConfig& config) {
+    (void)doc;  // the index holds the document's paragraphs
+    StepResult result;
+    for (const IndexedParagraph& item : index.paragraphs()) {
+        if (item.role != Role::HEADING) continue;
+        const HeadingLevel level = level_from_number(item.level);
+        const std::optional<HeadingStyle>& style = config.get_style(level);
+        if (!style) continue;
+        docx::Paragraph paragraph = item.paragraph;
+        if (!paragraph.effective_outline_level()) paragraph.set_outline_level(static_cast<int>(level) - 1);
+        _apply_style(paragraph, *style);
+        ++result.count;
+    }
+    if (result.count == 0) result.notices << NOTICE_NO_HEADING;
+    return result;
+}
+
 int HeadingFormatter::format_document(docx::Document& doc, const HeadingConfig& config) {
-    // Detection and formatting share one paragraph list: nothing is re-read between them.
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    HeadingIndices indices;
-    for (const auto& [level, items] : _detect(paragraphs, [&](size_t i) { return paragraphs[i].text(); }))
-        for (const HeadingItem& item : items) indices[level].push_back(item.first);
-    return format_in(paragraphs, config, indices);
+    const DocumentIndex index(doc);
+    return run(doc, index, config).count;
 }
 
 }  // namespace core

@@ -1,10 +1,12 @@
 // Heading detection and formatting: finds the headings of levels 1 to 5 in a body
 // (by numbering, style name, outline level, or — in documents without any numbered
-// heading — by explicit font size and boldness) and gives each level its configured
-// direct formatting. The module also owns the colour names and the alignment mapping
+// heading — by explicit font size and boldness); the heading step gives the headings
+// the document index recognises their level's direct formatting and, where they show
+// none, their outline level. The module also owns the colour names and the alignment mapping
 // that the other engines import.
 #pragma once
 
+#include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace core {
+
+class DocumentIndex;
 
 // Paragraph alignments of the canonical names "左对齐", "居中", "右对齐", "两端对齐".
 enum class Alignment { LEFT, CENTER, RIGHT, JUSTIFY };
@@ -81,7 +85,14 @@ public:
     // already, one per paragraph, for a caller that needs them too.
     static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs,
                                       const std::vector<QString>& texts);
-    // Detects, then formats; returns the number of paragraphs formatted.
+    // The heading step: gives the index's headings their level's look. A heading
+    // that shows no outline level (its own or its style's) gets the one of its level
+    // (level 1 → 0), so that navigation panes and contents fields list it; its style,
+    // numbering and fields stay. Headings of a level without a style are left as they
+    // are. No heading is a notice.
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const HeadingConfig& config);
+    // Reads the document into an index and runs the heading step; returns the number
+    // of paragraphs formatted.
     static int format_document(docx::Document& doc, const HeadingConfig& config);
     // Formats the given paragraphs per level; indices past the end are passed over.
     static int format_single(docx::Document& doc, const HeadingConfig& config,

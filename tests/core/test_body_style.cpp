@@ -192,7 +192,7 @@ TEST(BodyRecognition, TextAndStyleNameDecide) {
         {"Caption", QStringLiteral("图1 系统结构"), false},
         {"FigNote", QStringLiteral("系统结构"), false},
         {"TOCHeading", QStringLiteral("目录"), false},
-        {"TOC1", QStringLiteral("绪论\t1"), true},  // "toc 1" does not contain "TOC"
+        {"TOC1", QStringLiteral("绪论\t1"), false},  // names are compared in any letter case
         {"Header", QStringLiteral("页眉"), false},
         {"Footer", QStringLiteral("页脚"), false},
         {"FootnoteText", QStringLiteral("脚注"), false},
@@ -224,8 +224,8 @@ TEST(BodyRecognition, QuotationAndCommentStyles) {
 }
 
 // Positions: 0 heading by numbering, 1 body, 2 heading style, (table), 3 body,
-// 4 toc 1 line that the detector reports, 5 toc 1 line it does not, 6 caption,
-// 7 body with "参考", 8 blank, 9 quote, 10 body.
+// 4 and 5 contents lines in "toc 1", 6 caption, 7 body with "参考", 8 blank, 9 quote,
+// 10 body.
 QString mixed_body() {
     return para(QStringLiteral("第一章 绪论")) + para(sentence(1)) + styled("Heading2", QStringLiteral("研究背景")) +
            QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>") +
@@ -242,21 +242,21 @@ TEST(BodyCollection, ModesAndExclusionsSelectTheExpectedPositions) {
         BodyRangeConfig range;
         std::vector<int> expected;
     };
-    const std::vector<int> all = {1, 3, 5, 7, 9, 10};
+    const std::vector<int> all = {1, 3, 7, 9, 10};
     const std::vector<Case> cases = {
         {"whole text", {}, all},
         {"exclusion mode without keywords", {.mode = RANGE_EXCLUDE}, all},
         {"exclusion mode with keywords",
          {.mode = RANGE_EXCLUDE, .exclude_keywords = {QStringLiteral("参考")}},
-         {1, 3, 5, 9, 10}},
+         {1, 3, 9, 10}},
         {"keywords exclude in whole-text mode too",
          {.exclude_keywords = {QStringLiteral("参考"), QStringLiteral("致谢")}},
          {1, 3, 9, 10}},
         {"empty keywords exclude nothing", {.exclude_keywords = {QString()}}, all},
         {"keywords are substrings",
          {.exclude_keywords = {QStringLiteral("第10段"), QStringLiteral("X")}},
-         {1, 3, 5, 7, 9}},
-        {"excluded styles", {.exclude_styles = {QStringLiteral("Quo"), QString()}}, {1, 3, 5, 7, 10}},
+         {1, 3, 7, 9}},
+        {"excluded styles", {.exclude_styles = {QStringLiteral("Quo"), QString()}}, {1, 3, 7, 10}},
         {"selection keeps only body positions",
          {.mode = RANGE_SELECTED, .selected_paragraph_indices = {0, 3, 6, 9, 42}},
          {3, 9}},
@@ -591,9 +591,9 @@ TEST(BodyStyleApply, QuotationsTakeTheirColourWhateverTheListMode) {
     EXPECT_EQ(paragraphs[0].runs()[0].color(), QStringLiteral("999999"));
     EXPECT_EQ(paragraphs[1].runs()[0].color(), QStringLiteral("999999"));
     EXPECT_EQ(paragraphs[2].runs()[0].color(), QStringLiteral("111111"));
-    // The quotation colour is decided before the list mode gives the paragraph "Normal";
-    // the size for quotations travels with the record but is not applied.
-    EXPECT_EQ(paragraphs[0].style_name(), QStringLiteral("Normal"));
+    // A quotation that is no list item keeps its style whatever the list mode; the size
+    // for quotations travels with the record but is not applied.
+    EXPECT_EQ(paragraphs[0].style_name(), QStringLiteral("Quote"));
     EXPECT_EQ(paragraphs[0].runs()[0].size_half_points(), 24);
 }
 

@@ -142,11 +142,11 @@ TEST(CaptionChapters, ALevelOneStyleNameIsReadInAnyLetterCaseAndSpacing) {
         EXPECT_EQ(CaptionFormatter::_is_heading_one(p[i]), names[i].second) << names[i].first.toStdString();
 }
 
-TEST(CaptionChapters, IndexCountsUnlabelledHeadingsApartFromLabelledChapters) {
-    // '绪论', '第二章 方法', '结论' make the chapters 1, 2, 2.
-    // An empty level-1 heading counts too; a section line sets the chapter.
+TEST(CaptionChapters, ChaptersAreNumberedLevelOneHeadings) {
+    // '绪论' has no number and is no chapter; '第二章 方法' is chapter 2, and '结论', an
+    // empty level-1 heading and a section line '第五节' all stay in it.
     auto doc = open_body(body_of({"前言", "#绪论", "正文", "#第二章 方法", "#结论", "", "#", "正文", "第五节 补充"}));
-    const std::vector<QString> expected{"", "1", "1", "2", "2", "2", "3", "3", "5"};
+    const std::vector<QString> expected{"", "", "", "2", "2", "2", "2", "2", "2"};
     EXPECT_EQ(CaptionFormatter::_build_chapter_index(*doc), expected);
 }
 
@@ -167,10 +167,13 @@ TEST(CaptionDetection, KindNumberAndDescription) {
         {"图１ 结构", "图", "１", "结构"},
         {"公式3-2 损失函数", "公式", "3-2", "损失函数"},
         {"表3", "表", "3", ""},
-        {"表明如下", "表", "", ""},
-        {"图书馆开放时间", "图", "", ""},
-        {"公式推导如下", "公式", "", ""},
-        {"图 系统结构", "图", "", ""},
+        // A label alone makes a caption only when white space, a colon or a number follows.
+        {"表明如下", "", "", ""},
+        {"图书馆开放时间", "", "", ""},
+        {"公式推导如下", "", "", ""},
+        {"图中可以看出，误差随时间下降", "", "", ""},
+        {"图 系统结构", "图", "", "系统结构"},
+        {"图：框图", "图", "", "框图"},
         {"正文中的图1", "", "", ""},
         {"", "", "", ""},
     };
@@ -240,22 +243,22 @@ TEST(CaptionRenumbering, NumbersPerChapterAndKind) {
         {"kinds are counted apart",
          {"第1章", "图7 a", "表7 b", "公式7 c", "图8 d"},
          {"第1章", "图1-1  a", "表1-1  b", "公式1-1  c", "图1-2  d"}},
-        {"unlabelled level-1 headings",
+        {"a level-1 heading without a number is no chapter",
          {"#绪论", "图1 a", "#第二章 方法", "图1 b", "#结论", "图1 c"},
-         {"绪论", "图1-1  a", "第二章 方法", "图2-1  b", "结论", "图2-2  c"}},
-        {"a section line switches the chapter",
+         {"绪论", "图1  a", "第二章 方法", "图2-1  b", "结论", "图2-2  c"}},
+        {"a section line is no chapter",
          {"第一章 引言", "图1 a", "第二节 细节", "图1 b"},
-         {"第一章 引言", "图1-1  a", "第二节 细节", "图2-1  b"}},
-        {"a label that occurs again continues its count",
-         {"第一章", "图1 a", "第二章", "图1 b", "第一节", "图1 c"},
-         {"第一章", "图1-1  a", "第二章", "图2-1  b", "第一节", "图1-2  c"}},
+         {"第一章 引言", "图1-1  a", "第二节 细节", "图1-2  b"}},
+        {"front and back matter titles are no chapters",
+         {"第一章", "图1 a", "参考文献", "附录A 程序", "图1 b", "附录B 数据", "表5 c"},
+         {"第一章", "图1-1  a", "参考文献", "附录A 程序", "图A-1  b", "附录B 数据", "表B-1  c"}},
         {"full-width digits", {"图１ 结构", "图２-１ 流程"}, {"图1  结构", "图２-1  流程"}},
         {"punctuation after the number stays in the description",
          {"第1章", "图1-1：系统结构"},
          {"第1章", "图1-1  ：系统结构"}},
-        {"captions without a number",
+        {"captions without a number; sentences that begin with a label are body text",
          {"第1章", "图 系统结构", "表明如下", "图书馆", "图1-1 结果", "表1 参数", "图：框图", "公式"},
-         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-3  结果", "表1-2  参数", "图1-4  ：框图", "公式"}},
+         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-2  结果", "表1-1  参数", "图1-3  ：框图", "公式"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,16 +279,12 @@ TEST(CaptionRenumbering, ResultHoldsNewTextNumberAndDescription) {
     EXPECT_EQ(figures[0].description, "系统结构");
     EXPECT_EQ(figures[1].text, "图2-2  框图");
     EXPECT_EQ(figures[1].description, "框图");
-    const auto& tables = result.at("表");
-    ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].text, "表明如下");  // a sentence keeps its words, yet takes its number
-    EXPECT_EQ(tables[0].number, "2-1");
+    // A sentence ('表明如下') and a bare label ('公式') are no captions and take no number.
+    EXPECT_TRUE(result.at("表").empty());
     const auto& formulas = result.at("公式");
-    ASSERT_EQ(formulas.size(), 2u);
-    EXPECT_EQ(formulas[0].text, "公式");  // a bare label, perhaps a heading, keeps its text
-    EXPECT_EQ(formulas[0].number, "2-1");
-    EXPECT_EQ(formulas[1].text, "公式2-2");
-    EXPECT_EQ(formulas[1].description, "");
+    ASSERT_EQ(formulas.size(), 1u);
+    EXPECT_EQ(formulas[0].text, "公式2-1");
+    EXPECT_EQ(formulas[0].description, "");
 }
 
 TEST(CaptionRenumbering, KeepsRunsPicturesAndWhiteSpaceAroundTheNumber) {
@@ -305,23 +304,39 @@ TEST(CaptionRenumbering, KeepsRunsPicturesAndWhiteSpaceAroundTheNumber) {
     EXPECT_EQ(runs.back().color(), std::optional<QString>("FF0000"));
 }
 
-TEST(CaptionRenumbering, WordCaptionFieldsBecomeTheNewNumber) {
-    // '图 {SEQ 图}-... 系统结构' as a word processor inserts it: the field result is the
-    // old number; after renumbering the number is plain text and no field is left to
-    // bring the old one back.
+TEST(CaptionRenumbering, NumbersShownByFieldsOrNumberingKeepThem) {
+    // '图 {SEQ 图}' as a word processor inserts it keeps its field, and a caption style
+    // with automatic numbering keeps it; both take their place in the count, so the
+    // typed caption after them is the chapter's third figure. The fields are marked for
+    // update.
     const QString field = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
                           "<w:r><w:instrText xml:space=\"preserve\"> SEQ 图 \\* ARABIC </w:instrText></w:r>"
                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
                           run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-    auto doc = open_body(para("第1章") + "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"f1\"/>" + run("图 ") + field +
-                         run(" 系统结构") + "<w:bookmarkEnd w:id=\"0\"/></w:p>");
-    CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-    const docx::Paragraph p = doc->paragraphs()[1];
-    EXPECT_EQ(p.text(), "图1-1  系统结构");
-    EXPECT_FALSE(p.contains("fldChar"));
-    EXPECT_FALSE(p.contains("instrText"));
-    EXPECT_TRUE(p.contains("bookmarkStart"));
-    EXPECT_TRUE(p.contains("bookmarkEnd"));
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
+<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+<w:style w:type="paragraph" w:styleId="Fig"><w:name w:val="图片标签"/><w:pPr><w:numPr><w:numId w:val="4"/></w:numPr></w:pPr></w:style>
+</w:styles>)";
+    auto doc = docx::Document::open_bytes(
+        testsupport::make_docx(para("第1章") + "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"f1\"/>" + run("图 ") + field +
+                                   run(" 系统结构") + "<w:bookmarkEnd w:id=\"0\"/></w:p>" +
+                                   "<w:p><w:pPr><w:pStyle w:val=\"Fig\"/></w:pPr>" + run("插入图片") + "</w:p>" +
+                                   para("图9 结果"),
+                               {{QStringLiteral("word/styles.xml"), styles}}),
+        QStringLiteral("fields.docx"));
+    const core::CaptionCounts counts = CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
+    EXPECT_EQ(counts.value("figures"), 3);
+    const auto p = doc->paragraphs();
+    EXPECT_EQ(p[1].text(), "图 7 系统结构");
+    EXPECT_TRUE(p[1].contains("fldChar"));
+    EXPECT_TRUE(p[1].contains("instrText"));
+    EXPECT_TRUE(p[1].contains("bookmarkStart"));
+    EXPECT_EQ(p[2].text(), "插入图片");
+    EXPECT_TRUE(p[2].has_effective_numbering());
+    EXPECT_EQ(p[2].style_name(), "图片标签");
+    EXPECT_EQ(p[3].text(), "图1-3  结果");
+    EXPECT_EQ(x::child_val(doc->settings(), "updateFields"), std::optional<QString>("true"));
 }
 
 TEST(CaptionRenumbering, LeavesTextItCannotRewriteSafely) {
@@ -475,7 +490,7 @@ TEST(CaptionStyles, EachKindTakesItsOwnStyle) {
 }
 
 TEST(CaptionStyles, CountsAndRenumberingSwitch) {
-    const QStringList lines{"第一章", "图 1.3 结构", "图7 流程", "表明如下", "正文"};
+    const QStringList lines{"第一章", "图 1.3 结构", "图7 流程", "表明如下", "表3 参数"};
     CaptionConfig config;
     auto kept = open_body(body_of(lines));
     const core::CaptionCounts off = CaptionFormatter::format_document(*kept, config, false);
@@ -483,7 +498,7 @@ TEST(CaptionStyles, CountsAndRenumberingSwitch) {
 
     auto renumbered = open_body(body_of(lines));
     const core::CaptionCounts on = CaptionFormatter::format_document(*renumbered, config, true);
-    EXPECT_EQ(paragraph_texts(*renumbered), QStringList({"第一章", "图1-1  结构", "图1-2  流程", "表明如下", "正文"}));
+    EXPECT_EQ(paragraph_texts(*renumbered), QStringList({"第一章", "图1-1  结构", "图1-2  流程", "表明如下", "表1-1  参数"}));
 
     const core::CaptionCounts expected{{"figures", 2}, {"tables", 1}, {"formulas", 0}, {"total", 3}};
     EXPECT_EQ(off, expected);
@@ -535,7 +550,7 @@ TEST(CaptionTables, NoTableCaptionLeavesTablesAlone) {
 }
 
 TEST(CaptionTables, DefaultLookInSchemaOrder) {
-    auto doc = open_body(table_fixture() + para("表明如下"));
+    auto doc = open_body(para("表1 参数") + table_fixture());
     const QString nested_before = x::serialize(nested_table(*doc));
     CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
 
@@ -577,8 +592,8 @@ TEST(CaptionTables, DefaultLookInSchemaOrder) {
             for (const docx::Paragraph& p : cell.paragraphs()) EXPECT_EQ(p.alignment(), std::optional<QString>("center"));
         }
     }
-    // Every top-level table is formatted; a table nested in a cell is not.
-    EXPECT_EQ(doc->tables()[1].alignment(), std::optional<QString>("center"));
+    // A table without a caption beside it and a table nested in a cell keep their look.
+    EXPECT_EQ(doc->tables()[1].alignment(), std::nullopt);
     EXPECT_EQ(x::serialize(nested_table(*doc)), nested_before);
 }
 
@@ -682,6 +697,56 @@ TEST(CaptionTables, MergedCellsAreFormattedAsCellsOfTheirFirstRow) {
         EXPECT_EQ(x::children(cell.tcpr(), "shd").size(), 1u);
     }
     EXPECT_EQ(attr(x::child(table.rows()[1].own_cells()[0].tcpr(), "shd"), "fill"), "FFFFFF");
+}
+
+TEST(CaptionTables, TheLookGoesToCaptionedDataTablesOnly) {
+    const QString grid = "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+    auto table = [&](const QString& borders = {}) {
+        return "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>" + borders + "</w:tblPr>" + grid +
+               "<w:tr><w:tc><w:p>" + run("甲") + "</w:p></w:tc><w:tc><w:p>" + run("乙") + "</w:p></w:tc></w:tr>"
+               "<w:tr><w:tc><w:p>" + run("1") + "</w:p></w:tc><w:tc><w:p>" + run("2") + "</w:p></w:tc></w:tr></w:tbl>";
+    };
+    auto edges = [](const char* top, const char* side, const char* inside) {
+        return QStringLiteral("<w:tblBorders><w:top w:val=\"%1\"/><w:left w:val=\"%2\"/><w:bottom w:val=\"%1\"/>"
+                              "<w:right w:val=\"%2\"/><w:insideH w:val=\"%3\"/><w:insideV w:val=\"%2\"/></w:tblBorders>")
+            .arg(top, side, inside);
+    };
+    struct Case {
+        const char* name;
+        QString body;
+        bool formatted;      // the first table takes the look
+        bool own_borders;    // its borders stay as drawn
+    };
+    const QString page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    const std::vector<Case> cases{
+        {"a table caption above", para("第1章") + para("表1 参数") + table(), true, false},
+        {"a table caption below", para("第1章") + table() + para("表1 参数") + para("正文。"), true, false},
+        {"a blank line between caption and table", para("表1 参数") + para("") + table(), true, false},
+        {"no caption beside it: a layout table", para("姓名：张三") + table() + para("正文。"), false, true},
+        {"a figure caption is no table caption", table() + para("图1 布局"), false, true},
+        {"a caption between two tables names the second", table() + para("表1 参数") + table(), false, true},
+        {"borders switched off: a layout table", para("表1 参数") + table(edges("none", "nil", "none")), false, true},
+        {"a three-line table keeps its borders", para("表1 参数") + table(edges("single", "none", "none")), true, true},
+        {"a table on the cover",
+         para("某某大学") + table() + para("表1 信息") + page_break + para("第1章 绪论") + para("表1 参数") + table(),
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open_body(c.body);
+        auto borders_of = [](docx::Table t) {
+            const xmlNode* b = x::child(t.tblpr(), "tblBorders");
+            return b ? x::serialize(b) : QStringLiteral("<none>");
+        };
+        const QString borders_before = borders_of(doc->tables()[0]);
+        CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
+        docx::Table first = doc->tables()[0];
+        EXPECT_EQ(first.alignment(), c.formatted ? std::optional<QString>("center") : std::nullopt);
+        EXPECT_EQ(borders_of(first) == borders_before, c.own_borders);
+        // A table that keeps its borders takes no shading either.
+        const bool shaded = x::child(first.rows()[0].cells()[0].tcpr(), "shd") != nullptr;
+        EXPECT_EQ(shaded, c.formatted && !c.own_borders);
+    }
 }
 
 // ---- real documents -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The heading settings tab: its initial styles, the per-level switches and what they
 // tell the workspace, reading and writing styles, and that the heading engine takes
 // what a fresh tab gives as it stands.
+#include "core/document_index.h"
 #include "core/heading_formatter.h"
 #include "docx/document.h"
 #include "docx/package.h"
@@ -347,7 +348,7 @@ TEST(HeadingSettingsPanel, EngineTakesTheConfigurationOfAFreshPanel) {
     run(panel.get_config(), "no-h2.docx", &without_h2);
     const auto doc = docx::Document::open(in);
     const int h2_count =
-        static_cast<int>(core::HeadingFormatter::detect_headings(*doc).at(HeadingLevel::H2).size());
+        static_cast<int>(core::DocumentIndex(*doc).headings().at(HeadingLevel::H2).size());
     EXPECT_GT(h2_count, 0);
     EXPECT_EQ(without_h2, from_panel - h2_count);
 }

@@ -36,9 +36,12 @@ const QStringList& HEADING_STYLE_PREFIXES() {
 }
 
 const QStringList& NON_BODY_STYLE_KEYWORDS() {
-    static const QStringList v{QStringLiteral("Caption"), QStringLiteral("题注"),   QStringLiteral("TOC"),
-                               QStringLiteral("目录"),    QStringLiteral("Header"), QStringLiteral("Footer"),
-                               QStringLiteral("Footnote"), QStringLiteral("Endnote")};
+    static const QStringList v{QStringLiteral("Caption"),  QStringLiteral("题注"),    QStringLiteral("TOC"),
+                               QStringLiteral("目录"),     QStringLiteral("Header"),  QStringLiteral("Footer"),
+                               QStringLiteral("Footnote"), QStringLiteral("Endnote"), QStringLiteral("标签"),
+                               QStringLiteral("图题"),     QStringLiteral("表题"),    QStringLiteral("标题"),
+                               QStringLiteral("Heading"),  QStringLiteral("Title"),   QStringLiteral("页眉"),
+                               QStringLiteral("页脚"),     QStringLiteral("脚注"),    QStringLiteral("尾注")};
     return v;
 }
 

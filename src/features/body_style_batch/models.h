@@ -37,11 +37,13 @@ const QStringList& INDENT_MODES();  // "无", "首行缩进", "悬挂缩进"
 const QStringList& INDENT_SCOPES(); // "仅首段", "所有段落"
 const QStringList& LIST_MODES();    // "保持原样", "转为正文", "转为有序列表", "转为无序列表"
 
-// ---- style-name tables (case-sensitive) ------------------------------------------
+// ---- style-name tables -----------------------------------------------------------
 
-// A style name beginning with one of these marks a heading.
+// A style name beginning with one of these marks a heading (any letter case).
 const QStringList& HEADING_STYLE_PREFIXES();
-// A style name containing one of these marks a paragraph that is not body text.
+// A style name containing one of these marks a paragraph that is not body text (any
+// letter case: "toc 1" is a contents style): headings and untitled headings (无编号标题),
+// captions and their labels (图片标签, 表格标签), contents, titles, headers, footers, notes.
 const QStringList& NON_BODY_STYLE_KEYWORDS();
 // A style name containing one of these marks a quotation or comment paragraph.
 const QStringList& QUOTE_STYLE_KEYWORDS();
@@ -83,6 +85,12 @@ struct BodyRangeConfig {
     QStringList exclude_styles;                       // skip paragraphs whose style name holds one
 
     QStringList validate() const;
+};
+
+// The body step's configuration: which body paragraphs, and how they look.
+struct BodyStepConfig {
+    BodyRangeConfig range;
+    BodyStyleConfig style;
 };
 
 }  // namespace body_style

@@ -1,6 +1,7 @@
 #include "features/body_style_batch/service.h"
 
-#include "core/heading_formatter.h"
+#include "core/document_index.h"
+#include "core/pipeline.h"
 #include "core/vocabulary.h"
 #include "docx/units.h"
 #include "docx/xml.h"
@@ -14,9 +15,15 @@ namespace xml = docx::xml;
 
 namespace {
 
-bool starts_with_any(const QString& text, const QStringList& prefixes) {
+bool starts_with_any(const QString& text, const QStringList& prefixes, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
     for (const QString& p : prefixes)
-        if (text.startsWith(p)) return true;
+        if (text.startsWith(p, cs)) return true;
+    return false;
+}
+
+bool contains_any_case(const QString& text, const QStringList& needles) {
+    for (const QString& n : needles)
+        if (!n.isEmpty() && text.contains(n, Qt::CaseInsensitive)) return true;
     return false;
 }
 
@@ -27,10 +34,14 @@ bool contains_any(const QString& text, const QStringList& needles) {
     return false;
 }
 
+bool non_body_style(const QString& style_name) {
+    return starts_with_any(style_name, HEADING_STYLE_PREFIXES(), Qt::CaseInsensitive) ||
+           contains_any_case(style_name, NON_BODY_STYLE_KEYWORDS()) || core::DocumentIndex::is_caption_style(style_name);
+}
+
 bool is_body(const QString& text, const QString& style_name) {
     if (text.trimmed().isEmpty()) return false;
-    if (starts_with_any(style_name, HEADING_STYLE_PREFIXES())) return false;
-    return !contains_any(style_name, NON_BODY_STYLE_KEYWORDS());
+    return !non_body_style(style_name);
 }
 
 // "#RRGGBB": leading '#' characters dropped, the next six characters read as three
@@ -120,8 +131,10 @@ void _apply_indent(docx::Paragraph& p, const Resolved& r, bool first) {
     for (const char* a : {"firstLine", "hanging", "left"}) p.remove_ind_attr(a);
 }
 
-// A missing style is not an error: the paragraph keeps its own.
-void _apply_list_mode(docx::Paragraph& p, const Resolved& r) {
+// Only list items are touched; a missing style is not an error: the paragraph keeps
+// its own.
+void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item) {
+    if (!list_item) return;
     if (!r.list_style.isEmpty()) p.set_style(r.list_style);
     // Numbering that comes from the style is not touched.
     if (r.style.list_mode == LIST_TO_BODY) p.remove_numbering();
@@ -136,7 +149,7 @@ void _apply_keyword_style(docx::Run& run, const Resolved& r) {
     core::apply_run_color(run, r.keyword_color);
 }
 
-void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first) {
+void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item) {
     const BodyStyleConfig& s = r.style;
     p.set_line_spacing_multiple(s.line_spacing);
     p.set_space_before_pt(docx::units::twips_to_pt(r.space_before_twips));
@@ -144,7 +157,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first) {
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
     const QColor& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
-    _apply_list_mode(p, r);
+    _apply_list_mode(p, r, list_item);
     for (docx::Run run : p.runs()) {
         core::apply_run_font(run, s.font_name);
         xml::set_child_val(run.rpr(), "sz", QString::number(r.size_half_points));
@@ -154,6 +167,8 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first) {
 }
 
 }  // namespace
+
+bool is_non_body_style(const QString& style_name) { return non_body_style(style_name); }
 
 bool is_body_paragraph(const docx::Paragraph& paragraph) {
     return is_body(paragraph.text(), paragraph.style_name());
@@ -190,14 +205,8 @@ std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
     return pages;
 }
 
-std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const BodyRangeConfig& range) {
-    // The heading detector and the body test read the same texts.
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    const std::vector<QString> texts = docx::texts_of(paragraphs);
-    QSet<int> headings;
-    for (const auto& [level, items] : core::HeadingFormatter::detect_in(paragraphs, texts))
-        for (const core::HeadingItem& item : items) headings.insert(item.first);
-
+std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const core::DocumentIndex& index,
+                                                      const BodyRangeConfig& range) {
     const bool by_pages = range.mode == RANGE_PAGES;
     std::vector<PageSpan> pages;
     if (by_pages) {
@@ -210,22 +219,27 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
     const QSet<int> selected(range.selected_paragraph_indices.begin(), range.selected_paragraph_indices.end());
 
     std::vector<BodyEntry> entries;
-    for (int pos = 0; pos < static_cast<int>(paragraphs.size()); ++pos) {
-        const docx::Paragraph& p = paragraphs[static_cast<size_t>(pos)];
-        if (headings.contains(pos)) continue;
+    for (int pos = 0; pos < static_cast<int>(index.size()); ++pos) {
+        const core::IndexedParagraph& item = index[static_cast<size_t>(pos)];
+        // Body paragraphs, and list items that stand in a body style.
+        if (item.role != core::Role::BODY && item.role != core::Role::LIST_ITEM) continue;
         if (by_selection && !selected.contains(pos)) continue;
         if (by_pages) {
-            if (!range.page_start || !range.page_end) continue;
+            if (!range.page_start || !range.page_end || pos >= static_cast<int>(pages.size())) continue;
             const PageSpan& span = pages[static_cast<size_t>(pos)];
             if (span.last < *range.page_start || span.first > *range.page_end) continue;
         }
-        const QString& text = texts[static_cast<size_t>(pos)];
-        const QString style_name = p.style_name();
-        if (!is_body(text, style_name)) continue;
-        if (contains_any(text, range.exclude_keywords) || contains_any(style_name, range.exclude_styles)) continue;
-        entries.emplace_back(pos, p);
+        if (!is_body(item.text, item.style_name)) continue;
+        if (contains_any(item.text, range.exclude_keywords) || contains_any(item.style_name, range.exclude_styles))
+            continue;
+        entries.emplace_back(pos, item.paragraph);
     }
     return entries;
+}
+
+std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const BodyRangeConfig& range) {
+    const core::DocumentIndex index(doc);
+    return collect_body_paragraph_entries(doc, index, range);
 }
 
 std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const BodyRangeConfig& range) {
@@ -234,14 +248,42 @@ std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const 
     return out;
 }
 
-int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style) {
+namespace {
+
+// Validates, collects and formats; the entries found, formatted or not.
+std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentIndex& index, const BodyRangeConfig& range,
+                                   const BodyStyleConfig& style) {
     const QStringList messages = range.validate() + style.validate();
     if (!messages.isEmpty()) throw BodyStyleError(messages.join(QStringLiteral("；")));
-    const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, range);
-    if (entries.empty()) throw BodyStyleError(QStringLiteral("当前范围未识别到可修改正文"));
+    const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, index, range);
+    if (entries.empty()) return entries;
     const Resolved resolved = resolve(doc, style);
-    for (size_t i = 0; i < entries.size(); ++i) _apply_paragraph_style(entries[i].second, resolved, i == 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const bool list_item = index[static_cast<size_t>(entries[i].first)].role == core::Role::LIST_ITEM;
+        _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item);
+    }
+    return entries;
+}
+
+}  // namespace
+
+int apply_body_style(docx::Document& doc, const core::DocumentIndex& index, const BodyRangeConfig& range,
+                     const BodyStyleConfig& style) {
+    const std::vector<BodyEntry> entries = format_body(doc, index, range, style);
+    if (entries.empty()) throw BodyStyleError(QStringLiteral("当前范围未识别到可修改正文"));
     return static_cast<int>(entries.size());
+}
+
+int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style) {
+    const core::DocumentIndex index(doc);
+    return apply_body_style(doc, index, range, style);
+}
+
+core::StepResult run(docx::Document& doc, const core::DocumentIndex& index, const BodyStepConfig& config) {
+    core::StepResult result;
+    result.count = static_cast<int>(format_body(doc, index, config.range, config.style).size());
+    if (result.count == 0) result.notices << core::NOTICE_NO_BODY;
+    return result;
 }
 
 }  // namespace body_style
