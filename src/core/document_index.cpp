@@ -264,9 +264,10 @@ void DocumentIndex::read_cover() {
         // A heading, a contents or a body sentence means the first page is no cover.
         if (item.heading_style || item.toc_style || item.caption_style) return;
         if (char_count(item.text) > COVER_LINE_MAX_LENGTH || ends_like_sentence(item.text)) return;
-        if (is_toc_title_text(item.text) || !_split_entry_page(item.text).second.isEmpty()) return;
+        const bool label_value = is_label_value(item.text);  // 学校代码：10286 is no contents line
+        if (is_toc_title_text(item.text) || (!label_value && !_split_entry_page(item.text).second.isEmpty())) return;
         if (is_matter_title(item.text)) return;
-        if (HeadingFormatter::_match_numbered_level(item.text) && !is_label_value(item.text) &&
+        if (HeadingFormatter::_match_numbered_level(item.text) && !label_value &&
             std::any_of(item.text.begin(), item.text.end(), [](QChar c) { return c.isLetter(); }))
             return;
         if (item.paragraph.effective_outline_level().value_or(9) <= 4) return;

@@ -178,6 +178,9 @@ TEST(DocumentIndex, RealThesesReadAsATypesetterReadsThem) {
         EXPECT_NE(g[static_cast<size_t>(i)].role, Role::HEADING) << g[static_cast<size_t>(i)].text.toStdString();
 
     const DocumentIndex t(*tmpl->doc);
+    // The first page, with its label：value lines (学校代码：10286) and a table, is the cover.
+    EXPECT_EQ(t.cover_end(), 25);
+    EXPECT_EQ(t[0].cover_slot, CoverSlot::FIELD);
     ASSERT_GE(t.first_chapter(), 0);
     EXPECT_EQ(t[static_cast<size_t>(t.first_chapter())].text, QStringLiteral("模板简介"));
     EXPECT_TRUE(t.has_front_matter());
