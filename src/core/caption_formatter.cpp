@@ -2,7 +2,7 @@
 
 #include "core/document_index.h"
 #include "core/heading_formatter.h"
-#include "core/pipeline.h"
+#include "core/step.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"

@@ -1,6 +1,7 @@
 #include "core/cover_formatter.h"
 
 #include "core/page_margins.h"
+#include "core/step.h"
 #include "core/section_breaks.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
@@ -61,7 +62,10 @@ int CoverFormatter::format_document(docx::Document& doc, const QVariantMap& conf
 StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config) {
     StepResult result;
     if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return result;
-    if (!flag(config, QStringLiteral("auto_detect_first_page"), true) || !index.has_cover()) return result;
+    if (!flag(config, QStringLiteral("auto_detect_first_page"), true) || !index.has_cover()) {
+        result.notices << NOTICE_NO_COVER;
+        return result;
+    }
 
     // Every margin is read before anything changes, so a bad value leaves the document as it was.
     const QVariantMap page = config.value(QStringLiteral("page")).toMap();
@@ -107,6 +111,7 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
     _set_vertical_alignment(first, text(page, QStringLiteral("vertical_mode"), CENTRED_LAYOUT));
     if (flag(config, QStringLiteral("exclude_header_footer"), true)) _clear_header_footer(first);
     result.count = styled;
+    if (styled == 0) result.notices << NOTICE_NO_COVER;
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "core/heading_formatter.h"
 
 #include "core/document_index.h"
-#include "core/pipeline.h"
+#include "core/step.h"
 #include "core/vocabulary.h"
 
 #include <algorithm>

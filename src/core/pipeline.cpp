@@ -12,6 +12,8 @@
 #include "features/body_style_batch/service.h"
 
 #include <exception>
+#include <functional>
+#include <vector>
 #include <new>
 #include <typeinfo>
 
@@ -69,46 +71,61 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         BackupManager::create_backup(path);
         auto doc = docx::Document::open(path);
 
-        if (job.apply_body_style && job.body_range_config && job.body_style_config) {
-            try {
-                result.body_count = body_style::apply_body_style(*doc, *job.body_range_config, *job.body_style_config);
-            } catch (const body_style::BodyStyleError&) {
-                // The step refuses a range without body text before changing anything.
-                // Only then is the range read again: a range without body text is a
-                // notice, any other refusal fails the file. So the body is collected
-                // once when there is body text, which is nearly always.
-                if (!body_style::collect_body_paragraphs(*doc, *job.body_range_config).empty()) throw;
-                result.notices << NOTICE_NO_BODY;
-            }
-        }
-        if (job.apply_heading) {
-            result.heading_count = HeadingFormatter::format_document(*doc, job.heading_config);
-            if (result.heading_count == 0) result.notices << NOTICE_NO_HEADING;
-        }
-        if (job.apply_caption) {
-            result.caption_detail = CaptionFormatter::format_document(*doc, job.caption_config, job.renumber_captions);
-            if (result.caption_detail.value(QStringLiteral("total"), 0) == 0) result.notices << NOTICE_NO_CAPTION;
-        }
         // One reading of the document serves every step; it is read again only after a
-        // step changed the body's structure.
+        // step changed the body's structure (the cleaner, section breaks).
         std::optional<DocumentIndex> index;
         auto current_index = [&]() -> const DocumentIndex& {
             if (!index || !index->is_current(*doc)) index.emplace(*doc);
             return *index;
         };
-        if (job.apply_header_footer)
-            result.header_footer_count =
-                HeaderFooterFormatter::run(*doc, current_index(), job.header_footer_config).count;
+        // The steps in their fixed order; each says what it did and what it did not find.
+        using Run = std::function<StepResult(docx::Document&, const DocumentIndex&)>;
+        struct Step {
+            bool on;
+            Run run;
+            int* count;
+        };
+        const bool body_on = job.apply_body_style && job.body_range_config && job.body_style_config;
+        const std::vector<Step> before_cleaning = {
+            {body_on,
+             [&](docx::Document& d, const DocumentIndex& i) {
+                 return body_style::run(d, i, {*job.body_range_config, *job.body_style_config});
+             },
+             &result.body_count},
+            {job.apply_heading,
+             [&](docx::Document& d, const DocumentIndex& i) { return HeadingFormatter::run(d, i, job.heading_config); },
+             &result.heading_count},
+            {job.apply_caption,
+             [&](docx::Document& d, const DocumentIndex& i) {
+                 StepResult r = CaptionFormatter::run(d, i, job.caption_config, job.renumber_captions);
+                 result.caption_detail = r.details;
+                 return r;
+             },
+             nullptr},
+            {job.apply_header_footer,
+             [&](docx::Document& d, const DocumentIndex& i) {
+                 return HeaderFooterFormatter::run(d, i, job.header_footer_config);
+             },
+             &result.header_footer_count},
+        };
+        auto run_steps = [&](const std::vector<Step>& steps) {
+            for (const Step& step : steps) {
+                if (!step.on) continue;
+                const StepResult r = step.run(*doc, current_index());
+                if (step.count) *step.count = r.count;
+                result.notices << r.notices;
+            }
+        };
+        run_steps(before_cleaning);
         clean_document_spacing(*doc, job.preserve_chapter_page_breaks);
         if (job.apply_toc) {
             result.toc_count = TocFormatter::format_document(*doc, job.toc_config);
             if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
         }
         if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(*doc);
-        if (job.apply_cover) {
-            result.cover_count = CoverFormatter::run(*doc, current_index(), job.cover_config).count;
-            if (result.cover_count == 0) result.notices << NOTICE_NO_COVER;
-        }
+        run_steps({{job.apply_cover,
+                    [&](docx::Document& d, const DocumentIndex& i) { return CoverFormatter::run(d, i, job.cover_config); },
+                    &result.cover_count}});
 
         result.output_path = !job.save_as_new          ? path
                              : !output_path.isEmpty() ? output_path

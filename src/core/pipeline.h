@@ -5,6 +5,7 @@
 
 #include "core/caption_formatter.h"
 #include "core/heading_formatter.h"
+#include "core/step.h"
 #include "features/body_style_batch/models.h"
 
 #include <QMap>
@@ -51,12 +52,6 @@ struct FormatJob {
     bool preserve_chapter_page_breaks = true;
 };
 
-// Notices for parts that found nothing to format.
-inline const QString NOTICE_NO_BODY = QStringLiteral("未识别到正文，正文格式已跳过");
-inline const QString NOTICE_NO_HEADING = QStringLiteral("未识别到标题，标题格式已跳过");
-inline const QString NOTICE_NO_CAPTION = QStringLiteral("未识别到题注，题注格式已跳过");
-inline const QString NOTICE_NO_TOC = QStringLiteral("未识别到目录，目录格式已跳过");
-inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封面格式已跳过");
 
 // Backs the file up, opens it, runs the engines in their fixed order and saves it.
 // Never throws: a failure is recorded in the result's `error` as "TypeName: message",

@@ -19,4 +19,11 @@ struct StepResult {
     QMap<QString, int> details;
 };
 
+// Notices for parts that found nothing to format.
+inline const QString NOTICE_NO_BODY = QStringLiteral("未识别到正文，正文格式已跳过");
+inline const QString NOTICE_NO_HEADING = QStringLiteral("未识别到标题，标题格式已跳过");
+inline const QString NOTICE_NO_CAPTION = QStringLiteral("未识别到题注，题注格式已跳过");
+inline const QString NOTICE_NO_TOC = QStringLiteral("未识别到目录，目录格式已跳过");
+inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封面格式已跳过");
+
 }  // namespace core

@@ -1,7 +1,7 @@
 #include "features/body_style_batch/service.h"
 
 #include "core/document_index.h"
-#include "core/pipeline.h"
+#include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/units.h"
 #include "docx/xml.h"
