@@ -178,7 +178,7 @@ private:
     }
 
     void apply_basic_mode() {
-        if (o_.merge_mode == QLatin1String("统一格式合并")) {
+        if (o_.merge_mode == QStringLiteral("统一格式合并")) {
             if (xmlNode* style = doc_->style_by_name(QStringLiteral("Normal"), QStringLiteral("paragraph"))) {
                 xmlNode* rpr = xml::get_or_insert(style, "rPr");
                 xmlNode* fonts = xml::get_or_insert(rpr, "rFonts");
@@ -187,7 +187,7 @@ private:
                 doc_->invalidate_styles();
             }
             for (Paragraph p : doc_->paragraphs()) p.set_line_spacing_multiple(1.5);
-        } else if (o_.merge_mode == QLatin1String("修订对比合并")) {
+        } else if (o_.merge_mode == QStringLiteral("修订对比合并")) {
             Paragraph p = insert_paragraph_at_start(*doc_, QStringLiteral("修订对比合并结果"));
             set_paragraph_style_if_defined(*doc_, p, QStringLiteral("Heading 1"));
         }
@@ -289,7 +289,7 @@ private:
             Paragraph p = first_direct_paragraph(*doc_, root);
             p.set_alignment(QStringLiteral("center"));
             if (paragraph_has_text(p)) p.add_run(QStringLiteral(" "));
-            const bool page_words = format == QLatin1String("第 1 页");
+            const bool page_words = format == QStringLiteral("第 1 页");
             if (page_words) p.add_run(QStringLiteral("第 "));
             add_field(p, QStringLiteral("PAGE"));
             if (page_words) p.add_run(QStringLiteral(" 页"));
@@ -335,14 +335,14 @@ int roman_value(const QString& text) {
 
 QString page_break_mode(const MergeOptions& o) {
     if (o.page_number_mode == 2 || o.page_number_mode == 3) return QStringLiteral("section");
-    if (o.merge_mode == QLatin1String("分页分隔合并") && o.page_break) return QStringLiteral("page");
+    if (o.merge_mode == QStringLiteral("分页分隔合并") && o.page_break) return QStringLiteral("page");
     return QStringLiteral("none");
 }
 
 QString alignment_from_text(const QString& text) {
-    if (text == QLatin1String("左对齐")) return QStringLiteral("left");
-    if (text == QLatin1String("右对齐")) return QStringLiteral("right");
-    if (text == QLatin1String("两端对齐")) return QStringLiteral("both");
+    if (text == QStringLiteral("左对齐")) return QStringLiteral("left");
+    if (text == QStringLiteral("右对齐")) return QStringLiteral("right");
+    if (text == QStringLiteral("两端对齐")) return QStringLiteral("both");
     return QStringLiteral("center");
 }
 
@@ -354,7 +354,7 @@ int length_twips(const Length& length) {
     if (!ok || !std::isfinite(value)) return 0;
     double points;
     if (length.unit == QLatin1String("mm")) points = value / 25.4 * 72.0;
-    else if (length.unit == QLatin1String("磅")) points = value;
+    else if (length.unit == QStringLiteral("磅")) points = value;
     else points = value / 2.54 * 72.0;
     const double twips = std::round(points * 20.0);
     // A distance is a whole number of twips within what a section can hold.
