@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/merge_page.h"
 #include "app/worker.h"
 #include "features/body_style_batch/dialog.h"
 #include "ui/style.h"
@@ -227,10 +228,7 @@ QWidget* MainWindow::_create_placeholder_page(const QString& object_name, const 
     return page;
 }
 
-QWidget* MainWindow::_create_document_merge_page() {
-    return _create_placeholder_page(QStringLiteral("mergePlaceholderPage"), QStringLiteral("文档合并"),
-                                    QStringLiteral("按顺序合并多个文档，可统一页眉页脚、页码，并生成目录。"));
-}
+QWidget* MainWindow::_create_document_merge_page() { return new MergePage(this); }
 
 void MainWindow::_switch_workspace(int index) {
     workspace_stack->setCurrentIndex(index);
