@@ -57,6 +57,11 @@ QPushButton* button(const QString& text, const char* object_name, QWidget* paren
 // A tab's content in a scroll area, so that nothing is cut off in a small window.
 QWidget* scrolled(QWidget* content) {
     auto* area = new QScrollArea();
+    area->setObjectName(QStringLiteral("mergeTabScroll"));
+    area->setStyleSheet(QStringLiteral("QScrollArea#mergeTabScroll { background: transparent; border: none; }"));
+    area->viewport()->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("mergeTabContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#mergeTabContent { background: transparent; }"));
     area->setWidget(content);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
@@ -151,7 +156,10 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     file_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     file_table->setSelectionMode(QAbstractItemView::NoSelection);
     file_table->setFocusPolicy(Qt::NoFocus);
-    file_table->setFixedHeight(356);
+    // 356 px high; in a small window it gives way rather than run under the drop area.
+    file_table->setMinimumHeight(180);
+    file_table->setMaximumHeight(356);
+    file_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     file_table->verticalHeader()->setDefaultSectionSize(52);
     auto* h = file_table->horizontalHeader();
     const int widths[] = {52, 0, 88, 96, 116};
@@ -159,7 +167,7 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
         h->setSectionResizeMode(c, c == 1 ? QHeaderView::Stretch : QHeaderView::Fixed);
         if (c != 1) file_table->setColumnWidth(c, widths[c]);
     }
-    left_layout->addWidget(file_table);
+    left_layout->addWidget(file_table, 4);
 
     auto* drop = new QFrame(left);
     drop->setObjectName(QStringLiteral("mergeDropArea"));
@@ -221,6 +229,11 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     status_layout->addWidget(count_label);
     layout->addWidget(status);
 
+    // Fields two per row share the row equally.
+    for (QGridLayout* grid : findChildren<QGridLayout*>()) {
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+    }
     connect(btn_add_files, &QPushButton::clicked, this, &MergePage::_merge_add_files);
     connect(btn_add_folder, &QPushButton::clicked, this, &MergePage::_merge_add_folder);
     connect(btn_clear, &QPushButton::clicked, this, &MergePage::_merge_clear_files);
@@ -268,6 +281,11 @@ QComboBox* MergePage::_merge_combo(const QStringList& values, const QString& cur
     combo->setObjectName(QStringLiteral("mergeCombo"));
     combo->addItems(values);
     combo->setMaxVisibleItems(8);
+    // Narrow enough that two fit side by side in the tabs of a small window.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(3);
+    combo->setStyleSheet(combo->styleSheet() +
+                         QStringLiteral("\nQComboBox#mergeCombo { min-width: 60px; max-width: 4000px; }"));
     if (!current.isEmpty()) combo->setCurrentText(current);
     return combo;
 }
@@ -300,6 +318,7 @@ QSpinBox* MergePage::_merge_spin(int value) {
     spin->setObjectName(QStringLiteral("mergeSpin"));
     spin->setRange(1, 999);
     spin->setValue(value);
+    spin->setStyleSheet(QStringLiteral("QSpinBox#mergeSpin { min-width: 60px; }"));
     return spin;
 }
 
@@ -479,10 +498,12 @@ QWidget* MergePage::_create_merge_header_footer_unified_config() {
         grid->addLayout(_merge_field(QStringLiteral("字体"), font), 1, 0);
         grid->addLayout(_merge_field(QStringLiteral("字号"), size), 1, 1);
         grid->addLayout(_merge_field(QStringLiteral("对齐方式"), align), 2, 0);
-        grid->addLayout(_merge_field(header ? QStringLiteral("距上边距") : QStringLiteral("距下边距"), distance), 2, 1);
+        // The distance input is 260 px wide: it takes a row of its own so that the
+        // panel fits beside the mode panel in a small window.
+        grid->addLayout(_merge_field(header ? QStringLiteral("距上边距") : QStringLiteral("距下边距"), distance), 3, 0, 1, 2);
         if (header) {
             header_border = _merge_combo(ui::HeaderFooterSettings::HEADER_BORDER_STYLES(), QStringLiteral("无"));
-            grid->addLayout(_merge_field(QStringLiteral("下边框样式"), header_border), 3, 0);
+            grid->addLayout(_merge_field(QStringLiteral("下边框样式"), header_border), 2, 1);
             header_panel = panel;
             header_content_box = box;
             header_font = font;
@@ -658,12 +679,12 @@ QWidget* MergePage::_create_merge_toc_auto_config() {
     al->setContentsMargins(14, 10, 14, 10);
     al->setSpacing(8);
     al->addWidget(label(QStringLiteral("辅助选项（保留目录时适用）"), "mergeSectionTitle", aux));
-    auto* aux_row = new QHBoxLayout();
+    // One above the other: side by side they would not fit beside the mode panel.
+    auto* aux_row = new QVBoxLayout();
     auto* update_numbers = new QCheckBox(QStringLiteral("自动更新目录页码（确保与合并后的文档一致）"));
     update_numbers->setChecked(true);
     aux_row->addWidget(update_numbers);
     aux_row->addWidget(new QCheckBox(QStringLiteral("同步目录格式为统一样式")));
-    aux_row->addStretch();
     al->addLayout(aux_row);
     layout->addWidget(aux);
     indented_check(QStringLiteral("目录与正文分页（目录结束后自动插入分页符）"), true, layout, page);
@@ -738,11 +759,14 @@ void MergePage::_refresh_merge_table() {
         state->setForeground(exists ? QColor(0x16, 0x7a, 0x3a) : QColor(0xdc, 0x26, 0x26));
         auto* ops = new QWidget(file_table);
         auto* ops_layout = new QHBoxLayout(ops);
-        ops_layout->setContentsMargins(2, 0, 2, 0);
-        ops_layout->setSpacing(2);
+        ops_layout->setContentsMargins(0, 0, 0, 0);
+        ops_layout->setSpacing(0);
         const QString labels[] = {QStringLiteral("预览"), QStringLiteral("↑"), QStringLiteral("↓"), QStringLiteral("删")};
         for (int b = 0; b < 4; ++b) {
             QPushButton* btn = button(labels[b], "mergeTableButton", ops);
+            // Four buttons share the 116 px column: the two-character one gets more room.
+            btn->setFixedWidth(b == 0 ? 38 : 26);
+            btn->setStyleSheet(QStringLiteral("QPushButton#mergeTableButton { padding: 2px 0px; min-width: 0px; }"));
             ops_layout->addWidget(btn);
             if (b == 1) btn->setEnabled(r > 0 && !running_);
             if (b == 2) btn->setEnabled(r < n - 1 && !running_);

@@ -194,6 +194,11 @@ QWidget* make_merge_variable_input(const QString& placeholder, QWidget* parent) 
     auto* line = new MergeProtectedVariableLine(box);
     line->setObjectName(QStringLiteral("mergeVariableLine"));
     line->setPlaceholderText(placeholder);
+    // The line shares its row with the menu inside a settings panel of a small window:
+    // it stretches, but never forces the panel wider than the tab.
+    line->setStyleSheet(QStringLiteral("QLineEdit#mergeVariableLine { min-width: 100px; }"));
+    line->setMinimumWidth(100);
+    line->setToolTip(placeholder);
     auto* combo = new QComboBox(box);
     combo->setObjectName(QStringLiteral("mergeCombo"));
     combo->addItems(MERGE_VARIABLES());
