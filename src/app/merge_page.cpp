@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "core/file_handler.h"
+#include "core/memory.h"
 #include "core/vocabulary.h"
 #include "ui/header_footer_settings.h"
 #include "ui/merge_variable_input.h"
@@ -949,6 +950,9 @@ void MergePage::_run_merge(const QString& output, bool preview) {
 }
 
 void MergePage::_on_merge_done(const core::merge::MergeResult& r, bool preview) {
+    if (thread_) thread_->wait();
+    // The merged tree is gone; the window goes on running, so its memory goes back.
+    core::release_unused_memory();
     _set_running(false);
     if (r.success) {
         _update_merge_progress(static_cast<int>(merge_files.size()), static_cast<int>(merge_files.size()));
