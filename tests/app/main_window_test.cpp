@@ -56,8 +56,9 @@ TEST(MainWindowFrame, NavigationSwitchesWorkspaceAndTitle) {
         EXPECT_TRUE(f.window->navigation_group->button(c.id)->isChecked());
     }
 
+    EXPECT_EQ(stack->widget(2)->objectName(), QStringLiteral("documentMergePage"));
     // The pages still to come say so, each with its own title.
-    for (int index : {1, 2}) {
+    for (int index : {1}) {
         QWidget* page = stack->widget(index);
         const auto* title = page->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
         ASSERT_NE(title, nullptr);
