@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/merge_page.h"
 #include "app/worker.h"
 #include "features/body_style_batch/dialog.h"
 #include "ui/accessibility.h"
@@ -200,38 +201,7 @@ QWidget* MainWindow::_create_app_title_bar() {
     return bar;
 }
 
-QWidget* MainWindow::_create_placeholder_page(const QString& object_name, const QString& title,
-                                              const QString& description) {
-    auto* page = new QWidget(this);
-    page->setObjectName(object_name);
-    page->setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(40, 40, 40, 40);
-    layout->setSpacing(12);
-    layout->addStretch();
-
-    auto* title_label = new QLabel(title, page);
-    title_label->setObjectName(QStringLiteral("placeholderTitle"));
-    title_label->setAlignment(Qt::AlignCenter);
-    auto* description_label = new QLabel(description, page);
-    description_label->setObjectName(QStringLiteral("placeholderDescription"));
-    description_label->setAlignment(Qt::AlignCenter);
-    description_label->setWordWrap(true);
-    auto* status_label = new QLabel(QStringLiteral("该功能正在开发中，敬请期待。"), page);
-    status_label->setObjectName(QStringLiteral("placeholderStatus"));
-    status_label->setAlignment(Qt::AlignCenter);
-
-    layout->addWidget(title_label);
-    layout->addWidget(description_label);
-    layout->addWidget(status_label, 0, Qt::AlignHCenter);
-    layout->addStretch();
-    return page;
-}
-
-QWidget* MainWindow::_create_document_merge_page() {
-    return _create_placeholder_page(QStringLiteral("mergePlaceholderPage"), QStringLiteral("文档合并"),
-                                    QStringLiteral("按顺序合并多个文档，可统一页眉页脚、页码，并生成目录。"));
-}
+QWidget* MainWindow::_create_document_merge_page() { return new MergePage(this); }
 
 void MainWindow::_switch_workspace(int index) {
     workspace_stack->setCurrentIndex(index);

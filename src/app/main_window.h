@@ -152,8 +152,6 @@ private:
     void _setup_ui();
     QWidget* _create_navigation();
     QWidget* _create_app_title_bar();
-    QWidget* _create_placeholder_page(const QString& object_name, const QString& title,
-                                      const QString& description);
     QWidget* _create_document_merge_page();
 
     QWidget* _create_file_processing_page();

@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "cli/merge_command.h"
 #include "cli/template_command.h"
 #include "core/file_handler.h"
 
@@ -157,6 +158,7 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
 
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!args.isEmpty() && args.first() == QStringLiteral("template")) return run_template_command(args.mid(1), out, err);
+    if (!args.isEmpty() && args.front() == QLatin1String("merge")) return run_merge_command(args.mid(1), out, err);
     Options o;
     if (!parse(args, o, out, err)) return EXIT_USAGE;
     if (o.help) return EXIT_ALL_OK;

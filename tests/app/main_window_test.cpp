@@ -56,16 +56,10 @@ TEST(MainWindowFrame, NavigationSwitchesWorkspaceAndTitle) {
         EXPECT_TRUE(f.window->navigation_group->button(c.id)->isChecked());
     }
 
-    // The template workspace is its own page; the page still to come says so.
+    // Both other workspaces are real pages now: no placeholder is left.
     EXPECT_EQ(stack->widget(1)->objectName(), QStringLiteral("templateDashboardPage"));
-    for (int index : {2}) {
-        QWidget* page = stack->widget(index);
-        const auto* title = page->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
-        ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->text(), index == 1 ? QStringLiteral("模板设置") : QStringLiteral("文档合并"));
-        EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("placeholderDescription")), nullptr);
-        EXPECT_NE(page->findChild<QLabel*>(QStringLiteral("placeholderStatus")), nullptr);
-    }
+    EXPECT_EQ(stack->widget(2)->objectName(), QStringLiteral("documentMergePage"));
+    EXPECT_EQ(f.window->findChild<QLabel*>(QStringLiteral("placeholderTitle")), nullptr);
 
     // An index outside the three workspaces leaves the title alone.
     f.window->_switch_workspace(1);

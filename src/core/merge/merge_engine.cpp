@@ -1,0 +1,462 @@
+#include "core/merge/merge_engine.h"
+
+#include "core/vocabulary.h"
+#include "docx/document.h"
+#include "docx/errors.h"
+#include "docx/import.h"
+#include "docx/xml.h"
+
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+namespace core::merge {
+
+namespace {
+
+using docx::Document;
+using docx::HeaderFooterKind;
+using docx::Paragraph;
+using docx::Run;
+namespace xml = docx::xml;
+
+struct Cancelled {};
+
+// The first paragraph standing directly in a header or footer (one is appended when
+// there is none).
+Paragraph first_direct_paragraph(Document& doc, xmlNode* root) {
+    xmlNode* p = xml::child(root, "p");
+    if (!p) {
+        p = xml::create(root, "p");
+        // A header or footer may end with a w:sectPr-less body only; a paragraph goes at the end.
+        xml::append_node(root, p);
+    }
+    return Paragraph(p, &doc);
+}
+
+bool paragraph_has_text(const Paragraph& p) {
+    bool any = false;
+    xml::walk(p.element(), [&](xmlNode* e) {
+        if (xml::is(e, "t") && !xml::text_content(e).isEmpty()) any = true;
+        return !any;
+    });
+    return any;
+}
+
+// Empties every paragraph standing directly in a header or footer (its properties stay).
+void clear_part_paragraphs(xmlNode* root) {
+    for (xmlNode* p : xml::children(root, "p"))
+        for (xmlNode* c : xml::element_children(p))
+            if (!xml::is(c, "pPr")) xml::remove(c);
+}
+
+void write_part(Document& doc, xmlNode* root, const QString& text, const QString& font, const QString& size,
+                const QString& align) {
+    clear_part_paragraphs(root);
+    Paragraph p = first_direct_paragraph(doc, root);
+    p.set_alignment(alignment_from_text(align));
+    if (!text.isEmpty()) write_text_with_fields(p, text, font, size);
+}
+
+Paragraph insert_paragraph_at_start(Document& doc, const QString& text) {
+    xmlNode* p = xml::create(doc.body(), "p");
+    xml::prepend_node(doc.body(), p);
+    Paragraph para(p, &doc);
+    if (!text.isEmpty()) para.add_run(text);
+    return para;
+}
+
+void set_paragraph_style_if_defined(Document& doc, Paragraph p, const QString& name) {
+    if (xmlNode* style = doc.style_by_name(name, QStringLiteral("paragraph")))
+        if (auto id = xml::attr(style, "styleId")) xml::set_child_val(p.ppr(), "pStyle", *id);
+}
+
+void set_update_fields_on_open(Document& doc) {
+    xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
+}
+
+// ---- the run ------------------------------------------------------------------------
+
+class Merge {
+public:
+    Merge(const MergeOptions& o, const MergeProgress& progress, const std::atomic_bool& cancel)
+        : o_(o), progress_(progress), cancel_(cancel) {}
+
+    std::unique_ptr<Document> run() {
+        const int n = static_cast<int>(o_.files.size());
+        report(0, n);
+        doc_ = Document::open(o_.files[0]);
+        docx::Importer importer(*doc_);
+        const QString brk = page_break_mode(o_);
+        const bool keep_own = o_.header_footer_mode == 0;
+        {
+            const auto blocks = doc_->block_elements();
+            starts_.push_back(blocks.empty() ? nullptr : blocks.front());
+        }
+        for (int k = 1; k < n; ++k) {
+            check_cancel();
+            if (keep_own) close_document_section();
+            else if (brk == QLatin1String("section")) doc_->add_section_break();
+            else if (brk == QLatin1String("page")) doc_->add_page_break();
+            std::unique_ptr<Document> src = Document::open(o_.files[k]);
+            docx::AppendOptions ao;
+            ao.section_headers_footers = keep_own;
+            ao.final_sectpr = keep_own;
+            const docx::Appended added = importer.append_body(*src, ao);
+            if (keep_own && added.final_sectpr) {
+                xmlNode* old = doc_->final_sectpr();
+                if (old) {
+                    xml::insert_after(old, added.final_sectpr);
+                    xml::remove(old);
+                } else {
+                    xml::append_node(doc_->body(), added.final_sectpr);
+                }
+            } else if (added.final_sectpr) {
+                xml::remove(added.final_sectpr);
+            }
+            if (keep_own) give_first_section_its_own_headers(added.first);
+            starts_.push_back(added.first);
+            report(k + 1, n);
+            check_cancel();
+        }
+        apply_basic_mode();
+        apply_header_footer();
+        apply_page_numbers();
+        apply_toc();
+        return std::move(doc_);
+    }
+
+    void check_cancel() const {
+        if (cancel_.load()) throw Cancelled{};
+    }
+
+private:
+    void report(int current, int total) const {
+        if (progress_) progress_(current, total);
+    }
+
+    // Keeping every document's own headers and footers: the content so far closes with
+    // a section break that carries the current final section properties unchanged.
+    void close_document_section() {
+        xmlNode* last = doc_->final_sectpr();
+        if (!last) last = xml::append(doc_->body(), "sectPr");
+        Paragraph p = doc_->add_paragraph();
+        xml::insert_in_order(p.ppr(), xml::deep_copy(last, doc_->xml()));
+    }
+
+    // A later document's first section that has no header or footer of a kind in use
+    // showed none; in the result it would inherit the previous document's, so it gets
+    // an empty one of its own.
+    void give_first_section_its_own_headers(xmlNode* first) {
+        xmlNode* sectpr = nullptr;
+        for (xmlNode* c = first; c && !sectpr; c = c->next) {
+            if (xml::is(c, "sectPr")) sectpr = c;
+            else if (xml::is(c, "p")) sectpr = xml::child(xml::child(c, "pPr"), "sectPr");
+        }
+        if (!sectpr) sectpr = doc_->final_sectpr();
+        if (!sectpr) return;
+        const bool title_pg = xml::on_off(sectpr, "titlePg").value_or(false);
+        const bool even = xml::on_off(doc_->settings(), "evenAndOddHeaders").value_or(false);
+        for (bool header : {true, false}) {
+            const char* local = header ? "headerReference" : "footerReference";
+            QSet<QString> have;
+            for (xmlNode* ref : xml::children(sectpr, local)) have.insert(xml::attr_or(ref, "type", QStringLiteral("default")));
+            QStringList wanted{QStringLiteral("default")};
+            if (title_pg) wanted << QStringLiteral("first");
+            if (even) wanted << QStringLiteral("even");
+            for (const QString& kind : wanted) {
+                if (have.contains(kind)) continue;
+                const auto [part, rid] = doc_->create_header_footer_part(header);
+                xmlNode* ref = xml::create(sectpr, local);
+                xml::set_attr(ref, "type", kind);
+                xml::set_attr_ns(ref, docx::ns::R, "id", rid);
+                xml::insert_in_order(sectpr, ref);
+            }
+        }
+    }
+
+    void apply_basic_mode() {
+        if (o_.merge_mode == QStringLiteral("统一格式合并")) {
+            if (xmlNode* style = doc_->style_by_name(QStringLiteral("Normal"), QStringLiteral("paragraph"))) {
+                xmlNode* rpr = xml::get_or_insert(style, "rPr");
+                xmlNode* fonts = xml::get_or_insert(rpr, "rFonts");
+                for (const char* a : {"ascii", "hAnsi", "eastAsia"}) xml::set_attr(fonts, a, QStringLiteral("宋体"));
+                xml::set_child_val(rpr, "sz", QStringLiteral("18"));
+                doc_->invalidate_styles();
+            }
+            for (Paragraph p : doc_->paragraphs()) p.set_line_spacing_multiple(1.5);
+        } else if (o_.merge_mode == QStringLiteral("修订对比合并")) {
+            Paragraph p = insert_paragraph_at_start(*doc_, QStringLiteral("修订对比合并结果"));
+            set_paragraph_style_if_defined(*doc_, p, QStringLiteral("Heading 1"));
+        }
+    }
+
+    void apply_header_footer() {
+        const int mode = o_.header_footer_mode;
+        if (mode == 0) return;
+        const int header_twips = length_twips(o_.header_distance);
+        const int footer_twips = length_twips(o_.footer_distance);
+        if (mode == 1 && o_.odd_even_different)
+            xml::get_or_insert(doc_->settings(), "evenAndOddHeaders");
+        for (docx::Section s : doc_->sections()) {
+            s.set_header_distance(header_twips);
+            s.set_footer_distance(footer_twips);
+            if (mode == 3) {
+                write_part(*doc_, s.header().element(), {}, QStringLiteral("宋体"), QStringLiteral("小五"),
+                           QStringLiteral("居中"));
+                write_part(*doc_, s.footer().element(), {}, QStringLiteral("宋体"), QStringLiteral("小五"),
+                           QStringLiteral("居中"));
+                // "Remove all" also empties the first-page and even-page ones that exist.
+                for (HeaderFooterKind kind : {HeaderFooterKind::First, HeaderFooterKind::Even}) {
+                    if (xmlNode* h = s.header(kind).element_if_any()) clear_part_paragraphs(h);
+                    if (xmlNode* f = s.footer(kind).element_if_any()) clear_part_paragraphs(f);
+                }
+                continue;
+            }
+            if (mode != 1) continue;
+            s.set_different_first_page(o_.first_page_different);
+            auto header = [&](HeaderFooterKind kind, const QString& text) {
+                write_part(*doc_, s.header(kind).element(), text, o_.header_font, o_.header_size, o_.header_alignment);
+            };
+            auto footer = [&](HeaderFooterKind kind, const QString& text) {
+                write_part(*doc_, s.footer(kind).element(), text, o_.footer_font, o_.footer_size, o_.footer_alignment);
+            };
+            header(HeaderFooterKind::Default, o_.header_text);
+            footer(HeaderFooterKind::Default, o_.footer_text);
+            if (o_.first_page_different) {
+                header(HeaderFooterKind::First, o_.header_first_text);
+                footer(HeaderFooterKind::First, o_.footer_first_text);
+            }
+            if (o_.odd_even_different) {
+                header(HeaderFooterKind::Even, o_.header_even_text);
+                footer(HeaderFooterKind::Even, o_.footer_even_text);
+            }
+        }
+    }
+
+    // For each section, the document (index into the file list) its content begins in.
+    std::vector<int> section_documents() {
+        std::vector<int> out;
+        QHash<xmlNode*, int> start_of;
+        for (size_t i = 0; i < starts_.size(); ++i)
+            if (starts_[i]) start_of.insert(starts_[i], static_cast<int>(i));
+        int current = 0;
+        int section_doc = -1;
+        for (xmlNode* c = doc_->body()->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            if (auto it = start_of.constFind(c); it != start_of.constEnd()) current = *it;
+            if (section_doc < 0) section_doc = current;
+            if (xml::is(c, "sectPr")) break;
+            if (xml::is(c, "p") && xml::child(xml::child(c, "pPr"), "sectPr")) {
+                out.push_back(section_doc);
+                section_doc = -1;
+            }
+        }
+        out.push_back(section_doc < 0 ? current : section_doc);
+        return out;
+    }
+
+    void apply_page_numbers() {
+        const int mode = o_.page_number_mode;
+        if (mode < 1 || mode > 3) return;
+        auto sections = doc_->sections();
+        const std::vector<int> docs = mode == 3 ? section_documents() : std::vector<int>(sections.size(), 0);
+        QSet<QString> footers_done;
+        for (size_t i = 0; i < sections.size(); ++i) {
+            docx::Section& s = sections[i];
+            QString format = o_.page_number_format;
+            if (mode == 1) {
+                if (i == 0) s.set_page_number_start(std::max(0, o_.page_number_start));
+            } else if (mode == 2) {
+                s.set_page_number_start(std::max(0, o_.page_number_start));
+            } else {
+                const bool front = i < docs.size() && docs[i] == 0;
+                format = front ? o_.front_page_number_format : o_.body_page_number_format;
+                s.set_page_number_start(
+                    page_number_start_value(front ? o_.front_page_number_start : o_.body_page_number_start));
+            }
+            const QString fmt = page_number_fmt(format);
+            // A section that shows plain numbers keeps whatever it had, unless told otherwise.
+            if (fmt != QLatin1String("decimal") || s.page_number_format()) s.set_page_number_format(fmt);
+
+            docx::HeaderFooter footer = s.footer();
+            xmlNode* root = footer.element();
+            const QString part = footer.part_name();
+            if (footers_done.contains(part)) continue;
+            footers_done.insert(part);
+            Paragraph p = first_direct_paragraph(*doc_, root);
+            p.set_alignment(QStringLiteral("center"));
+            if (paragraph_has_text(p)) p.add_run(QStringLiteral(" "));
+            const bool page_words = format == QStringLiteral("第 1 页");
+            if (page_words) p.add_run(QStringLiteral("第 "));
+            add_field(p, QStringLiteral("PAGE"));
+            if (page_words) p.add_run(QStringLiteral(" 页"));
+        }
+        set_update_fields_on_open(*doc_);
+    }
+
+    void apply_toc() {
+        if (o_.toc_mode != 1) return;
+        const QString levels = toc_level_range(o_.toc_levels);
+        insert_paragraph_at_start(*doc_, {});
+        Paragraph field = insert_paragraph_at_start(*doc_, {});
+        add_field(field, QStringLiteral("TOC \\o \"%1\" \\h \\z \\u").arg(levels));
+        const QString title = o_.toc_title.trimmed().isEmpty() ? QStringLiteral("目录") : o_.toc_title.trimmed();
+        Paragraph t = insert_paragraph_at_start(*doc_, title);
+        set_paragraph_style_if_defined(*doc_, t, QStringLiteral("Title"));
+        set_update_fields_on_open(*doc_);
+    }
+
+    const MergeOptions& o_;
+    const MergeProgress& progress_;
+    const std::atomic_bool& cancel_;
+    std::unique_ptr<Document> doc_;
+    std::vector<xmlNode*> starts_;  // the first element of each document in the result
+};
+
+int roman_value(const QString& text) {
+    static const QHash<QChar, int> values{{QLatin1Char('I'), 1},   {QLatin1Char('V'), 5},   {QLatin1Char('X'), 10},
+                                          {QLatin1Char('L'), 50},  {QLatin1Char('C'), 100}, {QLatin1Char('D'), 500},
+                                          {QLatin1Char('M'), 1000}};
+    const QString t = text.toUpper();
+    int total = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const int v = values.value(t[i], 0);
+        if (!v) return 0;
+        const int next = i + 1 < t.size() ? values.value(t[i + 1], 0) : 0;
+        total += v < next ? -v : v;
+    }
+    return total;
+}
+
+}  // namespace
+
+QString page_break_mode(const MergeOptions& o) {
+    if (o.page_number_mode == 2 || o.page_number_mode == 3) return QStringLiteral("section");
+    if (o.merge_mode == QStringLiteral("分页分隔合并") && o.page_break) return QStringLiteral("page");
+    return QStringLiteral("none");
+}
+
+QString alignment_from_text(const QString& text) {
+    if (text == QStringLiteral("左对齐")) return QStringLiteral("left");
+    if (text == QStringLiteral("右对齐")) return QStringLiteral("right");
+    if (text == QStringLiteral("两端对齐")) return QStringLiteral("both");
+    return QStringLiteral("center");
+}
+
+double word_size_points(const QString& name) { return core::WORD_SIZE_MAP().value(name, 9.0); }
+
+int length_twips(const Length& length) {
+    bool ok = false;
+    const double value = length.value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return 0;
+    double points;
+    if (length.unit == QLatin1String("mm")) points = value / 25.4 * 72.0;
+    else if (length.unit == QStringLiteral("磅")) points = value;
+    else points = value / 2.54 * 72.0;
+    const double twips = std::round(points * 20.0);
+    // A distance is a whole number of twips within what a section can hold.
+    return static_cast<int>(std::clamp(twips, 0.0, 31680.0));
+}
+
+QString page_number_fmt(const QString& name) {
+    static const QHash<QString, QString> fmts{
+        {QStringLiteral("1, 2, 3, ..."), QStringLiteral("decimal")},
+        {QStringLiteral("第 1 页"), QStringLiteral("decimal")},
+        {QStringLiteral("- 1 -"), QStringLiteral("numberInDash")},
+        {QStringLiteral("I, II, III, ..."), QStringLiteral("upperRoman")},
+        {QStringLiteral("i, ii, iii, ..."), QStringLiteral("lowerRoman")},
+        {QStringLiteral("A, B, C, ..."), QStringLiteral("upperLetter")},
+        {QStringLiteral("a, b, c, ..."), QStringLiteral("lowerLetter")},
+        {QStringLiteral("一, 二, 三, ..."), QStringLiteral("chineseCounting")},
+        {QStringLiteral("壹, 贰, 叁, ..."), QStringLiteral("chineseLegalSimplified")}};
+    return fmts.value(name, QStringLiteral("decimal"));
+}
+
+int page_number_start_value(const QString& text) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok && n >= 0) return n;
+    const int r = roman_value(t);
+    return r > 0 ? r : 1;
+}
+
+QString toc_level_range(const QString& name) {
+    QString t = name.trimmed();
+    if (t.contains(QLatin1Char('-'))) return t.remove(QStringLiteral("级"));
+    if (t.endsWith(QStringLiteral("级"))) return QStringLiteral("1-") + t.chopped(1);
+    return QStringLiteral("1-3");
+}
+
+Run add_field(Paragraph paragraph, const QString& code) {
+    xmlNode* r = xml::append(paragraph.element(), "r");
+    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("begin"));
+    xmlNode* instr = xml::append(r, "instrText");
+    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
+    xmlNodeAddContent(instr, reinterpret_cast<const xmlChar*>((QLatin1Char(' ') + code + QLatin1Char(' ')).toUtf8().constData()));
+    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("separate"));
+    xmlNodeAddContent(xml::append(r, "t"), reinterpret_cast<const xmlChar*>("1"));
+    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("end"));
+    return Run(r);
+}
+
+void write_text_with_fields(Paragraph paragraph, const QString& text, const QString& font, const QString& size_name,
+                            const QDate& date) {
+    QString rest = text;
+    rest.replace(QStringLiteral("{日期}"), date.toString(QStringLiteral("yyyy-MM-dd")));
+    const double points = word_size_points(size_name);
+    auto style = [&](Run run) {
+        run.set_fonts(font);
+        run.set_size_pt(points);
+    };
+    static const QString PAGE = QStringLiteral("{页码}");
+    static const QString PAGES = QStringLiteral("{总页数}");
+    while (!rest.isEmpty()) {
+        const qsizetype a = rest.indexOf(PAGE);
+        const qsizetype b = rest.indexOf(PAGES);
+        if (a < 0 && b < 0) {
+            style(paragraph.add_run(rest));
+            break;
+        }
+        const bool page = a >= 0 && (b < 0 || a < b);
+        const qsizetype at = page ? a : b;
+        if (at > 0) style(paragraph.add_run(rest.left(at)));
+        style(add_field(paragraph, page ? QStringLiteral("PAGE") : QStringLiteral("NUMPAGES")));
+        rest = rest.mid(at + (page ? PAGE.size() : PAGES.size()));
+    }
+}
+
+MergeResult merge_documents(const MergeOptions& options, const QString& output, const MergeProgress& progress,
+                            const std::atomic_bool& cancel) {
+    MergeResult r;
+    r.output_path = output;
+    if (options.files.size() < 2) {
+        r.error = QStringLiteral("请至少添加 2 个 Word 文档再合并");
+        return r;
+    }
+    try {
+        Merge merge(options, progress, cancel);
+        std::unique_ptr<Document> doc = merge.run();
+        merge.check_cancel();
+        r.sections = static_cast<int>(doc->sections().size());
+        doc->save(output);
+        if (progress) progress(static_cast<int>(options.files.size()), static_cast<int>(options.files.size()));
+        r.success = true;
+        r.documents = static_cast<int>(options.files.size());
+    } catch (const Cancelled&) {
+        r.cancelled = true;
+        r.error = STATUS_CANCELLED;
+    } catch (const docx::DocxError& e) {
+        r.error = e.message();
+    } catch (const std::bad_alloc&) {
+        r.error = QStringLiteral("内存不足，无法完成合并");
+    } catch (const std::exception& e) {
+        r.error = QString::fromUtf8(e.what());
+    }
+    return r;
+}
+
+}  // namespace core::merge
