@@ -204,7 +204,8 @@ int blank_width(QStringView blanks) {
 // What trimming one edge of a paragraph did.
 struct EdgeTrim {
     int runs_changed = 0;
-    int width = 0;  // the width of the blanks removed (see blank_width)
+    int width = 0;               // the width of the blanks removed (see blank_width)
+    xmlNode* text_run = nullptr;  // the direct run where text remained, if the walk stopped at one
 };
 
 // Strips blank characters from one edge of a run's text, element by element (the run's
@@ -274,14 +275,18 @@ EdgeTrim trim_edge(const docx::Paragraph& p, Edge edge, std::vector<xmlNode*>& c
             changed_runs.push_back(child);
             ++result.runs_changed;
         }
-        if (text_remains) break;
+        if (text_remains) {
+            result.text_run = child;
+            break;
+        }
     }
     return result;
 }
 
-// Leading blanks at least this wide (two characters: two ideographic spaces, four
-// spaces) served as a first-line indent.
-constexpr int INDENT_WIDTH = 200;
+// Leading blanks at least one character wide (an ideographic space, two spaces) served
+// as a first-line indent: the reader saw the line start that far in. A single space
+// is a stray blank.
+constexpr int INDENT_WIDTH = 100;
 
 // Whether the paragraph sets its first line itself: a first-line or hanging indent of
 // its own (any value, zero included: someone chose it), a positive one from its style
@@ -308,13 +313,38 @@ bool has_first_line_indent(const docx::Paragraph& p) {
     return false;
 }
 
+// The font size in half-points that the run `r` of `p` shows: its own, else its
+// character style's, else the paragraph style's, else the document default, else 10 pt.
+int size_half_points(const docx::Paragraph& p, const xmlNode* r) {
+    const auto size_of = [](const xmlNode* sz) { return xml::int_attr(sz, "val").value_or(0); };
+    const xmlNode* rpr = xml::child(r, "rPr");
+    if (const int own = size_of(xml::child(rpr, "sz")); own > 0) return own;
+    const docx::Document* doc = p.document();
+    if (!doc) return 20;
+    if (const auto rstyle = xml::child_val(rpr, "rStyle"))
+        if (const int styled = size_of(style_chain_child(*doc, doc->style_by_id(*rstyle), "rPr", "sz")); styled > 0)
+            return styled;
+    if (const int styled = size_of(style_chain_child(*doc, paragraph_style(p), "rPr", "sz")); styled > 0) return styled;
+    const xmlNode* defaults = xml::child(xml::child(xml::child(doc->styles_element(), "docDefaults"), "rPrDefault"), "rPr");
+    if (const int fallback = size_of(xml::child(defaults, "sz")); fallback > 0) return fallback;
+    return 20;
+}
+
 // Trims both edges. Leading blanks that served as an indent become a first-line indent
-// of the same width when the paragraph sets none, so the line keeps its place.
+// of the same width when the paragraph sets none, so the line keeps its place: in
+// characters (w:firstLineChars), which Word reads, and in twips at the size of the
+// paragraph's first text (w:firstLine), for readers that do not know characters.
 int trim_paragraph(docx::Paragraph& p) {
     std::vector<xmlNode*> changed_runs;
     const EdgeTrim leading = trim_edge(p, Edge::Leading, changed_runs);
     const EdgeTrim trailing = trim_edge(p, Edge::Trailing, changed_runs);
-    if (leading.width >= INDENT_WIDTH && !has_first_line_indent(p)) p.set_ind_attr("firstLineChars", leading.width);
+    if (leading.width >= INDENT_WIDTH && !has_first_line_indent(p)) {
+        const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
+        // One character is one em of the font size: half-points × 10 twips.
+        const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;
+        p.set_ind_attr("firstLineChars", leading.width);
+        p.set_ind_attr("firstLine", twips);
+    }
     return leading.runs_changed + trailing.runs_changed;
 }
 

@@ -319,25 +319,30 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
         QString paragraph;
         QString text;                          // the paragraph's text afterwards
         std::optional<int> first_line_chars;   // w:ind w:firstLineChars afterwards
-        std::optional<int> first_line = {};    // w:ind w:firstLine afterwards
+        std::optional<int> first_line = {};    // w:ind w:firstLine afterwards (10 pt text unless set)
         std::optional<int> left = {};          // w:ind w:left afterwards
     };
     const QString body = QStringLiteral("正文");
     const std::vector<IndentCase> cases = {
-        {"two ideographic spaces", P(QStringLiteral("\u3000\u3000正文")), body, 200},
-        {"four spaces", P(QStringLiteral("    正文")), body, 200},
-        {"four no-break spaces", P(QStringLiteral("\u00a0\u00a0\u00a0\u00a0正文")), body, 200},
-        {"five spaces keep their half character", P(QStringLiteral("     正文")), body, 250},
-        {"three ideographic spaces", P(QStringLiteral("\u3000\u3000\u3000正文")), body, 300},
-        {"blanks spread over runs", Para(R(QStringLiteral("  ")) + R(QStringLiteral("\u3000正文"))), body, 200},
-        {"one ideographic space is a stray blank", P(QStringLiteral("\u3000正文")), body, std::nullopt},
-        {"two spaces are stray blanks", P(QStringLiteral("  正文")), body, std::nullopt},
+        {"two ideographic spaces", P(QStringLiteral("\u3000\u3000正文")), body, 200, 400},
+        {"four spaces", P(QStringLiteral("    正文")), body, 200, 400},
+        {"four no-break spaces", P(QStringLiteral("\u00a0\u00a0\u00a0\u00a0正文")), body, 200, 400},
+        {"five spaces keep their half character", P(QStringLiteral("     正文")), body, 250, 500},
+        {"three ideographic spaces", P(QStringLiteral("\u3000\u3000\u3000正文")), body, 300, 600},
+        {"blanks spread over runs", Para(R(QStringLiteral("  ")) + R(QStringLiteral("\u3000正文"))), body, 200, 400},
+        {"one ideographic space", P(QStringLiteral("\u3000正文")), body, 100, 200},
+        {"two spaces", P(QStringLiteral("  正文")), body, 100, 200},
+        {"one space is a stray blank", P(QStringLiteral(" 正文")), body, std::nullopt},
+        {"three spaces: a character and a half", P(QStringLiteral("   正文")), body, 150, 300},
         {"a tab reaches as far as the tab stops say",
          QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t></w:r></w:p>"), body, std::nullopt},
         {"trailing blanks are no indent", P(QStringLiteral("正文\u3000\u3000")), body, std::nullopt},
         {"an indent of the paragraph's own is kept",
          Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:ind w:firstLine=\"480\"/></w:pPr>")),
          body, std::nullopt, 480},
+        {"the twips follow the size of the first text",
+         Para(R(QStringLiteral("\u3000\u3000")) + R(QStringLiteral("正文"), QStringLiteral("<w:rPr><w:sz w:val=\"32\"/></w:rPr>"))),
+         body, 200, 640},
         {"a first line the paragraph set to zero is kept",
          Para(R(QStringLiteral("\u3000\u3000正文")),
               QStringLiteral("<w:pPr><w:ind w:firstLineChars=\"0\" w:firstLine=\"0\"/></w:pPr>")),
@@ -347,13 +352,13 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
          body, std::nullopt, std::nullopt, 420},
         {"a left indent alone gains the first line",
          Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:ind w:left=\"420\"/></w:pPr>")), body,
-         200, std::nullopt, 420},
+         200, 400, 420},
         {"a style's first-line indent stays in charge",
          Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:pStyle w:val=\"Body\"/></w:pPr>")),
          body, std::nullopt},
         {"a style that sets the first line to zero over its base",
          Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:pStyle w:val=\"Flush\"/></w:pPr>")),
-         body, 200},
+         body, 200, 400},
         {"a list item's level places its first line",
          Para(R(QStringLiteral("\u3000\u3000正文")),
               QStringLiteral("<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>")),
@@ -363,7 +368,7 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
          QStringLiteral("\u3000\u3000（签名）"), std::nullopt},
         {"spaces before a cover label", Para(R(QStringLiteral("          ")) + R(QStringLiteral("导师：")) +
                                              R(QStringLiteral("      "), U)),
-         QStringLiteral("导师：      "), 500},
+         QStringLiteral("导师：      "), 500, 1000},
     };
     for (const IndentCase& c : cases) {
         auto doc = open_styled(c.paragraph);
