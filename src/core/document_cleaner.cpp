@@ -338,7 +338,9 @@ int trim_paragraph(docx::Paragraph& p) {
     std::vector<xmlNode*> changed_runs;
     const EdgeTrim leading = trim_edge(p, Edge::Leading, changed_runs);
     const EdgeTrim trailing = trim_edge(p, Edge::Trailing, changed_runs);
-    if (leading.width >= INDENT_WIDTH && !has_first_line_indent(p)) {
+    // A line left empty has nothing to indent (a picture after the blanks has).
+    const bool indents_something = leading.text_run || p.has_drawing();
+    if (leading.width >= INDENT_WIDTH && indents_something && !has_first_line_indent(p)) {
         const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
         // One character is one em of the font size: half-points × 10 twips.
         const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;
@@ -350,7 +352,7 @@ int trim_paragraph(docx::Paragraph& p) {
 
 }  // namespace
 
-int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks) {
+int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks, int cover_end) {
     // The list is taken once: a paragraph removed earlier in the pass still counts in
     // the backward and forward looks of later ones. Those looks are precomputed so that
     // each paragraph costs the same whatever the length of the document.
@@ -390,7 +392,7 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
                    !(last_toc_title >= 0 && last_toc_title >= i - TOC_TITLE_LOOKBACK &&
                      last_page_break < last_toc_title)) {
             removed = remove_paragraph(element);
-        } else if (pi.removable_blank()) {
+        } else if (pi.removable_blank() && i >= cover_end) {
             removed = remove_paragraph(element);
         }
 

@@ -336,6 +336,11 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
         {"three spaces: a character and a half", P(QStringLiteral("   正文")), body, 150, 300},
         {"a tab reaches as far as the tab stops say",
          QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t></w:r></w:p>"), body, std::nullopt},
+        {"a line left empty has nothing to indent",
+         Para(R(QStringLiteral("\u3000\u3000")) + QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>")),
+         QString(), std::nullopt},
+        {"a picture after the blanks keeps its place",
+         Para(R(QStringLiteral("\u3000\u3000")) + QStringLiteral("<w:r><w:drawing/></w:r>")), QString(), 200, 400},
         {"trailing blanks are no indent", P(QStringLiteral("正文\u3000\u3000")), body, std::nullopt},
         {"an indent of the paragraph's own is kept",
          Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:ind w:firstLine=\"480\"/></w:pPr>")),
@@ -403,6 +408,28 @@ TEST(CleanerIndent, TheIndentGoesWhereTheSchemaWantsItEvenAmongPropertiesOutOfOr
     doc->save(out);
     const QString report = testsupport::validate_against(out, QString(), &ok);
     EXPECT_TRUE(ok) << report.toStdString();
+}
+
+TEST(CleanerCover, BlankLinesThatSpaceTheCoverStay) {
+    // The cover: five paragraphs up to its page break. Its blank lines stay (trimmed
+    // like any line); blank lines after it go.
+    const QString body = P(QStringLiteral("某某大学")) + EMPTY + P(QStringLiteral("\u3000\u3000")) +
+                         P(QStringLiteral("  学位论文  ")) + PB + P(QStringLiteral("摘要")) + EMPTY +
+                         P(QStringLiteral("正文"));
+    struct CoverCase {
+        const char* what;
+        int cover_end;
+        QStringList expected;
+    };
+    const std::vector<CoverCase> cases = {
+        {"no cover", 0, {"某某大学", "学位论文", "|", "摘要", "正文"}},
+        {"a cover of five paragraphs", 5, {"某某大学", "", "", "学位论文", "|", "摘要", "正文"}},
+    };
+    for (const CoverCase& c : cases) {
+        auto doc = open_body(body);
+        clean_document_spacing(*doc, true, c.cover_end);
+        EXPECT_EQ(outline(*doc), c.expected) << c.what << ": " << outline(*doc).join(u',').toStdString();
+    }
 }
 
 // Runs ../shared/ooxml/harm_check.py IN OUT; returns its report and sets `ok`.
