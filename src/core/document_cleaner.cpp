@@ -245,6 +245,26 @@ bool trim_run(xmlNode* r, Edge edge, bool& changed, int& width) {
     return false;
 }
 
+// Whether trimming the run at that edge would remove anything: the first text met from
+// the edge is a tab or a text that begins (ends) with a blank.
+bool blank_at_run_edge(const xmlNode* r, Edge edge) {
+    std::string utf8;
+    for (const xmlNode* n = edge_child(r, edge); n; n = inwards(n, edge)) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xml::is(n, "t") || xml::is(n, "delText")) {
+            utf8.clear();
+            xml::append_text_content(n, utf8);
+            if (!utf8.empty()) return blank_at_edge(utf8, edge);
+        } else if (xml::is(n, "tab")) {
+            return true;
+        } else if (xml::is(n, "br") || xml::is(n, "cr") || xml::is(n, "noBreakHyphen")) {
+            if (!xml::is(n, "br") || xml::attr_or(n, "type", QStringLiteral("textWrapping")) == QStringLiteral("textWrapping"))
+                return false;
+        }
+    }
+    return false;
+}
+
 // True when a child of the paragraph other than a direct run shows text (a hyperlink,
 // an inserted run, a content control, an equation): trimming never reaches past it.
 bool shows_text(const xmlNode* child) {
@@ -268,7 +288,8 @@ EdgeTrim trim_edge(const docx::Paragraph& p, Edge edge, std::vector<xmlNode*>& c
             if (shows_text(child)) break;
             continue;
         }
-        if (is_underlined(p, child) && !docx::Run(child).text().isEmpty()) break;
+        // The style lookup is made only for the few runs with a blank at the edge.
+        if (blank_at_run_edge(child, edge) && is_underlined(p, child)) break;
         bool changed = false;
         const bool text_remains = trim_run(child, edge, changed, result.width);
         if (changed && std::find(changed_runs.begin(), changed_runs.end(), child) == changed_runs.end()) {
