@@ -57,7 +57,7 @@ struct ParagraphInfo {
     bool page_break = false;   // a w:br of type "page" somewhere inside
     bool kept_content = false; // content that is not text: pictures, objects, section breaks, fields, …
     bool keep = false;         // kept content, a page break or a rendered page break
-    bool blank = false;        // text empty or only blank characters, and no words elsewhere inside
+    bool blank = false;        // text empty or only blank characters, no words elsewhere inside, no fill-in blank
     QString trimmed;           // text trimmed of all white space
     bool visible_or_kept() const { return !blank || kept_content; }
     bool page_break_only() const { return blank && page_break && !kept_content; }
@@ -92,6 +92,39 @@ bool is_blank_utf8(std::string_view s) {
     return true;
 }
 
+// The first child w:`local` of the w:`props` properties along the basedOn chain of the
+// style `style` (a loop in the chain ends the walk).
+xmlNode* style_chain_child(const docx::Document& doc, xmlNode* style, const char* props, const char* local) {
+    for (int depth = 0; style && depth < 32; ++depth) {
+        if (xmlNode* found = xml::child(xml::child(style, props), local)) return found;
+        const auto based = xml::child_val(style, "basedOn");
+        style = based ? doc.style_by_id(*based) : nullptr;
+    }
+    return nullptr;
+}
+
+// The paragraph's style element: its own, else the document's default paragraph style.
+xmlNode* paragraph_style(const docx::Paragraph& p) {
+    const docx::Document* doc = p.document();
+    if (!doc) return nullptr;
+    const auto id = p.style_id();
+    return id ? doc->style_by_id(*id) : doc->default_style(QStringLiteral("paragraph"));
+}
+
+// Whether the run `r` of `p` is underlined: by its own properties, else by its
+// character style, else by the paragraph's style. An underline without a value counts.
+bool is_underlined(const docx::Paragraph& p, const xmlNode* r) {
+    const auto shows = [](const xmlNode* u) { return xml::attr_or(u, "val") != QStringLiteral("none"); };
+    const xmlNode* rpr = xml::child(r, "rPr");
+    if (const xmlNode* u = xml::child(rpr, "u")) return shows(u);
+    const docx::Document* doc = p.document();
+    if (!doc) return false;
+    if (const auto rstyle = xml::child_val(rpr, "rStyle"))
+        if (const xmlNode* u = style_chain_child(*doc, doc->style_by_id(*rstyle), "rPr", "u")) return shows(u);
+    if (const xmlNode* u = style_chain_child(*doc, paragraph_style(p), "rPr", "u")) return shows(u);
+    return false;
+}
+
 ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
     ParagraphInfo info;
     bool words = false;  // a w:t anywhere inside with a character that is not blank
@@ -109,7 +142,8 @@ ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
         } else if (!words && xml::is(n, "t")) {
             scratch.clear();
             xml::append_text_content(n, scratch);
-            words = !is_blank_utf8(scratch);
+            // Underlined blanks are a fill-in line that the reader sees (学号：____).
+            words = !is_blank_utf8(scratch) || (!scratch.empty() && xml::is(n->parent, "r") && is_underlined(p, n->parent));
         }
         return true;
     });
@@ -155,10 +189,30 @@ bool blank_at_edge(std::string_view s, Edge edge) {
     });
 }
 
+// The width of blank characters in hundredths of a character, as a first-line indent
+// counts it: an ideographic space is one character, a space or a no-break space half of
+// one. A tab counts nothing: how far it reaches depends on the tab stops.
+int blank_width(QStringView blanks) {
+    int width = 0;
+    for (QChar c : blanks) {
+        if (c == QChar(0x3000)) width += 100;
+        else if (c == u' ' || c == QChar(0x00A0)) width += 50;
+    }
+    return width;
+}
+
+// What trimming one edge of a paragraph did.
+struct EdgeTrim {
+    int runs_changed = 0;
+    int width = 0;               // the width of the blanks removed (see blank_width)
+    xmlNode* text_run = nullptr;  // the direct run where text remained, if the walk stopped at one
+};
+
 // Strips blank characters from one edge of a run's text, element by element (the run's
 // properties and non-text content stay). Returns true when text remains at that edge,
-// which ends the walk; sets `changed` when the run's text changed.
-bool trim_run(xmlNode* r, Edge edge, bool& changed) {
+// which ends the walk; sets `changed` when the run's text changed and adds the width of
+// what it removed to `width`.
+bool trim_run(xmlNode* r, Edge edge, bool& changed, int& width) {
     for (xmlNode *n = edge_child(r, edge), *following = nullptr; n; n = following) {
         following = inwards(n, edge);  // taken first: a tab below is removed
         if (n->type != XML_ELEMENT_NODE) continue;
@@ -173,6 +227,9 @@ bool trim_run(xmlNode* r, Edge edge, bool& changed) {
             if (stripped != text) {
                 set_text_content(n, stripped);
                 changed = true;
+                const qsizetype removed = text.size() - stripped.size();
+                width += blank_width(edge == Edge::Leading ? QStringView(text).left(removed)
+                                                           : QStringView(text).right(removed));
             }
             if (!stripped.isEmpty()) return true;
         } else if (xml::is(n, "tab")) {
@@ -183,6 +240,26 @@ bool trim_run(xmlNode* r, Edge edge, bool& changed) {
             if (type == QStringLiteral("textWrapping")) return true;
         } else if (xml::is(n, "cr") || xml::is(n, "noBreakHyphen")) {
             return true;
+        }
+    }
+    return false;
+}
+
+// Whether trimming the run at that edge would remove anything: the first text met from
+// the edge is a tab or a text that begins (ends) with a blank.
+bool blank_at_run_edge(const xmlNode* r, Edge edge) {
+    std::string utf8;
+    for (const xmlNode* n = edge_child(r, edge); n; n = inwards(n, edge)) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xml::is(n, "t") || xml::is(n, "delText")) {
+            utf8.clear();
+            xml::append_text_content(n, utf8);
+            if (!utf8.empty()) return blank_at_edge(utf8, edge);
+        } else if (xml::is(n, "tab")) {
+            return true;
+        } else if (xml::is(n, "br") || xml::is(n, "cr") || xml::is(n, "noBreakHyphen")) {
+            if (!xml::is(n, "br") || xml::attr_or(n, "type", QStringLiteral("textWrapping")) == QStringLiteral("textWrapping"))
+                return false;
         }
     }
     return false;
@@ -199,35 +276,104 @@ bool shows_text(const xmlNode* child) {
 }
 
 // Trims one edge of the paragraph: direct runs from that edge inwards until text
-// remains. Returns the number of runs whose text changed.
-int trim_edge(xmlNode* p, Edge edge, std::vector<xmlNode*>& changed_runs) {
-    int count = 0;
-    for (xmlNode* child = edge_child(p, edge); child; child = inwards(child, edge)) {
+// remains. An underlined run that shows anything (a fill-in line of spaces or
+// underscores, or words with underlined spaces beside them) counts as text: its
+// blanks draw the line the reader sees, so the walk stops there and keeps them.
+EdgeTrim trim_edge(const docx::Paragraph& p, Edge edge, std::vector<xmlNode*>& changed_runs) {
+    EdgeTrim result;
+    for (xmlNode* child = edge_child(p.element(), edge); child; child = inwards(child, edge)) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (xml::is(child, "pPr")) continue;
         if (!xml::is(child, "r")) {
             if (shows_text(child)) break;
             continue;
         }
+        // The style lookup is made only for the few runs with a blank at the edge.
+        if (blank_at_run_edge(child, edge) && is_underlined(p, child)) break;
         bool changed = false;
-        const bool text_remains = trim_run(child, edge, changed);
+        const bool text_remains = trim_run(child, edge, changed, result.width);
         if (changed && std::find(changed_runs.begin(), changed_runs.end(), child) == changed_runs.end()) {
             changed_runs.push_back(child);
-            ++count;
+            ++result.runs_changed;
         }
-        if (text_remains) break;
+        if (text_remains) {
+            result.text_run = child;
+            break;
+        }
     }
-    return count;
+    return result;
 }
 
-int trim_paragraph(xmlNode* p) {
+// Leading blanks at least one character wide (an ideographic space, two spaces) served
+// as a first-line indent: the reader saw the line start that far in. A single space
+// is a stray blank.
+constexpr int INDENT_WIDTH = 100;
+
+// Whether the paragraph sets its first line itself: a first-line or hanging indent of
+// its own (any value, zero included: someone chose it), a positive one from its style
+// (the nearest style along the basedOn chain that names one decides), or list
+// numbering, whose level places the first line.
+bool has_first_line_indent(const docx::Paragraph& p) {
+    static const char* const first_line[] = {"firstLine", "firstLineChars", "hanging", "hangingChars"};
+    const auto names_first_line = [](const xmlNode* ind) {
+        return std::any_of(std::begin(first_line), std::end(first_line), [&](const char* a) { return xml::attr(ind, a).has_value(); });
+    };
+    if (names_first_line(xml::child(p.ppr_if_any(), "ind"))) return true;
+    if (p.has_effective_numbering()) return true;
+    const docx::Document* doc = p.document();
+    if (!doc) return false;
+    xmlNode* style = paragraph_style(p);
+    for (int depth = 0; style && depth < 32; ++depth) {
+        const xmlNode* ind = xml::child(xml::child(style, "pPr"), "ind");
+        if (names_first_line(ind))
+            return std::any_of(std::begin(first_line), std::end(first_line),
+                               [&](const char* a) { return xml::int_attr(ind, a).value_or(0) > 0; });
+        const auto based = xml::child_val(style, "basedOn");
+        style = based ? doc->style_by_id(*based) : nullptr;
+    }
+    return false;
+}
+
+// The font size in half-points that the run `r` of `p` shows: its own, else its
+// character style's, else the paragraph style's, else the document default, else 10 pt.
+int size_half_points(const docx::Paragraph& p, const xmlNode* r) {
+    const auto size_of = [](const xmlNode* sz) { return xml::int_attr(sz, "val").value_or(0); };
+    const xmlNode* rpr = xml::child(r, "rPr");
+    if (const int own = size_of(xml::child(rpr, "sz")); own > 0) return own;
+    const docx::Document* doc = p.document();
+    if (!doc) return 20;
+    if (const auto rstyle = xml::child_val(rpr, "rStyle"))
+        if (const int styled = size_of(style_chain_child(*doc, doc->style_by_id(*rstyle), "rPr", "sz")); styled > 0)
+            return styled;
+    if (const int styled = size_of(style_chain_child(*doc, paragraph_style(p), "rPr", "sz")); styled > 0) return styled;
+    const xmlNode* defaults = xml::child(xml::child(xml::child(doc->styles_element(), "docDefaults"), "rPrDefault"), "rPr");
+    if (const int fallback = size_of(xml::child(defaults, "sz")); fallback > 0) return fallback;
+    return 20;
+}
+
+// Trims both edges. Leading blanks that served as an indent become a first-line indent
+// of the same width when the paragraph sets none, so the line keeps its place: in
+// characters (w:firstLineChars), which Word reads, and in twips at the size of the
+// paragraph's first text (w:firstLine), for readers that do not know characters.
+int trim_paragraph(docx::Paragraph& p) {
     std::vector<xmlNode*> changed_runs;
-    return trim_edge(p, Edge::Leading, changed_runs) + trim_edge(p, Edge::Trailing, changed_runs);
+    const EdgeTrim leading = trim_edge(p, Edge::Leading, changed_runs);
+    const EdgeTrim trailing = trim_edge(p, Edge::Trailing, changed_runs);
+    // A line left empty has nothing to indent (a picture after the blanks has).
+    const bool indents_something = leading.text_run || p.has_drawing();
+    if (leading.width >= INDENT_WIDTH && indents_something && !has_first_line_indent(p)) {
+        const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
+        // One character is one em of the font size: half-points × 10 twips.
+        const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;
+        p.set_ind_attr("firstLineChars", leading.width);
+        p.set_ind_attr("firstLine", twips);
+    }
+    return leading.runs_changed + trailing.runs_changed;
 }
 
 }  // namespace
 
-int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks) {
+int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks, int cover_end) {
     // The list is taken once: a paragraph removed earlier in the pass still counts in
     // the backward and forward looks of later ones. Those looks are precomputed so that
     // each paragraph costs the same whatever the length of the document.
@@ -267,14 +413,16 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
                    !(last_toc_title >= 0 && last_toc_title >= i - TOC_TITLE_LOOKBACK &&
                      last_page_break < last_toc_title)) {
             removed = remove_paragraph(element);
-        } else if (pi.removable_blank()) {
+        } else if (pi.removable_blank() && i >= cover_end) {
             removed = remove_paragraph(element);
         }
 
-        if (removed)
+        if (removed) {
             ++changes;
-        else
-            changes += trim_paragraph(element);
+        } else {
+            docx::Paragraph p = paragraphs[i];
+            changes += trim_paragraph(p);
+        }
 
         if (pi.page_break) {
             last_marker_is_page_break = true;

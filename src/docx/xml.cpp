@@ -367,21 +367,88 @@ std::string_view order_key(const xmlNode* n) {
 
 }  // namespace
 
+namespace {
+
+// The order of the children of `parent`: the one kept for its w: name, if any.
+schema::Positions order_of(const xmlNode* parent) {
+    return schema::Positions(in_w(parent) ? local_name(parent) : std::string_view());
+}
+
+// Puts the children of `parent` that `order` knows in that order (a stable sort); every
+// other child (extension elements, range markup, content, white space) keeps its place
+// among the siblings, and the known children fill the places known children held.
+// Nothing is added or dropped; the nodes are relinked, never copied. Returns whether
+// anything moved.
+bool sort_children(xmlNode* parent, const schema::Positions& order) {
+    struct Known {
+        int position;
+        xmlNode* node;
+    };
+    std::vector<Known> known;
+    std::vector<xmlNode*> all;
+    std::vector<size_t> places;  // the indexes in `all` that known children hold
+    bool in_order = true;
+    for (xmlNode* c = parent->children; c; c = c->next) {
+        const int pos = c->type == XML_ELEMENT_NODE ? order.position(order_key(c)) : -1;
+        if (pos >= 0) {
+            if (!known.empty() && pos < known.back().position) in_order = false;
+            known.push_back({pos, c});
+            places.push_back(all.size());
+        }
+        all.push_back(c);
+    }
+    if (in_order) return false;
+    std::stable_sort(known.begin(), known.end(),
+                     [](const Known& a, const Known& b) { return a.position < b.position; });
+    for (size_t i = 0; i < places.size(); ++i) all[places[i]] = known[i].node;
+    // Relinked by hand: libxml2's sibling functions would merge adjacent text nodes.
+    xmlNode* prev = nullptr;
+    for (xmlNode* n : all) {
+        n->prev = prev;
+        n->next = nullptr;
+        if (prev) prev->next = n;
+        prev = n;
+    }
+    parent->children = all.front();
+    parent->last = all.back();
+    // A section break that moves counts as a change of the body's structure.
+    for (const Known& k : known) structure_changed(parent, k.node);
+    return true;
+}
+
+}  // namespace
+
+bool sort_children(xmlNode* parent) {
+    if (!parent || parent->type != XML_ELEMENT_NODE) return false;
+    const schema::Positions order = order_of(parent);
+    return order.ordered() && sort_children(parent, order);
+}
+
 xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
-    const schema::Positions order(in_w(parent) ? local_name(parent) : std::string_view());
+    const schema::Positions order = order_of(parent);
     const int pos = order.position(order_key(node));
     if (pos < 0) return append_node(parent, node);
     // After the last sibling that the order places at or before this one; failing
     // that, before the first sibling it places after. Siblings the order does not
-    // know (extensions, range markup) keep their places.
+    // know (extensions, range markup) keep their places. Children that another writer
+    // left out of order are put in order first: a position among them would mean
+    // nothing, and the container would stay invalid.
     xmlNode* after = nullptr;
     xmlNode* before = nullptr;
-    for (xmlNode* c = parent->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        const int cpos = order.position(order_key(c));
-        if (cpos < 0) continue;
-        if (cpos <= pos) after = c;
-        else if (!before) before = c;
+    for (int pass = 0; pass < 2; ++pass) {
+        after = before = nullptr;
+        int last = -1;
+        bool in_order = true;
+        for (xmlNode* c = parent->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            const int cpos = order.position(order_key(c));
+            if (cpos < 0) continue;
+            if (cpos < last) in_order = false;
+            last = cpos;
+            if (cpos <= pos) after = c;
+            else if (!before) before = c;
+        }
+        if (in_order || !sort_children(parent, order)) break;
     }
     if (after) return insert_after(after, node);
     if (before) return insert_before(before, node);
@@ -392,8 +459,14 @@ xmlNode* insert_in_order(xmlNode* parent, xmlNode* node) {
 }
 
 xmlNode* get_or_insert(xmlNode* parent, const char* local) {
-    if (xmlNode* c = child(parent, local)) return c;
-    return insert_in_order(parent, create(parent, local));
+    xmlNode* found = child(parent, local);
+    if (!found) return insert_in_order(parent, create(parent, local));
+    // A caller that asks for a property child writes into the container: one that
+    // another writer left out of order is put in order, so that the output is never
+    // less valid than the input. (Containers of content, such as a paragraph, are
+    // left as they are here: their children are mostly content the order does not know.)
+    if (is_properties(parent)) sort_children(parent);
+    return found;
 }
 
 xmlNode* replace_child(xmlNode* parent, const char* local) {

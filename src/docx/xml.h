@@ -134,11 +134,18 @@ xmlNode* insert_after(xmlNode* ref, xmlNode* node);
 // Inserts an unlinked node as the first child of `parent`.
 xmlNode* prepend_node(xmlNode* parent, xmlNode* node);
 
-// The child w:`local` of `parent`; created at its schema position when absent.
+// The child w:`local` of `parent`; created at its schema position when absent. A
+// property container (w:pPr, w:rPr, w:sectPr, …) is put in schema order first.
 xmlNode* get_or_insert(xmlNode* parent, const char* local);
 // Places an unlinked element at its schema position among the children of `parent`
-// (after the last sibling that the schema orders before it). Returns `node`.
+// (after the last sibling that the schema orders before it), putting the children
+// in schema order first when another writer left them out of it. Returns `node`.
 xmlNode* insert_in_order(xmlNode* parent, xmlNode* node);
+// Puts the children of `parent` in schema order when another writer left them out of
+// it (a stable sort of the children the order knows; every other child keeps its
+// place, nothing is added or dropped). Returns whether anything moved. get_or_insert
+// and insert_in_order do this before they place a child, so callers rarely need it.
+bool sort_children(xmlNode* parent);
 // Removes every child w:`local` of `parent`, then inserts a new one at its schema
 // position and returns it.
 xmlNode* replace_child(xmlNode* parent, const char* local);

@@ -1,9 +1,13 @@
 #include "core/document_cleaner.h"
 #include "docx/document.h"
 #include "docx/xml.h"
+#include "support/corpus_check.h"
 #include "support/test_support.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -221,6 +225,236 @@ TEST(CleanerScope, ParagraphsInTablesAreLeftAlone) {
     const auto paragraphs = xml::children(tc, "p");
     ASSERT_EQ(paragraphs.size(), 3u);
     EXPECT_EQ(docx::Paragraph(paragraphs[1], doc.get()).text(), QStringLiteral("  格  "));
+}
+
+
+// ---- fill-in blanks and indents typed as spaces -------------------------------------------
+
+// A styles part with the test document's Normal style, an underlined character style,
+// an underlined paragraph style, and paragraph styles with and without a first-line
+// indent (one based on the other).
+QByteArray styles_part() {
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Blank\"><w:name w:val=\"填空\"/><w:rPr><w:u w:val=\"single\"/>"
+        "</w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"FormLine\"><w:name w:val=\"表单行\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:rPr><w:u w:val=\"single\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"正文缩进\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:pPr><w:ind w:firstLineChars=\"200\" w:firstLine=\"420\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Flush\"><w:name w:val=\"顶格\"/><w:basedOn w:val=\"Body\"/>"
+        "<w:pPr><w:ind w:firstLineChars=\"0\" w:firstLine=\"0\"/></w:pPr></w:style>"
+        "</w:styles>");
+}
+
+std::unique_ptr<docx::Document> open_styled(const QString& body) {
+    return docx::Document::open_bytes(testsupport::make_docx(body, {{QStringLiteral("word/styles.xml"), styles_part()}}),
+                                      QStringLiteral("clean.docx"));
+}
+
+const QString U = QStringLiteral("<w:rPr><w:u w:val=\"single\"/></w:rPr>");
+
+// A run: `props` (may be empty) and `text`.
+QString R(const QString& text, const QString& props = {}) {
+    return QStringLiteral("<w:r>%1<w:t xml:space=\"preserve\">%2</w:t></w:r>").arg(props, text);
+}
+QString Para(const QString& runs, const QString& ppr = {}) { return QStringLiteral("<w:p>%1%2</w:p>").arg(ppr, runs); }
+
+TEST(CleanerFillInBlanks, UnderlinedBlanksAreNeitherTrimmedNorRemoved) {
+    struct BlankCase {
+        const char* what;
+        QString paragraph;
+        QStringList runs;  // the runs of the first paragraph afterwards
+        int changes;
+    };
+    const QString none = QStringLiteral("<w:rPr><w:u w:val=\"none\"/></w:rPr>");
+    const QString bare_u = QStringLiteral("<w:rPr><w:u/></w:rPr>");
+    const QString char_style = QStringLiteral("<w:rPr><w:rStyle w:val=\"Blank\"/></w:rPr>");
+    const std::vector<BlankCase> cases = {
+        {"a label and a line of spaces", Para(R(QStringLiteral("学号：")) + R(QStringLiteral("        "), U)),
+         {"学号：", "        "}, 0},
+        {"lines of ideographic spaces and underscores at both edges",
+         Para(R(QStringLiteral("\u3000\u3000"), U) + R(QStringLiteral("姓名")) + R(QStringLiteral("＿＿ _ "), U)),
+         {"\u3000\u3000", "姓名", "＿＿ _ "}, 0},
+        {"words with underlined spaces beside them keep the line",
+         Para(R(QStringLiteral("导师：")) + R(QStringLiteral("  张三  "), U)), {"导师：", "  张三  "}, 0},
+        {"an underline without a value", Para(R(QStringLiteral("专业：")) + R(QStringLiteral("    "), bare_u)),
+         {"专业：", "    "}, 0},
+        {"underlined by its character style",
+         Para(R(QStringLiteral("学院：")) + R(QStringLiteral("\u3000\u3000\u3000"), char_style)),
+         {"学院：", "\u3000\u3000\u3000"}, 0},
+        {"underlined by the paragraph's style",
+         Para(R(QStringLiteral("日期：")) + R(QStringLiteral("      ")),
+              QStringLiteral("<w:pPr><w:pStyle w:val=\"FormLine\"/></w:pPr>")),
+         {"日期：", "      "}, 0},
+        {"an underline switched off is trimmed",
+         Para(R(QStringLiteral("日期：")) + R(QStringLiteral("   "), none)), {"日期：", ""}, 1},
+        {"plain blanks before the line go, the line stays",
+         Para(R(QStringLiteral("密级：")) + R(QStringLiteral("公开"), U) + R(QStringLiteral("  "), U) + R(QStringLiteral("  "))),
+         {"密级：", "公开", "  ", ""}, 1},
+    };
+    for (const BlankCase& c : cases) {
+        auto doc = open_styled(c.paragraph);
+        EXPECT_EQ(clean_document_spacing(*doc), c.changes) << c.what;
+        EXPECT_EQ(run_texts(*doc), c.runs) << c.what << ": " << run_texts(*doc).join(u',').toStdString();
+    }
+
+    // A paragraph that is only a fill-in line is not blank: it stays, and it is content
+    // that keeps the page break before it.
+    const QString line = Para(R(QStringLiteral("            "), U));
+    run_cases({
+        {"a line of underlined spaces alone", P(QStringLiteral("甲")) + line + P(QStringLiteral("乙")), true,
+         {"甲", "            ", "乙"}, 0},
+        {"a line of underlined spaces after the last page break", P(QStringLiteral("甲")) + PB + line, true,
+         {"甲", "|", "            "}, 0},
+        {"plain spaces alone still go", P(QStringLiteral("甲")) + P(QStringLiteral("            ")), true, {"甲"}, 1},
+    });
+}
+
+TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth) {
+    struct IndentCase {
+        const char* what;
+        QString paragraph;
+        QString text;                          // the paragraph's text afterwards
+        std::optional<int> first_line_chars;   // w:ind w:firstLineChars afterwards
+        std::optional<int> first_line = {};    // w:ind w:firstLine afterwards (10 pt text unless set)
+        std::optional<int> left = {};          // w:ind w:left afterwards
+    };
+    const QString body = QStringLiteral("正文");
+    const std::vector<IndentCase> cases = {
+        {"two ideographic spaces", P(QStringLiteral("\u3000\u3000正文")), body, 200, 400},
+        {"four spaces", P(QStringLiteral("    正文")), body, 200, 400},
+        {"four no-break spaces", P(QStringLiteral("\u00a0\u00a0\u00a0\u00a0正文")), body, 200, 400},
+        {"five spaces keep their half character", P(QStringLiteral("     正文")), body, 250, 500},
+        {"three ideographic spaces", P(QStringLiteral("\u3000\u3000\u3000正文")), body, 300, 600},
+        {"blanks spread over runs", Para(R(QStringLiteral("  ")) + R(QStringLiteral("\u3000正文"))), body, 200, 400},
+        {"one ideographic space", P(QStringLiteral("\u3000正文")), body, 100, 200},
+        {"two spaces", P(QStringLiteral("  正文")), body, 100, 200},
+        {"one space is a stray blank", P(QStringLiteral(" 正文")), body, std::nullopt},
+        {"three spaces: a character and a half", P(QStringLiteral("   正文")), body, 150, 300},
+        {"a tab reaches as far as the tab stops say",
+         QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t></w:r></w:p>"), body, std::nullopt},
+        {"a line left empty has nothing to indent",
+         Para(R(QStringLiteral("\u3000\u3000")) + QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>")),
+         QString(), std::nullopt},
+        {"a picture after the blanks keeps its place",
+         Para(R(QStringLiteral("\u3000\u3000")) + QStringLiteral("<w:r><w:drawing/></w:r>")), QString(), 200, 400},
+        {"trailing blanks are no indent", P(QStringLiteral("正文\u3000\u3000")), body, std::nullopt},
+        {"an indent of the paragraph's own is kept",
+         Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:ind w:firstLine=\"480\"/></w:pPr>")),
+         body, std::nullopt, 480},
+        {"the twips follow the size of the first text",
+         Para(R(QStringLiteral("\u3000\u3000")) + R(QStringLiteral("正文"), QStringLiteral("<w:rPr><w:sz w:val=\"32\"/></w:rPr>"))),
+         body, 200, 640},
+        {"a first line the paragraph set to zero is kept",
+         Para(R(QStringLiteral("\u3000\u3000正文")),
+              QStringLiteral("<w:pPr><w:ind w:firstLineChars=\"0\" w:firstLine=\"0\"/></w:pPr>")),
+         body, 0, 0},
+        {"a hanging indent is kept",
+         Para(R(QStringLiteral("    正文")), QStringLiteral("<w:pPr><w:ind w:left=\"420\" w:hanging=\"420\"/></w:pPr>")),
+         body, std::nullopt, std::nullopt, 420},
+        {"a left indent alone gains the first line",
+         Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:ind w:left=\"420\"/></w:pPr>")), body,
+         200, 400, 420},
+        {"a style's first-line indent stays in charge",
+         Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:pStyle w:val=\"Body\"/></w:pPr>")),
+         body, std::nullopt},
+        {"a style that sets the first line to zero over its base",
+         Para(R(QStringLiteral("\u3000\u3000正文")), QStringLiteral("<w:pPr><w:pStyle w:val=\"Flush\"/></w:pPr>")),
+         body, 200, 400},
+        {"a list item's level places its first line",
+         Para(R(QStringLiteral("\u3000\u3000正文")),
+              QStringLiteral("<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>")),
+         body, std::nullopt},
+        {"underlined leading blanks are a fill-in line, not an indent",
+         Para(R(QStringLiteral("\u3000\u3000"), U) + R(QStringLiteral("（签名）"))),
+         QStringLiteral("\u3000\u3000（签名）"), std::nullopt},
+        {"spaces before a cover label", Para(R(QStringLiteral("          ")) + R(QStringLiteral("导师：")) +
+                                             R(QStringLiteral("      "), U)),
+         QStringLiteral("导师：      "), 500, 1000},
+    };
+    for (const IndentCase& c : cases) {
+        auto doc = open_styled(c.paragraph);
+        clean_document_spacing(*doc);
+        const docx::Paragraph p = doc->paragraphs().at(0);
+        EXPECT_EQ(p.text(), c.text) << c.what;
+        EXPECT_EQ(p.ind_attr("firstLineChars"), c.first_line_chars) << c.what;
+        EXPECT_EQ(p.ind_attr("firstLine"), c.first_line) << c.what;
+        EXPECT_EQ(p.ind_attr("left"), c.left) << c.what;
+        EXPECT_FALSE(p.ind_attr("hanging").has_value() && c.first_line_chars) << c.what;
+    }
+}
+
+TEST(CleanerIndent, TheIndentGoesWhereTheSchemaWantsItEvenAmongPropertiesOutOfOrder) {
+    if (testsupport::shared_dir().isEmpty()) GTEST_SKIP() << "../shared/ooxml/validate.py is not present";
+    // A word processor put the section break first; the indent written beside it must
+    // leave a document that validates.
+    const QString body =
+        Para(R(QStringLiteral("\u3000\u3000第一节的正文")),
+             QStringLiteral("<w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr><w:jc w:val=\"both\"/>"
+                            "</w:pPr>")) +
+        P(QStringLiteral("第二节"));
+    QTemporaryDir dir;
+    const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), body);
+    bool ok = true;
+    testsupport::validate_against(in, QString(), &ok);
+    EXPECT_FALSE(ok) << "the fixture should be out of order as it comes";
+    auto doc = docx::Document::open(in);
+    clean_document_spacing(*doc);
+    EXPECT_EQ(doc->paragraphs().at(0).ind_attr("firstLineChars"), 200);
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    doc->save(out);
+    const QString report = testsupport::validate_against(out, QString(), &ok);
+    EXPECT_TRUE(ok) << report.toStdString();
+}
+
+TEST(CleanerCover, BlankLinesThatSpaceTheCoverStay) {
+    // The cover: five paragraphs up to its page break. Its blank lines stay (trimmed
+    // like any line); blank lines after it go.
+    const QString body = P(QStringLiteral("某某大学")) + EMPTY + P(QStringLiteral("\u3000\u3000")) +
+                         P(QStringLiteral("  学位论文  ")) + PB + P(QStringLiteral("摘要")) + EMPTY +
+                         P(QStringLiteral("正文"));
+    struct CoverCase {
+        const char* what;
+        int cover_end;
+        QStringList expected;
+    };
+    const std::vector<CoverCase> cases = {
+        {"no cover", 0, {"某某大学", "学位论文", "|", "摘要", "正文"}},
+        {"a cover of five paragraphs", 5, {"某某大学", "", "", "学位论文", "|", "摘要", "正文"}},
+    };
+    for (const CoverCase& c : cases) {
+        auto doc = open_body(body);
+        clean_document_spacing(*doc, true, c.cover_end);
+        EXPECT_EQ(outline(*doc), c.expected) << c.what << ": " << outline(*doc).join(u',').toStdString();
+    }
+}
+
+// Runs ../shared/ooxml/harm_check.py IN OUT; returns its report and sets `ok`.
+QString harm_check(const QString& in, const QString& out, bool* ok) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {testsupport::shared_dir() + QStringLiteral("/ooxml/harm_check.py"), in, out});
+    p.waitForFinished(120000);
+    *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAll());
+}
+
+TEST(CleanerCorpus, RealDocumentsKeepTheirFillInBlanksAndStayValid) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty() || !QFileInfo::exists(testsupport::shared_dir() + QStringLiteral("/ooxml/harm_check.py")))
+        GTEST_SKIP() << "no corpus or harm check beside the checkout";
+    testsupport::for_each_document(files, [&](const QString& in, const QString& out) {
+        auto doc = docx::Document::open(in);
+        clean_document_spacing(*doc);
+        testsupport::save_and_validate(*doc, out, in);
+        bool ok = true;
+        const QString report = harm_check(in, out, &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+    });
 }
 
 }  // namespace

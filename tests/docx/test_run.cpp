@@ -64,7 +64,8 @@ TEST(RunFonts, LatinAndEastAsianFontsReplaceThemeFonts) {
     run.set_font_name(QStringLiteral("Times New Roman"));
     EXPECT_EQ(run.font_name(), QStringLiteral("Times New Roman"));
     EXPECT_EQ(run.east_asia_font(), QStringLiteral("宋体"));
-    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:b w:rFonts"));  // as the file had them
+    // The file had them out of order; writing into them put them in schema order.
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b"));
     f.save_and_check();
 
     // A run without properties gets w:rPr first and w:rFonts inside it.

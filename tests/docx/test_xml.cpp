@@ -5,6 +5,7 @@
 #include "docx_fixture.h"
 
 #include <QFileInfo>
+#include <functional>
 
 using docxtest::child_names;
 using docxtest::Fixture;
@@ -98,13 +99,14 @@ TEST(XmlSchemaOrder, GetOrInsertPlacesEachNewChildAtItsSchemaPosition) {
 
 TEST(XmlSchemaOrder, SetChildValAndReplaceChildKeepTheOrder) {
     Fixture f("<w:p/>");
+    // A duplicate w:sz after w:u is out of order: writing puts it beside the first.
     xmlNode* rpr = xml::parse_element(f.doc->body(), "<w:rPr><w:b/><w:sz w:val=\"24\"/><w:u w:val=\"single\"/><w:sz/></w:rPr>");
     xml::set_child_val(rpr, "color", QStringLiteral("FF0000"));
-    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:u w:sz"));
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:sz w:u"));
     EXPECT_EQ(xml::child_val(rpr, "color"), QStringLiteral("FF0000"));
     // An existing child is changed in place.
     xml::set_child_val(rpr, "sz", QStringLiteral("28"));
-    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:u w:sz"));
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:b w:color w:sz w:sz w:u"));
     EXPECT_EQ(xml::child_val(rpr, "sz"), QStringLiteral("28"));
     // replace_child drops every copy and leaves one, empty, at its position.
     xmlNode* sz = xml::replace_child(rpr, "sz");
@@ -124,6 +126,114 @@ TEST(XmlSchemaOrder, InsertInOrderPlacesAnExistingElementAndAppendsUnorderedOnes
     EXPECT_EQ(child_names(tabs), QStringLiteral("w:tab w:tab"));
     xmlFreeNode(ppr);
     xmlFreeNode(tabs);
+}
+
+TEST(XmlSchemaOrder, WritingIntoAContainerLeftOutOfOrderPutsItInOrder) {
+    // Containers as other writers leave them, and what they hold after one write. Known
+    // children are sorted stably; children the order does not know (extensions, range
+    // markup, content) keep their places; nothing is dropped.
+    struct RepairCase {
+        const char* what;
+        const char* container;
+        const char* child;  // the child asked for (existing or new)
+        const char* expected;
+    };
+    const std::vector<RepairCase> cases = {
+        {"section break first in paragraph properties, new child",
+         "<w:pPr><w:sectPr/><w:pStyle/><w:spacing/></w:pPr>", "jc", "w:pStyle w:spacing w:jc w:sectPr"},
+        {"section break first in paragraph properties, existing child",
+         "<w:pPr><w:sectPr/><w:pStyle/><w:jc/></w:pPr>", "jc", "w:pStyle w:jc w:sectPr"},
+        {"fonts after size", "<w:rPr><w:sz/><w:szCs/><w:rFonts/></w:rPr>", "b", "w:rFonts w:b w:sz w:szCs"},
+        {"fonts after size, existing child", "<w:rPr><w:sz/><w:rFonts/></w:rPr>", "sz", "w:rFonts w:sz"},
+        {"an extension keeps its place among the siblings",
+         "<w:rPr><w:sz/><w14:ligatures/><w:rFonts/></w:rPr>", "color", "w:rFonts w:color w14:ligatures w:sz"},
+        {"an extension at the end stays at the end", "<w:rPr><w:sz/><w:b/><w14:textOutline/></w:rPr>", "b",
+         "w:b w:sz w14:textOutline"},
+        {"equal children keep their order", "<w:rPr><w:u/><w:sz w:val=\"1\"/><w:sz w:val=\"2\"/></w:rPr>", "b",
+         "w:b w:sz w:sz w:u"},
+        {"page set-up before the references", "<w:sectPr><w:pgSz/><w:pgMar/><w:footerReference/></w:sectPr>",
+         "titlePg", "w:footerReference w:pgSz w:pgMar w:titlePg"},
+        {"cell width after alignment", "<w:tcPr><w:vAlign/><w:tcW/></w:tcPr>", "shd", "w:tcW w:shd w:vAlign"},
+        {"table look before width", "<w:tblPr><w:tblLook/><w:tblW/></w:tblPr>", "jc", "w:tblW w:jc w:tblLook"},
+        {"settings: update fields after compatibility", "<w:settings><w:compat/><w:zoom/></w:settings>",
+         "updateFields", "w:zoom w:updateFields w:compat"},
+        {"table grid before properties; rows stay behind",
+         "<w:tbl><w:tblGrid/><w:tblPr/><w:tr/><w:tr/></w:tbl>", "tblPr", "w:tblGrid w:tblPr w:tr w:tr"},
+        {"in order: nothing moves", "<w:pPr><w:pStyle/><w:bookmarkStart/><w:jc/></w:pPr>", "ind",
+         "w:pStyle w:ind w:bookmarkStart w:jc"},
+    };
+    Fixture f("<w:p/>");
+    for (const RepairCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        xmlNode* container = xml::parse_element(f.doc->body(), c.container);
+        const int before = static_cast<int>(xml::element_children(container).size());
+        xml::set_attr(xml::get_or_insert(container, c.child), "val", QStringLiteral("1"));
+        EXPECT_EQ(child_names(container), QString::fromLatin1(c.expected));
+        EXPECT_GE(static_cast<int>(xml::element_children(container).size()), before);
+        xmlFreeNode(container);
+    }
+
+    // A table is a container of content: asking for its existing properties moves nothing
+    // (only a new child is placed, and then the known children are put in order).
+    xmlNode* tbl = xml::parse_element(f.doc->body(), "<w:tbl><w:tblGrid/><w:tblPr/><w:tr/></w:tbl>");
+    xml::get_or_insert(tbl, "tblPr");
+    EXPECT_EQ(child_names(tbl), QStringLiteral("w:tblGrid w:tblPr w:tr"));
+    xmlFreeNode(tbl);
+
+    // sort_children moves only what is out of order, and keeps white space where it was.
+    xmlNode* ppr = xml::parse_element(f.doc->body(), "<w:pPr>\n <w:jc/>\n <w:pStyle/>\n</w:pPr>");
+    EXPECT_TRUE(xml::sort_children(ppr));
+    EXPECT_TRUE(xml::serialize(ppr).endsWith(QStringLiteral(">\n <w:pStyle/>\n <w:jc/>\n</w:pPr>")))
+        << xml::serialize(ppr).toStdString();
+    EXPECT_FALSE(xml::sort_children(ppr));
+    xmlFreeNode(ppr);
+}
+
+TEST(XmlSchemaOrder, AWriteMakesADocumentLeftOutOfOrderValid) {
+    // Small documents whose properties another writer left out of order: they do not
+    // validate as they come; after one write through the library they must.
+    struct WriteCase {
+        const char* what;
+        QString body;
+        std::function<void(docx::Document&)> write;
+    };
+    const QString sect = QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>");
+    const std::vector<WriteCase> cases = {
+        {"paragraph alignment beside a section break written first",
+         QStringLiteral("<w:p><w:pPr>%1<w:spacing w:after=\"0\"/></w:pPr><w:r><w:t>甲</w:t></w:r></w:p><w:p/>")
+             .arg(sect),
+         [](docx::Document& d) { d.paragraphs().at(0).set_alignment(QStringLiteral("center")); }},
+        {"an existing indent changed beside a section break written first",
+         QStringLiteral("<w:p><w:pPr>%1<w:ind w:left=\"0\"/></w:pPr><w:r><w:t>甲</w:t></w:r></w:p><w:p/>")
+             .arg(sect),
+         [](docx::Document& d) { d.paragraphs().at(0).set_ind_attr("firstLineChars", 200); }},
+        {"the final section's numbering beside margins written after the columns",
+         QStringLiteral("<w:p><w:r><w:t>甲</w:t></w:r></w:p><w:sectPr><w:cols w:space=\"425\"/>"
+                        "<w:pgMar w:top=\"1440\" w:right=\"1800\" w:bottom=\"1440\" w:left=\"1800\" w:header=\"851\" "
+                        "w:footer=\"992\" w:gutter=\"0\"/></w:sectPr>"),
+         [](docx::Document& d) { d.sections().back().set_page_number_format(QStringLiteral("upperRoman")); }},
+        {"a cell's alignment beside a width written last",
+         QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+                        "w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:vAlign w:val=\"top\"/><w:tcW w:w=\"2000\" "
+                        "w:type=\"dxa\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:p/>"),
+         [](docx::Document& d) {
+             xmlNode* tcpr = xml::descendants(d.body(), "tcPr").at(0);
+             xml::set_child_val(tcpr, "vAlign", QStringLiteral("center"));
+         }},
+    };
+    if (testsupport::shared_dir().isEmpty()) GTEST_SKIP() << "../shared/ooxml/validate.py is not present";
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.body);
+        bool ok = true;
+        testsupport::validate_against(f.path, QString(), &ok);
+        EXPECT_FALSE(ok) << "the fixture should be out of order as it comes";
+        c.write(*f.doc);
+        const QString out = f.dir.filePath(QStringLiteral("out.docx"));
+        f.doc->save(out);
+        const QString report = testsupport::validate_against(out, QString(), &ok);
+        EXPECT_TRUE(ok) << report.toStdString();
+    }
 }
 
 // ---- copies, fragments, removal, order -------------------------------------------------
