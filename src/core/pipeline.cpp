@@ -117,7 +117,8 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
             }
         };
         run_steps(before_cleaning);
-        clean_document_spacing(*doc, job.preserve_chapter_page_breaks);
+        // The cover's blank lines space its page: the cleaner leaves them.
+        clean_document_spacing(*doc, job.preserve_chapter_page_breaks, current_index().cover_end());
         if (job.apply_toc) {
             result.toc_count = TocFormatter::format_document(*doc, job.toc_config);
             if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
