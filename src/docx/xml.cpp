@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -172,9 +173,11 @@ std::optional<int> int_attr(const xmlNode* n, const char* local) {
     int value = v->trimmed().toInt(&ok);
     if (!ok) {
         // Some writers use decimals ("240.0"); take the whole part.
+        // A number beyond int (or not a number) would be undefined to convert: it is
+        // clamped, so a hostile value never reaches arithmetic as garbage.
         double d = v->trimmed().toDouble(&ok);
-        if (!ok) return std::nullopt;
-        value = static_cast<int>(d);
+        if (!ok || d != d) return std::nullopt;
+        value = d >= 2147483647.0 ? INT_MAX : d <= -2147483648.0 ? INT_MIN : static_cast<int>(d);
     }
     return value;
 }
