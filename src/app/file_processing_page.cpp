@@ -329,6 +329,7 @@ void MainWindow::_on_files_changed(const QStringList& files) {
 void MainWindow::_select_output_dir() {
     const QString folder = choose_directory(QStringLiteral("选择输出目录"));
     output_dir = folder;
+    file_area->set_output_dir(folder);
     label_output_dir->setText(folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : folder);
 }
 

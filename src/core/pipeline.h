@@ -13,6 +13,10 @@
 #include <QVariantMap>
 #include <optional>
 
+namespace docx {
+class Document;
+}
+
 namespace core {
 
 // What one file came to.
@@ -48,6 +52,10 @@ struct FormatJob {
     bool renumber_captions = true;
     bool save_as_new = true;
     QString output_dir;  // empty: beside the source
+    // Back the source up before it is touched. Saving over the source always backs it
+    // up, and a backup that cannot be made fails the file; saving as a new file goes
+    // on without one, with a notice.
+    bool backup = true;
     bool preserve_chapter_page_breaks = true;
 };
 
@@ -57,6 +65,7 @@ inline const QString NOTICE_NO_HEADING = QStringLiteral("未识别到标题，�
 inline const QString NOTICE_NO_CAPTION = QStringLiteral("未识别到题注，题注格式已跳过");
 inline const QString NOTICE_NO_TOC = QStringLiteral("未识别到目录，目录格式已跳过");
 inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封面格式已跳过");
+inline const QString NOTICE_NO_BACKUP = QStringLiteral("无法备份原文件；结果另存为新文件，原文件不改动");
 
 // Backs the file up, opens it, runs the engines in their fixed order and saves it.
 // Never throws: a failure is recorded in the result's `error` as "TypeName: message",
@@ -65,5 +74,9 @@ inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封�
 // runs that format several files at once); otherwise the name comes from
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
+
+// The engines of `job` in their fixed order on an open document, counts and notices
+// into `result`; throws on failure (process_single catches).
+void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result);
 
 }  // namespace core

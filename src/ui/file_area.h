@@ -25,6 +25,8 @@ public:
 
     // A copy of the listed document paths, in order.
     QStringList get_files() const;
+    // The folder results are saved in ("" beside the sources): folder scans pass over it.
+    void set_output_dir(const QString& folder) { output_dir_ = folder; }
 
 signals:
     // The whole list after every addition attempt (even when nothing was added), and
@@ -57,6 +59,7 @@ private:
 
     QStringList file_paths;
     QSet<QString> listed_;  // the same paths, for the duplicate check
+    QString output_dir_;
 
     QPushButton* btn_add_files = nullptr;
     QPushButton* btn_add_folder = nullptr;
