@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <cerrno>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <zip.h>
@@ -101,6 +102,7 @@ struct Package::Impl {
     zip_t* archive = nullptr;
     std::vector<Entry> entries;
     QHash<QString, size_t> index;  // lower-cased name → entry
+    std::uint64_t parse_budget = 0;  // estimated bytes the parts may still take once parsed
 
     // Relationships per source part, read once (cache over the parsed rels parts).
     mutable QHash<QString, std::vector<Relationship>> rels_cache;
@@ -233,6 +235,7 @@ std::unique_ptr<Package> Package::open_bytes(QByteArray bytes, const QString& na
     pkg->source_name_ = name;
     Impl& d = *pkg->d;
     d.bytes = std::move(bytes);
+    d.parse_budget = g_limits.max_parse_memory;
     zip_error_t err;
     zip_error_init(&err);
     d.source = zip_source_buffer_create(d.bytes.constData(), static_cast<zip_uint64_t>(d.bytes.size()), 0, &err);
@@ -334,7 +337,16 @@ xmlDoc* Package::xml(const QString& name, bool expect_unchanged) {
     if (!e) throw PackageError(QStringLiteral("文档缺少部件 %1").arg(name));
     if (!e->xml) {
         const QByteArray raw = d->read_entry(*e);
-        e->xml.reset(xml::parse_part(raw.constData(), static_cast<size_t>(raw.size()), name));
+        // The markup's bytes are charged first, then each element and attribute as the
+        // parser meets it.
+        const std::uint64_t text_cost = static_cast<std::uint64_t>(raw.size()) * g_limits.byte_cost;
+        const std::uint64_t item_cost = std::max<std::uint64_t>(g_limits.item_cost, 1);
+        if (text_cost > d->parse_budget)
+            throw PartTooLargeError(QStringLiteral("部件 %1 过大，整个文档超出可处理的内存上限").arg(name));
+        std::uint64_t items = (d->parse_budget - text_cost) / item_cost;
+        const std::uint64_t items_before = items;
+        e->xml.reset(xml::parse_part(raw.constData(), static_cast<size_t>(raw.size()), name, &items));
+        d->parse_budget -= text_cost + (items_before - items) * item_cost;
         // A part that usually comes back unchanged remembers its serialization, so
         // that it is written back byte for byte when nothing changed it.
         e->keep_baseline = expect_unchanged && !e->has_data;

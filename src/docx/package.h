@@ -61,6 +61,15 @@ struct PackageLimits {
     std::uint64_t max_part_size = 256ull << 20;     // 256 MiB
     std::uint64_t max_total_size = 1024ull << 20;   // 1 GiB
     std::uint64_t max_entries = 20000;
+    // The memory that the parsed parts of one document may take while they are
+    // formatted and saved, estimated as `item_cost` bytes per element or attribute and
+    // `byte_cost` bytes per byte of markup (measured: a thesis with a 20 MB main part,
+    // about 0.8 million elements and attributes, peaks near 630 MB). A document whose
+    // parts would need more is refused before it is read whole, so one document's work
+    // stays under 1 GiB whatever its markup.
+    std::uint64_t max_parse_memory = 900ull << 20;
+    std::uint64_t item_cost = 800;
+    std::uint64_t byte_cost = 3;
 };
 
 class Package {

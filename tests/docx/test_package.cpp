@@ -439,3 +439,40 @@ TEST(PackageRoles, ReferencesToTheWrongPartAreIgnoredAndTheWrongPartIsLeftAlone)
         EXPECT_TRUE(after->part_data(settings_part).contains("updateFields"));
     }
 }
+
+// ---- memory budget -----------------------------------------------------------------------------
+
+// A 300 MB part (a few hundred KB compressed) was under the old 512 MiB part limit and
+// took gigabytes to parse and format; parts are now limited to 256 MiB.
+TEST(PackageBudget, PartOverTheLimitIsRefusedFromTheDirectory) {
+    EXPECT_LE(docx::Package::limits().max_part_size, 256ull << 20);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("spaces.docx");
+    write_file(path, deflate_zeros_zip("word/document.xml", 300ll << 20));
+    EXPECT_THROW(docx::Document::open(path), docx::PartTooLargeError);
+}
+
+// Each element and attribute takes hundreds of bytes once parsed and formatted,
+// whatever the few bytes of markup it came from: the parts of one document share a
+// budget, and a document over it is refused while it is read.
+TEST(PackageBudget, ManySmallElementsAreChargedAgainstTheDocumentsBudget) {
+    struct Restore {
+        docx::PackageLimits old = docx::Package::limits();
+        ~Restore() { docx::Package::set_limits(old); }
+    } restore;
+    docx::PackageLimits limits = restore.old;
+    limits.max_parse_memory = 4 << 20;  // 4 MiB: about 5000 elements at 800 bytes each
+    docx::Package::set_limits(limits);
+
+    QTemporaryDir tmp;
+    QString many, few;
+    for (int i = 0; i < 20000; ++i) many += "<w:p/>";
+    for (int i = 0; i < 1000; ++i) few += "<w:p/>";
+    EXPECT_NO_THROW(docx::Document::open(write_docx(tmp, "few.docx", few))->paragraphs());
+    try {
+        docx::Document::open(write_docx(tmp, "many.docx", many))->paragraphs();
+        ADD_FAILURE() << "20000 paragraphs opened within a budget for 5000";
+    } catch (const docx::PartTooLargeError& e) {
+        EXPECT_TRUE(e.message().contains("word/document.xml")) << e.display().toStdString();
+    }
+}
