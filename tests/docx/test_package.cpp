@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 #include <zlib.h>
 
 using namespace testsupport;
@@ -475,4 +478,40 @@ TEST(PackageBudget, ManySmallElementsAreChargedAgainstTheDocumentsBudget) {
     } catch (const docx::PartTooLargeError& e) {
         EXPECT_TRUE(e.message().contains("word/document.xml")) << e.display().toStdString();
     }
+}
+
+// A full disk used to be reported as "Unknown error". It is named, and no partial file
+// is left behind. (Needs a small file system of its own: a tmpfs, where mounting is
+// allowed.)
+TEST(PackageSave, FullDiskIsNamedAndLeavesNoPartialFile) {
+#ifdef __linux__
+    QTemporaryDir tmp;
+    const QString mount_point = tmp.filePath("small");
+    QDir().mkpath(mount_point);
+    if (::mount("tmpfs", QFile::encodeName(mount_point).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no permission to mount a small file system";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{QFile::encodeName(mount_point)};
+
+    QByteArray picture;
+    quint32 x = 2463534242u;  // xorshift: bytes that do not compress
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        picture.append(char(x & 0xFF));
+    }
+    write_file(tmp.filePath("in.docx"), make_docx("<w:p/>", {{"word/media/image1.png", picture}}));
+    auto doc = docx::Document::open(tmp.filePath("in.docx"));
+    const QString out = mount_point + "/out.docx";
+    try {
+        doc->save(out);
+        ADD_FAILURE() << "saved 300 KB into 64 KB";
+    } catch (const docx::SaveError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("磁盘空间不足"))) << e.display().toStdString();
+    }
+    EXPECT_TRUE(QDir(mount_point).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+#else
+    GTEST_SKIP() << "Linux only";
+#endif
 }
