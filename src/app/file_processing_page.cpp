@@ -417,6 +417,7 @@ void MainWindow::open_paths(const QStringList& arguments) {
 void MainWindow::_select_output_dir() {
     const QString folder = choose_directory(QStringLiteral("选择输出目录"));
     output_dir = folder;
+    file_area->set_output_dir(folder);
     show_elided(label_output_dir, folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : QDir::toNativeSeparators(folder),
                 !folder.isEmpty());
 }

@@ -38,10 +38,29 @@ QJsonObject result_to_json(const core::ProcessResult& r) {
             {QStringLiteral("notices"), QJsonArray::fromStringList(r.notices)}};
 }
 
+// A name or a message as it may be printed on one line: control characters (line
+// feeds, carriage returns, escapes, bidirectional overrides …) are shown escaped, so a
+// hostile file name cannot forge an output line.
+QString printable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
+                             (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E ||
+                             u == 0x200F || u == 0x061C;
+        if (!control) out += c;
+        else if (u < 0x100) out += QStringLiteral("\\x") + QString::asprintf("%02X", unsigned(u));
+        else out += QStringLiteral("\\u") + QString::asprintf("%04X", unsigned(u));
+    }
+    return out;
+}
+
 struct Options {
     QString config;
     QString output_dir;
     bool in_place = false;
+    bool backup = false;
     int jobs = 1;
     bool json = false;
     bool quiet = false;
@@ -54,11 +73,14 @@ struct Options {
 bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& err) {
     QCommandLineParser p;
     p.setApplicationDescription(
-        QStringLiteral("批量排版 Word 文档（.docx），处理前先备份原文件。\n"
+        QStringLiteral("批量排版 Word 文档（.docx）。另存到原文件旁时先备份原文件；用 --output-dir 另存时原文件不变，"
+                       "不做备份（除非给出 --backup）；--in-place 总是先备份，无法备份则不覆盖。\n"
+                       "扫描文件夹时跳过隐藏文件夹、备份文件夹、输出文件夹和原文件旁的排版结果。\n"
                        "退出码：0 全部成功；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误。"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
     const QCommandLineOption output(QStringLiteral("output-dir"), QStringLiteral("输出文件夹"), QStringLiteral("DIR"));
-    const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（仍会先备份）"));
+    const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（先备份，无法备份则不覆盖）"));
+    const QCommandLineOption backup(QStringLiteral("backup"), QStringLiteral("与 --output-dir 同用时也备份原文件"));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QStringLiteral("同时处理的文件数"), QStringLiteral("N"),
                                   QStringLiteral("1"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("每个文件输出一行 JSON"));
@@ -66,7 +88,7 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     const QCommandLineOption print_default(QStringLiteral("print-default-config"),
                                            QStringLiteral("输出默认预设（可编辑后用于 --config）"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
-    p.addOptions({config, output, in_place, jobs, json, quiet, print_default, help});
+    p.addOptions({config, output, in_place, backup, jobs, json, quiet, print_default, help});
     p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("要处理的文件或文件夹"), QStringLiteral("PATH..."));
     if (!p.parse(QStringList{QStringLiteral("fenmarq-batch")} + args)) {
         err << "fenmarq-batch: " << p.errorText() << "\n";
@@ -80,6 +102,7 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     o.config = p.value(config);
     o.output_dir = p.value(output);
     o.in_place = p.isSet(in_place);
+    o.backup = p.isSet(backup);
     o.json = p.isSet(json);
     o.quiet = p.isSet(quiet);
     o.print_default = p.isSet(print_default);
@@ -103,7 +126,7 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     }
     if (o.paths.isEmpty()) {
         err << "fenmarq-batch: 请给出要处理的文件或文件夹\n"
-            << "用法：fenmarq-batch [--config FILE] [--output-dir DIR | --in-place] [--jobs N] [--json] [--quiet] PATH...\n";
+            << "用法：fenmarq-batch [--config FILE] [--output-dir DIR [--backup] | --in-place] [--jobs N] [--json] [--quiet] PATH...\n";
         return false;
     }
     return true;
@@ -139,6 +162,8 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
         job.save_as_new = true;
         job.output_dir = o.output_dir;
     }
+    // Results go to an output folder and the source stays as it is: no backup unless asked.
+    if (job.save_as_new && !job.output_dir.isEmpty()) job.backup = o.backup;
     if (job.save_as_new && !job.output_dir.isEmpty()) {
         QFileInfo dir(job.output_dir);
         if (!dir.exists() && !QDir().mkpath(job.output_dir)) {
@@ -171,8 +196,10 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
 
     // The files, scanned as the window's file list scans them, each once (a file named
     // twice, or reached through a link, is still one file).
-    const core::ScanResult scan = core::FileHandler::scan_files(o.paths, o.jobs);
-    for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
+    // Hidden folders, backups and the output folder are passed over, so running the
+    // command on a folder again formats the same files.
+    const core::ScanResult scan = core::FileHandler::scan_files(o.paths, o.jobs, job.save_as_new ? job.output_dir : QString());
+    for (const QString& skipped : scan.skipped) err << "跳过：" << printable(skipped) << "\n";
     err.flush();
     QStringList files;
     QSet<QString> seen;
@@ -208,11 +235,11 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     auto report_ready = [&]() {
         for (; next_to_report < total && done[static_cast<size_t>(next_to_report)]; ++next_to_report) {
             const core::ProcessResult& r = results[static_cast<size_t>(next_to_report)];
-            const QString name = QFileInfo(r.file_path).fileName();
+            const QString name = printable(QFileInfo(r.file_path).fileName());
             if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
-            if (!r.success) err << name << "：" << r.error << "\n";
+            if (!r.success) err << name << "：" << printable(r.error) << "\n";
             if (terminal)
-                for (const QString& notice : r.notices) out << name << "：⚠️ " << notice << "\n";
+                for (const QString& notice : r.notices) out << name << "：⚠️ " << printable(notice) << "\n";
         }
         out.flush();
         err.flush();
@@ -221,7 +248,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         for (int i = next++; i < total; i = next++) {
             if (terminal) {
                 std::lock_guard<std::mutex> guard(lock);
-                out << "[" << (i + 1) << "/" << total << "] " << QFileInfo(files[i]).fileName() << "\n";
+                out << "[" << (i + 1) << "/" << total << "] " << printable(QFileInfo(files[i]).fileName()) << "\n";
                 out.flush();
             }
             core::ProcessResult r = core::process_single(files[i], job, job.save_as_new ? outputs[i] : QString());

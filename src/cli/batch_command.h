@@ -1,6 +1,6 @@
 // fenmarq-batch: the formatting pipeline without a window, for servers and scripts.
 //
-//   fenmarq-batch [--config FILE] [--output-dir DIR | --in-place] [--jobs N] [--json] [--quiet] PATH...
+//   fenmarq-batch [--config FILE] [--output-dir DIR [--backup] | --in-place] [--jobs N] [--json] [--quiet] PATH...
 //   fenmarq-batch --print-default-config
 #pragma once
 

@@ -44,12 +44,22 @@ std::optional<QString> BackupManager::create_backup(const QString& path) {
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString folder = source.dir().filePath(BACKUP_DIR_PREFIX + stamp);
-    if (!QDir().mkpath(folder)) return std::nullopt;
+    // A folder made here and left empty by a failed copy is removed again (only when
+    // empty: a copy of another file made in the same second keeps it).
+    const bool made_here = !QFileInfo::exists(folder);
+    const auto fail = [&]() -> std::optional<QString> {
+        if (made_here) QDir().rmdir(folder);
+        return std::nullopt;
+    };
+    if (!QDir().mkpath(folder)) return fail();
     const QString copy_path = QDir(folder).filePath(source.fileName());
-    if (!_make_room(copy_path)) return std::nullopt;
+    if (!_make_room(copy_path)) return fail();
 
     QFile out(copy_path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
+    // Another file's failed copy may have removed the folder just made: made again once.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+        !(QDir().mkpath(folder) && out.open(QIODevice::WriteOnly | QIODevice::NewOnly)))
+        return fail();
     // The time is set after the last byte is flushed, so closing does not change it.
     const bool copied = _copy_bytes(in, out) &&
                         out.setFileTime(source.lastModified(), QFileDevice::FileModificationTime);
@@ -57,7 +67,7 @@ std::optional<QString> BackupManager::create_backup(const QString& path) {
     if (!copied || out.error() != QFileDevice::NoError ||
         !QFile::setPermissions(copy_path, source.permissions())) {
         QFile::remove(copy_path);
-        return std::nullopt;
+        return fail();
     }
     return copy_path;
 }

@@ -1,14 +1,23 @@
 #include "core/file_handler.h"
 
+#include "core/backup.h"
 #include "docx/document.h"
+#include "docx/errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace core {
 
@@ -52,26 +61,107 @@ bool _can_list(const QFileInfo& dir) {
 #endif
 }
 
-// Appends the files below `dir`, hidden ones included, in path order compared name by
-// name, which is the order of a walk that visits each folder's entries sorted by name.
-// Links and junctions to folders are not followed, so a link back up cannot loop.
-// Returns false, keeping what was found before, at the first folder that may not be
-// listed.
-bool _collect_files(const QFileInfo& dir, QStringList& files) {
+// What a folder walk found: a file to look at, or a path left out with its reason.
+struct Walked {
+    QString path;
+    QString skip_reason;  // empty: a file
+};
+
+// The program's own folders and hidden ones are not walked: backups of earlier runs,
+// the output folder, ".git" and the like.
+bool _passed_over_folder(const QFileInfo& dir, const QString& output_dir) {
+    const QString name = dir.fileName();
+    if (name.startsWith(u'.') || dir.isHidden()) return true;
+    if (name.startsWith(BackupManager::BACKUP_DIR_PREFIX)) return true;
+    return !output_dir.isEmpty() && dir.canonicalFilePath() == output_dir;
+}
+
+// "x_formatted.docx" or "x_formatted_3.docx" whose source "x.docx" lies beside it: a
+// result of an earlier run, not a document to format again.
+bool _is_output_beside_source(const QFileInfo& file, const QSet<QString>& names_lower) {
+    static const QRegularExpression pattern(QStringLiteral("^(.*)_formatted(_[0-9]+)?$"));
+    const QString name = file.fileName();
+    const qsizetype dot = _extension_start(name);
+    const QRegularExpressionMatch m = pattern.match(name.left(dot));
+    return m.hasMatch() && names_lower.contains((m.captured(1) + name.mid(dot)).toLower());
+}
+
+#ifndef Q_OS_WIN
+// A file name as it can be shown: valid UTF-8 decoded, every other byte as \xNN.
+QString _shown_name(const QByteArray& raw) {
+    QString out;
+    const auto* b = reinterpret_cast<const unsigned char*>(raw.constData());
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char c = b[i];
+        const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) ok = (b[i + k] & 0xC0) == 0x80;
+        const QString piece = ok ? QString::fromUtf8(raw.constData() + i, len) : QString();
+        if (ok && !piece.contains(QChar::ReplacementCharacter)) {
+            out += piece;
+            i += len;
+        } else {
+            out += QStringLiteral("\\x") + QString::asprintf("%02X", c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The names in `dir` that do not decode: Qt cannot open them by a QString path, so they
+// are reported instead of vanishing from the walk. Folders and supported files only,
+// as other files are passed over anyway.
+void _undecodable_names(const QFileInfo& dir, std::vector<Walked>& out) {
+    DIR* d = opendir(QFile::encodeName(dir.filePath()).constData());
+    if (!d) return;
+    std::vector<std::pair<QByteArray, bool>> names;  // name, is a folder
+    while (const dirent* e = readdir(d)) {
+        const QByteArray raw(e->d_name);
+        if (raw == "." || raw == "..") continue;
+        if (QFile::encodeName(QFile::decodeName(raw)) == raw) continue;
+        struct stat st;
+        const QByteArray full = QFile::encodeName(dir.filePath()) + '/' + raw;
+        if (lstat(full.constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) names.emplace_back(raw, true);
+        else if (S_ISREG(st.st_mode) && raw.toLower().endsWith(".docx")) names.emplace_back(raw, false);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const auto& [raw, folder] : names)
+        out.push_back({dir.filePath() + u'/' + _shown_name(raw),
+                       folder ? QStringLiteral("文件夹名不是 UTF-8 编码，其中的文件无法处理")
+                              : QStringLiteral("文件名不是 UTF-8 编码，无法打开")});
+}
+#endif
+
+// Appends the files below `dir` in path order compared name by name, which is the order
+// of a walk that visits each folder's entries sorted by name; folders passed over (see
+// _passed_over_folder) and formatted copies beside their sources are left out. Links and
+// junctions to folders are not followed, so a link back up cannot loop. Returns false,
+// keeping what was found before, at the first folder that may not be listed.
+bool _collect_files(const QFileInfo& dir, const QString& output_dir, std::vector<Walked>& files) {
     if (!_can_list(dir)) return false;
     QFileInfoList entries = QDir(dir.filePath())
                                 .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                    QDir::NoDotAndDotDot,
                                                QDir::NoSort);
     std::sort(entries.begin(), entries.end(), _name_less);
-    for (const QFileInfo& entry : entries) {
+    QSet<QString> names_lower;
+    for (const QFileInfo& entry : std::as_const(entries))
+        if (entry.isFile()) names_lower.insert(entry.fileName().toLower());
+    for (const QFileInfo& entry : std::as_const(entries)) {
         if (entry.isDir()) {
             const bool link = entry.isSymLink() || entry.isJunction();
-            if (!link && !_collect_files(entry, files)) return false;
+            if (!link && !_passed_over_folder(entry, output_dir) && !_collect_files(entry, output_dir, files))
+                return false;
         } else if (entry.isFile()) {
-            files << entry.filePath();
+            if (!_is_output_beside_source(entry, names_lower)) files.push_back({entry.filePath(), {}});
         }
     }
+#ifndef Q_OS_WIN
+    _undecodable_names(dir, files);
+#endif
     return true;
 }
 
@@ -81,6 +171,23 @@ bool _name_taken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// The cause of a refusal in a few words, for the scan's "加密/损坏/无法读取（…）".
+QString _reason(const docx::DocxError& e) {
+    const QString& m = e.message();
+    if (dynamic_cast<const docx::EncryptedDocumentError*>(&e)) return QStringLiteral("已加密或为旧版 .doc 格式");
+    if (dynamic_cast<const docx::PartTooLargeError*>(&e)) return QStringLiteral("解压后过大");
+    if (dynamic_cast<const docx::XmlError*>(&e))
+        return m.contains(QLatin1String("DOCTYPE")) ? QStringLiteral("含文档类型声明，出于安全原因拒绝")
+                                                    : QStringLiteral("XML 已损坏");
+    if (m.contains(QLatin1String("ZIP")) || m.startsWith(QStringLiteral("文件为空")))
+        return QStringLiteral("不是 ZIP 压缩包");
+    if (m.contains(QStringLiteral("正文")) || m.contains(QLatin1String("[Content_Types].xml")))
+        return QStringLiteral("缺少主文档部件");
+    if (m.contains(QStringLiteral("已损坏"))) return QStringLiteral("压缩包已损坏");
+    if (m.contains(QStringLiteral("无法读取文件"))) return QStringLiteral("无法读取文件");
+    return m;
+}
+
 }  // namespace
 
 bool FileHandler::is_supported(const QString& path) {
@@ -88,27 +195,34 @@ bool FileHandler::is_supported(const QString& path) {
     return SUPPORTED_EXTENSIONS.contains(name.mid(_extension_start(name)).toLower());
 }
 
-bool FileHandler::is_valid_docx(const QString& path) {
+bool FileHandler::is_valid_docx(const QString& path) { return docx_problem(path).isEmpty(); }
+
+QString FileHandler::docx_problem(const QString& path) {
     try {
         const auto document = docx::Document::open(path);
         document->paragraphs();
-        return true;
+        return {};
+    } catch (const docx::DocxError& e) {
+        return _reason(e);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足");
     } catch (...) {
-        return false;
+        return QStringLiteral("无法读取");
     }
 }
 
-ScanResult FileHandler::scan_files(const QStringList& paths, int jobs) {
+ScanResult FileHandler::scan_files(const QStringList& paths, int jobs, const QString& output_dir) {
+    const QString excluded = output_dir.isEmpty() ? QString() : QFileInfo(output_dir).canonicalFilePath();
     // First what the paths hold, in order: documents still to be checked and the texts
     // of paths left out. Then the checks, which open every document, up to `jobs` at once.
     struct Found {
         QString document;  // to be checked, or
         QString skipped;   // the text of a path left out
-        bool valid = false;
+        QString problem;   // why the document does not open; empty when it does
     };
     std::vector<Found> found;
     const auto skip = [&found](const QString& path, const QString& reason) {
-        found.push_back({{}, path + SEPARATOR + reason});
+        found.push_back({{}, path + SEPARATOR + reason, {}});
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -116,14 +230,16 @@ ScanResult FileHandler::scan_files(const QStringList& paths, int jobs) {
             skip(path, QStringLiteral("路径不存在"));
         } else if (info.isFile()) {
             if (is_supported(path))
-                found.push_back({path, {}});
+                found.push_back({path, {}, {}});
             else
                 skip(path, QStringLiteral("不支持的文件格式"));
         } else if (info.isDir()) {
-            QStringList files;
-            const bool complete = _collect_files(info, files);
-            for (const QString& file : std::as_const(files))
-                if (is_supported(file)) found.push_back({file, {}});
+            std::vector<Walked> files;
+            const bool complete = _collect_files(info, excluded, files);
+            for (const Walked& file : files) {
+                if (!file.skip_reason.isEmpty()) skip(file.path, file.skip_reason);
+                else if (is_supported(file.path)) found.push_back({file.path, {}, {}});
+            }
             if (!complete) skip(path, QStringLiteral("无权限访问"));
         }
     }
@@ -131,7 +247,7 @@ ScanResult FileHandler::scan_files(const QStringList& paths, int jobs) {
     std::atomic<size_t> next{0};
     const auto check = [&found, &next] {
         for (size_t i = next++; i < found.size(); i = next++)
-            if (!found[i].document.isEmpty()) found[i].valid = is_valid_docx(found[i].document);
+            if (!found[i].document.isEmpty()) found[i].problem = docx_problem(found[i].document);
     };
     std::vector<std::thread> threads;
     for (int t = 1; t < jobs; ++t) threads.emplace_back(check);
@@ -142,10 +258,10 @@ ScanResult FileHandler::scan_files(const QStringList& paths, int jobs) {
     for (const Found& f : found) {
         if (f.document.isEmpty())
             result.skipped << f.skipped;
-        else if (f.valid)
+        else if (f.problem.isEmpty())
             result.valid << f.document;
         else
-            result.skipped << f.document + SEPARATOR + QStringLiteral("加密/损坏/无法读取");
+            result.skipped << f.document + SEPARATOR + QStringLiteral("加密/损坏/无法读取（%1）").arg(f.problem);
     }
     return result;
 }

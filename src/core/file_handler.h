@@ -11,7 +11,8 @@
 namespace core {
 
 // What a scan found, each list in the order found. A skipped text is the path,
-// " → " and the reason ("路径不存在", "不支持的文件格式", "加密/损坏/无法读取", "无权限访问").
+// " → " and the reason ("路径不存在", "不支持的文件格式", "加密/损坏/无法读取" with the
+// specific cause in parentheses, "无权限访问", or a file name that is not UTF-8).
 struct ScanResult {
     QStringList valid;
     QStringList skipped;
@@ -26,11 +27,17 @@ public:
     static bool is_supported(const QString& path);
     // The document library opens the file and lists its paragraphs; false on any failure.
     static bool is_valid_docx(const QString& path);
+    // Why the file does not open as a document ("已加密或为旧版 .doc 格式", "不是 ZIP
+    // 压缩包", "解压后过大", …), or "" when it opens.
+    static QString docx_problem(const QString& path);
     // Checks each given path in order: a file on its own, a folder with everything
-    // below it (hidden files and subfolders included), sorted by path. Other files in a
+    // below it, sorted by path. A folder walk passes over hidden folders, the backup
+    // folders of earlier runs, the folder `output_dir` (where results go) and, beside
+    // a source, the formatted copies made of it ("x_formatted.docx" beside "x.docx"),
+    // so that formatting a folder again formats the same files. Other files in a
     // folder are passed over silently; nothing is raised. Up to `jobs` documents are
     // opened at once (the lists are the same, in the same order).
-    static ScanResult scan_files(const QStringList& paths, int jobs = 1);
+    static ScanResult scan_files(const QStringList& paths, int jobs = 1, const QString& output_dir = {});
     // The first free name of stem + "_formatted" (then "_formatted_1", "_2", …) +
     // extension in `output_dir`, or in the source's folder when `output_dir` is empty.
     // Only chooses the name: creates nothing.

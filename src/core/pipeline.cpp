@@ -11,11 +11,13 @@
 #include "docx/errors.h"
 #include "features/body_style_batch/service.h"
 
+#include <QFileInfo>
 #include <exception>
 #include <functional>
-#include <vector>
 #include <new>
+#include <optional>
 #include <typeinfo>
+#include <vector>
 
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
@@ -62,76 +64,83 @@ QString describe_current_exception() {
 
 }  // namespace
 
+void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result) {
+    // One reading of the document serves every step; it is read again only after a step
+    // changed the body's structure (the cleaner, section breaks).
+    std::optional<DocumentIndex> index;
+    auto current_index = [&]() -> const DocumentIndex& {
+        if (!index || !index->is_current(doc)) index.emplace(doc);
+        return *index;
+    };
+    // The steps in their fixed order; each says what it did and what it did not find.
+    struct Step {
+        bool on;
+        std::function<StepResult(const DocumentIndex&)> run;
+        int* count;
+    };
+    auto run_all = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            if (!step.on) continue;
+            const StepResult r = step.run(current_index());
+            if (step.count) *step.count = r.count;
+            result.notices << r.notices;
+        }
+    };
+    const bool body_on = job.apply_body_style && job.body_range_config && job.body_style_config;
+    run_all({
+        {body_on,
+         [&](const DocumentIndex& i) { return body_style::run(doc, i, {*job.body_range_config, *job.body_style_config}); },
+         &result.body_count},
+        {job.apply_heading, [&](const DocumentIndex& i) { return HeadingFormatter::run(doc, i, job.heading_config); },
+         &result.heading_count},
+        {job.apply_caption,
+         [&](const DocumentIndex& i) {
+             StepResult r = CaptionFormatter::run(doc, i, job.caption_config, job.renumber_captions);
+             result.caption_detail = r.details;
+             return r;
+         },
+         nullptr},
+        {job.apply_header_footer,
+         [&](const DocumentIndex& i) { return HeaderFooterFormatter::run(doc, i, job.header_footer_config); },
+         &result.header_footer_count},
+    });
+    // The cover's blank lines space its page: the cleaner leaves them.
+    clean_document_spacing(doc, job.preserve_chapter_page_breaks, current_index().cover_end());
+    if (job.apply_toc) {
+        result.toc_count = TocFormatter::format_document(doc, job.toc_config);
+        if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
+    }
+    if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(doc);
+    run_all({{job.apply_cover, [&](const DocumentIndex& i) { return CoverFormatter::run(doc, i, job.cover_config); },
+              &result.cover_count}});
+}
+
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path) {
     ProcessResult result;
     result.file_path = path;
     result.caption_detail = zero_caption_counts();
     try {
-        // A backup that could not be made does not stop the file.
-        BackupManager::create_backup(path);
+        // Saving over the source, the backup is the only copy of the original: without
+        // one the file is not saved. Saved as a new file, the source stays as it was,
+        // so a backup that could not be made is a notice.
+        if (!job.save_as_new || job.backup) {
+            if (!BackupManager::create_backup(path)) {
+                if (!job.save_as_new)
+                    throw docx::SaveError(QStringLiteral("无法在 %1 中备份原文件，为免丢失原稿，未覆盖保存")
+                                              .arg(QFileInfo(path).absolutePath()));
+                result.notices << NOTICE_NO_BACKUP;
+            }
+        }
         auto doc = docx::Document::open(path);
 
-        // One reading of the document serves every step; it is read again only after a
-        // step changed the body's structure (the cleaner, section breaks).
-        std::optional<DocumentIndex> index;
-        auto current_index = [&]() -> const DocumentIndex& {
-            if (!index || !index->is_current(*doc)) index.emplace(*doc);
-            return *index;
-        };
-        // The steps in their fixed order; each says what it did and what it did not find.
-        using Run = std::function<StepResult(docx::Document&, const DocumentIndex&)>;
-        struct Step {
-            bool on;
-            Run run;
-            int* count;
-        };
-        const bool body_on = job.apply_body_style && job.body_range_config && job.body_style_config;
-        const std::vector<Step> before_cleaning = {
-            {body_on,
-             [&](docx::Document& d, const DocumentIndex& i) {
-                 return body_style::run(d, i, {*job.body_range_config, *job.body_style_config});
-             },
-             &result.body_count},
-            {job.apply_heading,
-             [&](docx::Document& d, const DocumentIndex& i) { return HeadingFormatter::run(d, i, job.heading_config); },
-             &result.heading_count},
-            {job.apply_caption,
-             [&](docx::Document& d, const DocumentIndex& i) {
-                 StepResult r = CaptionFormatter::run(d, i, job.caption_config, job.renumber_captions);
-                 result.caption_detail = r.details;
-                 return r;
-             },
-             nullptr},
-            {job.apply_header_footer,
-             [&](docx::Document& d, const DocumentIndex& i) {
-                 return HeaderFooterFormatter::run(d, i, job.header_footer_config);
-             },
-             &result.header_footer_count},
-        };
-        auto run_steps = [&](const std::vector<Step>& steps) {
-            for (const Step& step : steps) {
-                if (!step.on) continue;
-                const StepResult r = step.run(*doc, current_index());
-                if (step.count) *step.count = r.count;
-                result.notices << r.notices;
-            }
-        };
-        run_steps(before_cleaning);
-        // The cover's blank lines space its page: the cleaner leaves them.
-        clean_document_spacing(*doc, job.preserve_chapter_page_breaks, current_index().cover_end());
-        if (job.apply_toc) {
-            result.toc_count = TocFormatter::format_document(*doc, job.toc_config);
-            if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
-        }
-        if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(*doc);
-        run_steps({{job.apply_cover,
-                    [&](docx::Document& d, const DocumentIndex& i) { return CoverFormatter::run(d, i, job.cover_config); },
-                    &result.cover_count}});
+        run_steps(*doc, job, result);
 
         result.output_path = !job.save_as_new          ? path
                              : !output_path.isEmpty() ? output_path
                                                       : FileHandler::save_as_new(path, job.output_dir);
         doc->save(result.output_path);
+        // What the document itself gave cause to note (references to the wrong part, …).
+        result.notices << doc->notices();
         result.success = true;
     } catch (...) {
         // Nothing was saved: only the notices gathered so far and the error remain.

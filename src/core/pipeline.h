@@ -14,6 +14,10 @@
 #include <QVariantMap>
 #include <optional>
 
+namespace docx {
+class Document;
+}
+
 namespace core {
 
 // What one file came to.
@@ -49,9 +53,15 @@ struct FormatJob {
     bool renumber_captions = true;
     bool save_as_new = true;
     QString output_dir;  // empty: beside the source
+    // Back the source up before it is touched. Saving over the source always backs it
+    // up, and a backup that cannot be made fails the file; saving as a new file goes
+    // on without one, with a notice.
+    bool backup = true;
     bool preserve_chapter_page_breaks = true;
 };
 
+// Said when a backup could not be made and the result is saved as a new file.
+inline const QString NOTICE_NO_BACKUP = QStringLiteral("无法备份原文件；结果另存为新文件，原文件不改动");
 
 // Backs the file up, opens it, runs the engines in their fixed order and saves it.
 // Never throws: a failure is recorded in the result's `error` as "TypeName: message",
@@ -60,5 +70,9 @@ struct FormatJob {
 // runs that format several files at once); otherwise the name comes from
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
+
+// The engines of `job` in their fixed order on an open document, counts and notices
+// into `result`; throws on failure (process_single catches).
+void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result);
 
 }  // namespace core

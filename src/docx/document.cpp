@@ -3,6 +3,8 @@
 #include "docx/errors.h"
 #include "docx/xml.h"
 
+#include <QSet>
+
 namespace docx {
 
 namespace {
@@ -39,6 +41,14 @@ xmlDoc* new_part(const char* root, const char* content, const QString& where) {
     return doc;
 }
 
+// The content types of a main document part (document, template, macro-enabled).
+const QSet<QString> MAIN_CONTENT_TYPES{
+    QString::fromLatin1(ctype::DOCUMENT),
+    QString::fromLatin1(ctype::TEMPLATE),
+    QString::fromLatin1(ctype::DOCUMENT_MACRO).toLower(),
+    QString::fromLatin1(ctype::TEMPLATE_MACRO).toLower(),
+};
+
 }  // namespace
 
 std::unique_ptr<Document> Document::open(const QString& path) {
@@ -63,18 +73,33 @@ void Document::load() {
         main_part_ = QStringLiteral("word/document.xml");
     if (main_part_.isEmpty() || !pkg_->has_part(main_part_))
         throw PackageError(QStringLiteral("不是有效的 Word 文档（缺少正文部件 word/document.xml）"));
+    // The main part is what its content type says it is: never the content types part,
+    // a relationships part, or a part of another kind.
+    if (Package::is_package_machinery(main_part_) || !MAIN_CONTENT_TYPES.contains(pkg_->content_type(main_part_).toLower()))
+        throw PackageError(QStringLiteral("不是有效的 Word 文档（%1 不是正文部件）").arg(main_part_));
     xml_ = pkg_->xml(main_part_, false);
     xmlNode* root = xmlDocGetRootElement(xml_);
     if (!xml::is(root, "document") || !(body_ = xml::child(root, "body")))
         throw PackageError(QStringLiteral("不是有效的 Word 文档（%1 中没有正文 w:body）").arg(main_part_));
     for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::STYLES))) {
         if (r.external) continue;
-        const QString part = pkg_->resolve_target(main_part_, r.target);
-        if (pkg_->has_part(part)) {
+        const QString part = pkg_->part_in_role(main_part_, r, {ctype::STYLES});
+        if (!part.isEmpty()) {
             styles_part_ = part;
             break;
         }
+        wrong_part_notice(QStringLiteral("样式"), r);
     }
+}
+
+void Document::add_notice(const QString& notice) const {
+    if (!notices_.contains(notice)) notices_ << notice;
+}
+
+void Document::wrong_part_notice(const QString& role, const Relationship& r) const {
+    const QString part = pkg_->resolve_target(main_part_, r.target);
+    if (r.external || !pkg_->has_part(part)) return;  // a missing part is no wrong part
+    add_notice(QStringLiteral("%1关系 %2 指向的部件 %3 不是%1部件，已忽略").arg(role, r.id, part));
 }
 
 void Document::save(const QString& path) { pkg_->save(path); }
@@ -253,22 +278,33 @@ xmlNode* Document::settings() {
     // settings relationship would make the package invalid.
     QString part;
     bool related = false;
+    // A relationship that points at a part of another kind (the main document, the
+    // content types) is pointed at a new settings part instead: writing settings into
+    // that part would break it.
+    std::optional<QString> retarget;  // relationship id
     for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::SETTINGS))) {
         if (r.external) continue;
+        const QString part_in_role = pkg_->part_in_role(main_part_, r, {ctype::SETTINGS});
+        if (!part_in_role.isEmpty()) return xmlDocGetRootElement(pkg_->xml(part_in_role));
+        if (related) continue;
         const QString target = pkg_->resolve_target(main_part_, r.target);
-        if (pkg_->has_part(target)) return xmlDocGetRootElement(pkg_->xml(target));
-        if (!related) {
+        related = true;
+        if (!target.isEmpty() && !pkg_->has_part(target) && !Package::is_package_machinery(target)) {
             part = target;
-            related = true;
+        } else {
+            wrong_part_notice(QStringLiteral("设置"), r);
+            retarget = r.id;
         }
     }
-    if (!related) {
+    if (!related || retarget) {
         part = QStringLiteral("word/settings.xml");
         if (pkg_->has_part(part)) part = pkg_->unused_part_name(QStringLiteral("word/settings%1.xml"));
     }
     xmlDoc* doc = new_part("settings", "", part);
     pkg_->add_xml_part(part, doc, QString::fromLatin1(ctype::SETTINGS));
-    if (!related)
+    if (retarget)
+        pkg_->set_relationship_target(main_part_, *retarget, Package::relative_target(main_part_, part));
+    else if (!related)
         pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
                                Package::relative_target(main_part_, part));
     return xmlDocGetRootElement(doc);
@@ -278,6 +314,16 @@ QString Document::part_for_rid(const QString& rid) const {
     auto rel = pkg_->relationship(main_part_, rid);
     if (!rel || rel->external) return {};
     return pkg_->resolve_target(main_part_, rel->target);
+}
+
+QString Document::header_footer_part_for_rid(const QString& rid, bool header) const {
+    auto rel = pkg_->relationship(main_part_, rid);
+    if (!rel || rel->external) return {};
+    const QString wanted = QString::fromLatin1(header ? reltype::HEADER : reltype::FOOTER);
+    const QString part =
+        rel->type == wanted ? pkg_->part_in_role(main_part_, *rel, {header ? ctype::HEADER : ctype::FOOTER}) : QString();
+    if (part.isEmpty()) wrong_part_notice(header ? QStringLiteral("页眉") : QStringLiteral("页脚"), *rel);
+    return part;
 }
 
 std::pair<QString, QString> Document::create_header_footer_part(bool header) {

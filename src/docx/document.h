@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -80,6 +81,14 @@ public:
     // Resolves a relationship id of the main part to a part name ("" when unknown
     // or external).
     QString part_for_rid(const QString& rid) const;
+    // The header (or footer) part that relationship `rid` of the main part names: ""
+    // when it is unknown, external, or not a header (footer) by its relationship type
+    // and content type; a reference that names the wrong part adds a notice.
+    QString header_footer_part_for_rid(const QString& rid, bool header) const;
+
+    // What the document itself gave cause to note while it was read and changed
+    // (references to the wrong part that were ignored, …), each once, in order.
+    const QStringList& notices() const { return notices_; }
     // Creates a new header or footer part with an empty paragraph, with its content
     // type and a relationship from the main part; returns (part name, rId).
     std::pair<QString, QString> create_header_footer_part(bool header);
@@ -121,6 +130,10 @@ private:
     mutable QHash<QString, xmlNode*> default_styles_;
     mutable QHash<QString, QString> paragraph_style_names_;  // key: style id
     mutable std::optional<QString> default_paragraph_style_name_;
+    mutable QStringList notices_;
+    void add_notice(const QString& notice) const;
+    // Notes that relationship `r` names a part that exists but is not a `role` part.
+    void wrong_part_notice(const QString& role, const Relationship& r) const;
 };
 
 // The section breaks (w:pPr/w:sectPr) of the paragraphs in `container`, in document

@@ -8,8 +8,12 @@
 #include <QHash>
 #include <QSet>
 #include <QSaveFile>
+#include <QStorageInfo>
+#include <cerrno>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <zip.h>
 
 namespace docx {
@@ -33,6 +37,49 @@ QString attr_plain(const xmlNode* n, const char* name) {
     return v ? *v : QString();
 }
 
+// Why an entry cannot be read, in the user's words where libzip's code says it.
+QString entry_damage(int code, const QString& detail) {
+    switch (code) {
+    case ZIP_ER_CRC: return QStringLiteral("校验和（CRC）不符");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("使用了不支持的压缩方法");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD: return QStringLiteral("已加密");
+    case ZIP_ER_INCONS: return QStringLiteral("目录记录与数据不一致");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("压缩数据已损坏");
+    default: return detail;
+    }
+}
+
+// In an archive that fails the consistency check, the first entry that cannot be
+// opened, as "部件 NAME（why）"; "" when every entry opens.
+QString damaged_entry(const QByteArray& bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    zip_error_fini(&err);
+    if (!za) {
+        if (src) zip_source_free(src);
+        return {};
+    }
+    QString found;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count && i < static_cast<zip_int64_t>(g_limits.max_entries) && found.isEmpty(); ++i) {
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (f) {
+            zip_fclose(f);
+            continue;
+        }
+        zip_error_t* e = zip_get_error(za);
+        found = QStringLiteral("部件 %1（%2）")
+                    .arg(QString::fromUtf8(zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS)),
+                         entry_damage(zip_error_code_zip(e), QString::fromUtf8(zip_error_strerror(e))));
+    }
+    zip_discard(za);
+    return found;
+}
+
 }  // namespace
 
 struct Package::Impl {
@@ -47,6 +94,7 @@ struct Package::Impl {
         std::unique_ptr<xmlDoc, xml::DocFree> xml;  // parsed; serialized again on save
         bool keep_baseline = false;
         std::string baseline;        // serialization right after parsing
+        mutable bool verified = false;  // read whole once: size and CRC are right
     };
 
     QByteArray bytes;  // the source file, kept for raw copies of unchanged entries
@@ -54,6 +102,7 @@ struct Package::Impl {
     zip_t* archive = nullptr;
     std::vector<Entry> entries;
     QHash<QString, size_t> index;  // lower-cased name → entry
+    std::uint64_t parse_budget = 0;  // estimated bytes the parts may still take once parsed
 
     // Relationships per source part, read once (cache over the parsed rels parts).
     mutable QHash<QString, std::vector<Relationship>> rels_cache;
@@ -89,28 +138,58 @@ struct Package::Impl {
     QByteArray read_entry(const Entry& e) const {
         if (e.has_data) return e.data;
         if (e.src_index < 0) return {};
-        zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(e.src_index), 0);
-        if (!f)
-            throw PackageError(QStringLiteral("无法读取部件 %1：%2").arg(e.name, QString::fromUtf8(zip_strerror(archive))));
         // Read one byte more than the directory promises: a part that is longer than
         // it claims is damaged (or hostile) and is refused.
         QByteArray out(static_cast<qsizetype>(e.size) + 1, Qt::Uninitialized);
+        const zip_int64_t total = read_whole(e, [&](zip_file_t* f, zip_int64_t at) {
+            return zip_fread(f, out.data() + at, static_cast<zip_uint64_t>(out.size() - at));
+        }, static_cast<zip_int64_t>(out.size()));
+        out.truncate(static_cast<qsizetype>(total));
+        return out;
+    }
+
+    // Reads an entry of the source to its end without keeping it, so that libzip
+    // checks its CRC and the length is compared with the directory. An entry copied
+    // through unread is checked this way before it is written: a damaged entry fails
+    // the save with its name instead of making a file other programs cannot open.
+    void verify_entry(const Entry& e) const {
+        if (e.verified || e.src_index < 0) return;
+        std::vector<char> buffer(64 * 1024);
+        read_whole(e, [&](zip_file_t* f, zip_int64_t) {
+            return zip_fread(f, buffer.data(), buffer.size());
+        }, -1);
+    }
+
+    // Opens entry `e` and calls `read(file, bytes so far)` until it returns 0 or the
+    // total reaches `cap` (-1: no cap). Throws PackageError naming the entry when it
+    // cannot be read whole or its length is not what the directory records.
+    template <typename Read>
+    zip_int64_t read_whole(const Entry& e, Read read, zip_int64_t cap) const {
+        zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(e.src_index), 0);
+        if (!f) {
+            zip_error_t* err = zip_get_error(archive);
+            throw PackageError(QStringLiteral("文档中的部件 %1 已损坏（%2），无法读取")
+                                   .arg(e.name, entry_damage(zip_error_code_zip(err), QString::fromUtf8(zip_error_strerror(err)))));
+        }
         zip_int64_t total = 0;
-        while (total < static_cast<zip_int64_t>(out.size())) {
-            zip_int64_t n = zip_fread(f, out.data() + total, static_cast<zip_uint64_t>(out.size() - total));
+        while (cap < 0 || total < cap) {
+            const zip_int64_t n = read(f, total);
             if (n < 0) {
-                QString why = QString::fromUtf8(zip_file_strerror(f));
+                zip_error_t* err = zip_file_get_error(f);
+                const QString why = entry_damage(zip_error_code_zip(err), QString::fromUtf8(zip_error_strerror(err)));
                 zip_fclose(f);
-                throw PackageError(QStringLiteral("部件 %1 已损坏：%2").arg(e.name, why));
+                throw PackageError(QStringLiteral("文档中的部件 %1 已损坏（%2）").arg(e.name, why));
             }
             if (n == 0) break;
             total += n;
+            // Longer than the directory says: damaged, and not read any further.
+            if (static_cast<zip_uint64_t>(total) > e.size) break;
         }
         zip_fclose(f);
         if (total != static_cast<zip_int64_t>(e.size))
-            throw PackageError(QStringLiteral("部件 %1 已损坏：实际长度与目录记录不符").arg(e.name));
-        out.truncate(static_cast<qsizetype>(total));
-        return out;
+            throw PackageError(QStringLiteral("文档中的部件 %1 已损坏（实际长度与目录记录不符）").arg(e.name));
+        e.verified = true;
+        return total;
     }
 
     static QString rels_name(const QString& source) {
@@ -156,15 +235,24 @@ std::unique_ptr<Package> Package::open_bytes(QByteArray bytes, const QString& na
     pkg->source_name_ = name;
     Impl& d = *pkg->d;
     d.bytes = std::move(bytes);
+    d.parse_budget = g_limits.max_parse_memory;
     zip_error_t err;
     zip_error_init(&err);
     d.source = zip_source_buffer_create(d.bytes.constData(), static_cast<zip_uint64_t>(d.bytes.size()), 0, &err);
     if (!d.source) throw PackageError(QStringLiteral("无法读取压缩包：%1").arg(zip_message(&err)));
     d.archive = zip_open_from_source(d.source, ZIP_RDONLY | ZIP_CHECKCONS, &err);
     if (!d.archive) {
+        const int code = zip_error_code_zip(&err);
         const QString why = zip_message(&err);
         zip_error_fini(&err);
-        throw PackageError(QStringLiteral("不是有效的 .docx 文件（压缩包已损坏：%1）").arg(why));
+        // An inconsistent archive is looked at again without the check, to name the
+        // entry that is damaged when one can be found.
+        if (code == ZIP_ER_INCONS) {
+            const QString entry = damaged_entry(d.bytes);
+            if (!entry.isEmpty())
+                throw PackageError(QStringLiteral("不是有效的 .docx 文件（压缩包已损坏：%1）").arg(entry));
+        }
+        throw PackageError(QStringLiteral("不是有效的 .docx 文件（压缩包已损坏：%1）").arg(entry_damage(code, why)));
     }
 
     const zip_int64_t count = zip_get_num_entries(d.archive, 0);
@@ -249,7 +337,16 @@ xmlDoc* Package::xml(const QString& name, bool expect_unchanged) {
     if (!e) throw PackageError(QStringLiteral("文档缺少部件 %1").arg(name));
     if (!e->xml) {
         const QByteArray raw = d->read_entry(*e);
-        e->xml.reset(xml::parse_part(raw.constData(), static_cast<size_t>(raw.size()), name));
+        // The markup's bytes are charged first, then each element and attribute as the
+        // parser meets it.
+        const std::uint64_t text_cost = static_cast<std::uint64_t>(raw.size()) * g_limits.byte_cost;
+        const std::uint64_t item_cost = std::max<std::uint64_t>(g_limits.item_cost, 1);
+        if (text_cost > d->parse_budget)
+            throw PartTooLargeError(QStringLiteral("部件 %1 过大，整个文档超出可处理的内存上限").arg(name));
+        std::uint64_t items = (d->parse_budget - text_cost) / item_cost;
+        const std::uint64_t items_before = items;
+        e->xml.reset(xml::parse_part(raw.constData(), static_cast<size_t>(raw.size()), name, &items));
+        d->parse_budget -= text_cost + (items_before - items) * item_cost;
         // A part that usually comes back unchanged remembers its serialization, so
         // that it is written back byte for byte when nothing changed it.
         e->keep_baseline = expect_unchanged && !e->has_data;
@@ -409,6 +506,35 @@ QString Package::relative_target(const QString& source, const QString& name) {
     return QLatin1Char('/') + name;
 }
 
+bool Package::is_package_machinery(const QString& name) {
+    return name.compare(QLatin1String(CONTENT_TYPES), Qt::CaseInsensitive) == 0 ||
+           name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+}
+
+QString Package::part_in_role(const QString& source, const Relationship& r,
+                              std::initializer_list<const char*> content_types) const {
+    if (r.external) return {};
+    const QString part = resolve_target(source, r.target);
+    if (part.isEmpty() || is_package_machinery(part) || !has_part(part)) return {};
+    const QString type = content_type(part);
+    for (const char* wanted : content_types)
+        if (type.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0) return part;
+    return {};
+}
+
+void Package::set_relationship_target(const QString& source, const QString& id, const QString& target) {
+    const QString rels = Impl::rels_name(source);
+    if (!has_part(rels)) return;
+    xmlNode* root = xmlDocGetRootElement(xml(rels));
+    for (xmlNode* c = root->children; c; c = c->next) {
+        if (xml::is_ns(c, REL_NS, "Relationship") && attr_plain(c, "Id") == id) {
+            xmlSetProp(c, X("Target"), X(target.toUtf8().constData()));
+            xmlUnsetProp(c, X("TargetMode"));
+        }
+    }
+    d->rels_cache.remove(source);
+}
+
 QString Package::main_part(const QString& type) const {
     for (const Relationship& r : relationships(QString()))
         if (r.type == type && !r.external) return resolve_target(QString(), r.target);
@@ -464,6 +590,9 @@ QByteArray Package::save_bytes() {
             data = e.data.constData();
             size = static_cast<size_t>(e.data.size());
         }
+        // An entry copied as it stands is read through once first: one with a bad
+        // CRC, a wrong length or an unknown method fails here with its name.
+        if (raw) d->verify_entry(e);
         zip_source_t* src =
             raw      ? zip_source_zip(za, d->archive, static_cast<zip_uint64_t>(e.src_index), ZIP_FL_COMPRESSED, 0, -1)
             : pieces ? zip_source_buffer_fragment(za, pieces->data(), pieces->size(), 0)
@@ -478,9 +607,15 @@ QByteArray Package::save_bytes() {
         if (raw && e.stored) zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
     }
     if (zip_close(za) < 0) {
+        const int code = zip_error_code_zip(zip_get_error(za));
         const QString why = QString::fromUtf8(zip_strerror(za));
         zip_discard(za);
         zip_source_free(out);
+        // Copied entries were checked before: a damaged one that still shows up here
+        // is the input's fault, not the writing's.
+        if (code == ZIP_ER_CRC || code == ZIP_ER_INCONS || code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ZLIB ||
+            code == ZIP_ER_COMPRESSED_DATA)
+            throw PackageError(QStringLiteral("原文件中有部件已损坏（%1），无法保存").arg(entry_damage(code, why)));
         throw SaveError(QStringLiteral("无法写出压缩包：%1").arg(why));
     }
     zip_stat_t st;
@@ -505,14 +640,27 @@ void Package::save(const QString& path) {
     // Written to a temporary file beside the target and renamed into place on
     // commit: a failure never leaves a half-written document or harms the old file.
     QSaveFile file(path);
+    // Why writing failed, in the user's words: a full disk says so (the file layer
+    // often has no text for it but "Unknown error").
+    const auto why = [&](const QString& fallback) {
+        const int code = errno;
+        const QStorageInfo storage(info.absolutePath());
+        if (code == ENOSPC || (storage.isValid() && storage.bytesAvailable() >= 0 &&
+                               storage.bytesAvailable() < static_cast<qint64>(bytes.size())))
+            return QStringLiteral("磁盘空间不足");
+        if (code == EDQUOT) return QStringLiteral("超出磁盘配额");
+        if (code == EFBIG) return QStringLiteral("文件超过系统允许的大小");
+        return fallback;
+    };
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw SaveError(QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()));
+        throw SaveError(QStringLiteral("无法写入 %1：%2").arg(path, why(file.errorString())));
     if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
+        const QString reason = why(file.errorString());
         file.cancelWriting();
-        throw SaveError(QStringLiteral("写入 %1 失败：%2").arg(path, why));
+        throw SaveError(QStringLiteral("写入 %1 失败：%2").arg(path, reason));
     }
-    if (!file.commit()) throw SaveError(QStringLiteral("无法保存 %1：%2").arg(path, file.errorString()));
+    if (!file.commit()) throw SaveError(QStringLiteral("无法保存 %1：%2").arg(path, why(file.errorString())));
 }
 
 }  // namespace docx

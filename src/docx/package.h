@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,7 +37,13 @@ inline constexpr char STYLES[] = "application/vnd.openxmlformats-officedocument.
 inline constexpr char SETTINGS[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
 inline constexpr char HEADER[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml";
 inline constexpr char FOOTER[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml";
+inline constexpr char NUMBERING[] = "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
 inline constexpr char RELATIONSHIPS[] = "application/vnd.openxmlformats-package.relationships+xml";
+// The main part of a document, a template and their macro-enabled forms.
+inline constexpr char TEMPLATE[] =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
+inline constexpr char DOCUMENT_MACRO[] = "application/vnd.ms-word.document.macroEnabled.main+xml";
+inline constexpr char TEMPLATE_MACRO[] = "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
 }  // namespace ctype
 
 struct Relationship {
@@ -47,11 +54,22 @@ struct Relationship {
 };
 
 // Limits against hostile input. A part larger than `max_part_size` or a package
-// whose parts add up to more than `max_total_size` (uncompressed) is refused.
+// whose parts add up to more than `max_total_size` (uncompressed) is refused. The
+// largest part of a real thesis is under 20 MB; a part's tree and its serialization
+// take a few times its size, so 256 MiB keeps any document well under 1 GiB of memory.
 struct PackageLimits {
-    std::uint64_t max_part_size = 512ull << 20;     // 512 MiB
+    std::uint64_t max_part_size = 256ull << 20;     // 256 MiB
     std::uint64_t max_total_size = 1024ull << 20;   // 1 GiB
     std::uint64_t max_entries = 20000;
+    // The memory that the parsed parts of one document may take while they are
+    // formatted and saved, estimated as `item_cost` bytes per element or attribute and
+    // `byte_cost` bytes per byte of markup (measured: a thesis with a 20 MB main part,
+    // about 0.8 million elements and attributes, peaks near 630 MB). A document whose
+    // parts would need more is refused before it is read whole, so one document's work
+    // stays under 1 GiB whatever its markup.
+    std::uint64_t max_parse_memory = 900ull << 20;
+    std::uint64_t item_cost = 800;
+    std::uint64_t byte_cost = 3;
 };
 
 class Package {
@@ -114,6 +132,15 @@ public:
     static QString relative_target(const QString& source, const QString& name);
     // The part that the package relationship of `type` points to, or "".
     QString main_part(const QString& type = reltype::OFFICE_DOCUMENT) const;
+    // The part an internal relationship of `source` points to, when that part exists
+    // and its content type is one of `content_types` (so it really is the part the
+    // relationship's type names); "" otherwise. The content types part and
+    // relationship parts are never the target of a role.
+    QString part_in_role(const QString& source, const Relationship& r, std::initializer_list<const char*> content_types) const;
+    // Content types and relationship parts: package machinery, never a document part.
+    static bool is_package_machinery(const QString& name);
+    // Points relationship `id` of `source` at `target` (a relative target).
+    void set_relationship_target(const QString& source, const QString& id, const QString& target);
 
     // Writes the package to `path` atomically: a temporary file in the target folder,
     // renamed into place when complete. A failure leaves any existing file as it was.

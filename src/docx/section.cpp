@@ -41,8 +41,9 @@ QString HeaderFooter::part_name() const {
     for (int i = section_; i >= 0; --i) {
         if (xmlNode* ref = reference(sections[static_cast<size_t>(i)].element(), kind_, header_)) {
             const auto rid = xml::attr_ns(ref, ns::R, "id");
-            const QString part = rid ? doc_->part_for_rid(*rid) : QString();
-            if (!part.isEmpty() && doc_->package().has_part(part)) return part;
+            // Only a part that really is a header (footer) is used as one.
+            const QString part = rid ? doc_->header_footer_part_for_rid(*rid, header_) : QString();
+            if (!part.isEmpty()) return part;
         }
     }
     return {};

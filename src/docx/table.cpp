@@ -23,6 +23,25 @@ std::vector<xmlNode*> wrapped_children(const xmlNode* parent, const char* local)
     return out;
 }
 
+// Word's limit on the columns of a table. Every span and grid count read from a file is
+// clamped to what the table can hold before it sizes anything, so a hostile
+// w:gridSpan of two billion costs no more than a real one.
+constexpr int MAX_COLUMNS = 63;
+
+// The number of columns a row of the table can cover: the table grid's column count,
+// at most Word's limit (the limit when the grid is missing).
+int column_limit(const xmlNode* tr) {
+    const xmlNode* tbl = tr ? tr->parent : nullptr;
+    while (tbl && !xml::is(tbl, "tbl")) tbl = tbl->parent;  // rows may sit in content controls
+    const xmlNode* table_grid = tbl ? xml::child(tbl, "tblGrid") : nullptr;
+    int grid = 0;
+    for (const xmlNode* col = table_grid ? table_grid->children : nullptr; col && grid < MAX_COLUMNS; col = col->next)
+        if (xml::is(col, "gridCol")) ++grid;
+    return grid > 0 ? grid : MAX_COLUMNS;
+}
+
+int clamp_columns(int value, int low, int limit) { return value < low ? low : value > limit ? limit : value; }
+
 bool continues_vertical_merge(const xmlNode* tc) {
     xmlNode* vmerge = xml::child(xml::child(tc, "tcPr"), "vMerge");
     if (!vmerge) return false;
@@ -30,15 +49,24 @@ bool continues_vertical_merge(const xmlNode* tc) {
     return !val || *val == QLatin1String("continue");
 }
 
-int grid_before(const xmlNode* tr) {
-    return xml::int_attr(xml::child(xml::child(tr, "trPr"), "gridBefore"), "val").value_or(0);
+int grid_before(const xmlNode* tr, int limit) {
+    return clamp_columns(xml::int_attr(xml::child(xml::child(tr, "trPr"), "gridBefore"), "val").value_or(0), 0, limit);
+}
+
+// How many grid columns `tc` covers in a row whose cells so far reach column `at`:
+// its span, clamped to the row's column limit; past the limit (a row with more cells
+// than the grid, as sloppy writers leave them) every cell counts once.
+int span_at(const xmlNode* tc, int at, int limit) {
+    if (at >= limit) return 1;
+    return clamp_columns(Cell(const_cast<xmlNode*>(tc), nullptr).grid_span(), 1, limit);
 }
 
 // The cell of row `tr` that covers grid column `col`, or null.
 xmlNode* cell_at(const xmlNode* tr, int col) {
-    int at = grid_before(tr);
+    const int limit = column_limit(tr);
+    int at = grid_before(tr, limit);
     for (xmlNode* tc : wrapped_children(tr, "tc")) {
-        const int span = Cell(tc, nullptr).grid_span();
+        const int span = span_at(tc, at, limit);
         if (col >= at && col < at + span) return tc;
         at += span;
     }
@@ -75,7 +103,7 @@ std::vector<Paragraph> Cell::paragraphs() const {
 
 int Cell::grid_span() const {
     const int span = xml::int_attr(xml::child(xml::child(tc_, "tcPr"), "gridSpan"), "val").value_or(1);
-    return span < 1 ? 1 : span;
+    return clamp_columns(span, 1, MAX_COLUMNS);
 }
 
 QString Cell::text() const {
@@ -94,9 +122,10 @@ std::vector<Cell> Row::own_cells() const {
 
 std::vector<Cell> Row::cells() const {
     std::vector<Cell> out;
-    int col = grid_before(tr_);
+    const int limit = column_limit(tr_);
+    int col = grid_before(tr_, limit);
     for (xmlNode* tc : wrapped_children(tr_, "tc")) {
-        const int span = Cell(tc, doc_).grid_span();
+        const int span = span_at(tc, col, limit);
         xmlNode* origin = merge_origin(tc, tr_, col);
         for (int i = 0; i < span; ++i) out.emplace_back(origin, doc_);
         col += span;

@@ -22,7 +22,8 @@ public:
     xmlNode* tcpr();
     // The cell's paragraphs (direct w:p children).
     std::vector<Paragraph> paragraphs() const;
-    // Number of grid columns the cell spans (w:gridSpan, default 1).
+    // Number of grid columns the cell spans (w:gridSpan, default 1; at most 63, the
+    // most columns a table can have).
     int grid_span() const;
     QString text() const;  // paragraph texts joined by line feeds
 

@@ -3,9 +3,11 @@
 #include "docx/errors.h"
 #include "docx/schema.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -76,7 +78,8 @@ void fold_namespaces(xmlNode* node) {
 
 std::string_view sv(const xmlChar* s) { return s ? std::string_view(C(s)) : std::string_view(); }
 
-xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces);
+xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces,
+                     std::uint64_t* item_budget = nullptr);
 
 }  // namespace
 
@@ -172,9 +175,11 @@ std::optional<int> int_attr(const xmlNode* n, const char* local) {
     int value = v->trimmed().toInt(&ok);
     if (!ok) {
         // Some writers use decimals ("240.0"); take the whole part.
+        // A number beyond int (or not a number) would be undefined to convert: it is
+        // clamped, so a hostile value never reaches arithmetic as garbage.
         double d = v->trimmed().toDouble(&ok);
-        if (!ok) return std::nullopt;
-        value = static_cast<int>(d);
+        if (!ok || d != d) return std::nullopt;
+        value = d >= 2147483647.0 ? INT_MAX : d <= -2147483648.0 ? INT_MIN : static_cast<int>(d);
     }
     return value;
 }
@@ -551,28 +556,62 @@ QString serialize(const xmlNode* n) {
 
 namespace {
 
+// What the parser callbacks below note while a part is parsed.
+struct ParseState {
+    bool doctype = false;
+    std::uint64_t* item_budget = nullptr;  // elements and attributes still allowed
+    bool over_budget = false;
+};
+
 // A document type declaration is refused outright: WordprocessingML parts never carry
 // one, and it is the door to entity expansion and external entities.
 void refuse_doctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    *static_cast<bool*>(ctxt->_private) = true;
+    static_cast<ParseState*>(ctxt->_private)->doctype = true;
     xmlStopParser(ctxt);
+}
+
+// Counts each element and its attributes against the budget before the tree gets them:
+// a node costs a hundred bytes and more, whatever the few bytes of markup it came from.
+void counted_start_element(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                           const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    const std::uint64_t cost = 1 + static_cast<std::uint64_t>(nb_attributes > 0 ? nb_attributes : 0);
+    if (*state->item_budget < cost) {
+        state->over_budget = true;
+        xmlStopParser(ctxt);
+        return;
+    }
+    *state->item_budget -= cost;
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                          attributes);
 }
 
 // Parses safely (see parse_part). With `require_namespaces`, a prefix that no
 // declaration binds is an error too.
-xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces) {
+xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces,
+                     std::uint64_t* item_budget) {
     if (size > static_cast<size_t>(INT32_MAX))
         throw XmlError(QStringLiteral("%1 过大，无法解析").arg(where));
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw XmlError(QStringLiteral("无法解析 %1：内存不足").arg(where));
-    bool doctype = false;
-    ctxt->_private = &doctype;
+    ParseState state;
+    state.item_budget = item_budget;
+    ctxt->_private = &state;
     ctxt->sax->internalSubset = refuse_doctype;
+    if (item_budget) ctxt->sax->startElementNs = counted_start_element;
     // No network, no DTD loading, no entity substitution, parser messages quiet.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDoc* doc = xmlCtxtReadMemory(ctxt, data, static_cast<int>(size), nullptr, nullptr, options);
-    if (doctype) {
+    if (state.over_budget) {
+        if (doc) xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        throw PartTooLargeError(
+            QStringLiteral("%1 所在的文档内容过多（XML 元素和属性超出可处理的上限），可能是恶意构造的文件").arg(where));
+    }
+    if (state.doctype) {
         if (doc) xmlFreeDoc(doc);
         xmlFreeParserCtxt(ctxt);
         throw XmlError(QStringLiteral("%1 含有文档类型声明（DOCTYPE），出于安全原因拒绝读取").arg(where));
@@ -600,11 +639,11 @@ xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool r
 
 }  // namespace
 
-xmlDoc* parse_part(const char* data, size_t size, const QString& where) {
+xmlDoc* parse_part(const char* data, size_t size, const QString& where, std::uint64_t* item_budget) {
     // libxml2 asks programs that parse on several threads to set it up once first.
     static std::once_flag init;
     std::call_once(init, xmlInitParser);
-    return parse_safely(data, size, where, false);
+    return parse_safely(data, size, where, false, item_budget);
 }
 
 namespace {

@@ -183,7 +183,10 @@ QString serialize(const xmlNode* n);
 
 // Parses a part safely: no network, no DTD, no entity expansion; a document type
 // declaration is refused. `where` names the part in error messages. Throws XmlError.
-xmlDoc* parse_part(const char* data, size_t size, const QString& where);
+// With `item_budget`, every element and attribute read is taken from it; a part that
+// needs more than is left is refused (PartTooLargeError), so that the trees of one
+// document stay within a memory budget whatever their markup.
+xmlDoc* parse_part(const char* data, size_t size, const QString& where, std::uint64_t* item_budget = nullptr);
 // Serializes a parsed part with its XML declaration (UTF-8).
 std::string serialize_part(xmlDoc* doc);
 

@@ -184,7 +184,7 @@ void FileArea::_add_paths(const QStringList& paths) {
     core::ScanResult scan;
     {
         BusyCursor busy;
-        scan = core::FileHandler::scan_files(paths);
+        scan = core::FileHandler::scan_files(paths, 1, output_dir_);
     }
 
     int new_count = 0;

@@ -33,6 +33,8 @@ public:
     void set_status(const QString& path, const QString& status, const QString& detail = {});
     // Every listed file back to "待处理".
     void reset_statuses();
+    // The folder results are saved in ("" beside the sources): folder scans pass over it.
+    void set_output_dir(const QString& folder) { output_dir_ = folder; }
 
 signals:
     // The whole list after every addition attempt (even when nothing was added), and
@@ -65,6 +67,7 @@ private:
 
     QStringList file_paths;
     QSet<QString> listed_;  // the same paths, for the duplicate check
+    QString output_dir_;
 
     QPushButton* btn_add_files = nullptr;
     QPushButton* btn_add_folder = nullptr;

@@ -227,7 +227,7 @@ TEST(BatchCommandFiles, DamagedDocumentInAFolderIsReportedAsSkippedAndTheRestIsF
         const Outcome run = batch({QStringLiteral("--jobs"), QString::fromLatin1(jobs), folder, missing});
         EXPECT_EQ(run.status, cli::EXIT_SOME_FAILED);
         // Skipped paths in the order found, each with its reason; other files passed over.
-        EXPECT_EQ(run.err, QStringLiteral("跳过：%1 → 加密/损坏/无法读取\n跳过：%2 → 路径不存在\n").arg(damaged, missing));
+        EXPECT_EQ(run.err, QStringLiteral("跳过：%1 → 加密/损坏/无法读取（不是 ZIP 压缩包）\n跳过：%2 → 路径不存在\n").arg(damaged, missing));
         EXPECT_TRUE(run.out.startsWith(QStringLiteral("[1/3] 丁.docx\n"))) << run.out.toStdString();
         EXPECT_TRUE(run.out.contains(QStringLiteral("✅ 成功：3 个文件")));
         EXPECT_TRUE(run.out.contains(QStringLiteral("⚠️ 跳过：2 个路径")));
@@ -312,6 +312,75 @@ TEST(BatchCommandFiles, TwoJobsGiveTheOutputsOfOneAndSameStemsGetDistinctNames) 
     EXPECT_EQ(order[1].join(u' '), expected);
     EXPECT_EQ(outputs[0].size(), 6u);
     EXPECT_TRUE(outputs[0] == outputs[1]);
+}
+
+// Formatting a folder a second time formats the same documents again, never the
+// backups or results of the first run, wherever the results went.
+TEST(BatchCommandFiles, FormattingAFolderTwiceFormatsTheSameFilesTwice) {
+    struct Mode {
+        const char* what;
+        QStringList args;  // "OUT" stands for the output folder inside the source folder
+    };
+    const Mode modes[] = {
+        {"beside the sources", {}},
+        {"into a folder inside", {QStringLiteral("--output-dir"), QStringLiteral("OUT")}},
+        {"into a folder inside, with backups", {QStringLiteral("--output-dir"), QStringLiteral("OUT"), QStringLiteral("--backup")}},
+        {"in place", {QStringLiteral("--in-place")}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("论文"));
+        QDir().mkpath(folder + QStringLiteral("/第二批"));
+        testsupport::write_docx(dir, QStringLiteral("论文/甲.docx"), thesis_body(QStringLiteral("甲")));
+        testsupport::write_docx(dir, QStringLiteral("论文/第二批/乙.docx"), thesis_body(QStringLiteral("乙")));
+        QStringList args = mode.args;
+        args.replaceInStrings(QStringLiteral("OUT"), folder + QStringLiteral("/排版结果"));
+        QStringList formatted[2];
+        for (int run = 0; run < 2; ++run) {
+            const Outcome o = batch(QStringList{QStringLiteral("--json")} + args + QStringList{folder});
+            ASSERT_EQ(o.status, cli::EXIT_ALL_OK) << o.err.toStdString();
+            for (const QJsonObject& r : o.results())
+                formatted[run] << QDir(folder).relativeFilePath(r.value(QStringLiteral("file_path")).toString());
+        }
+        EXPECT_EQ(formatted[0], (QStringList{QStringLiteral("甲.docx"), QStringLiteral("第二批/乙.docx")}));
+        EXPECT_EQ(formatted[1], formatted[0]);
+    }
+}
+
+// A run into an output folder leaves the source as it is, so it makes no backup unless
+// asked; saving over the source always does.
+TEST(BatchCommandFiles, OutputFolderMakesNoBackupUnlessAsked) {
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_EQ(batch({QStringLiteral("--output-dir"), out, doc}).status, cli::EXIT_ALL_OK);
+    EXPECT_TRUE(backups_in(dir.path()).isEmpty());
+    ASSERT_EQ(batch({QStringLiteral("--output-dir"), out, QStringLiteral("--backup"), doc}).status, cli::EXIT_ALL_OK);
+    EXPECT_EQ(backups_in(dir.path()).size(), 1);
+    EXPECT_EQ(entries(out).size(), 2);
+}
+
+// A file name holding a line feed (or an escape) used to be printed as it stood, so it
+// could forge a line of the command's output. Control characters are shown escaped.
+TEST(BatchCommandFiles, ControlCharactersInNamesAreEscapedInTheOutput) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names cannot hold control characters";
+#else
+    QTemporaryDir dir;
+    const QString forged = QStringLiteral("a\n✅ 成功：99 个文件\x1b[2K.docx");
+    testsupport::write_docx(dir, forged, thesis_body(QStringLiteral("题目")));
+    testsupport::write_file(dir.filePath(QStringLiteral("b\rx.docx")), "not a package");
+    const Outcome o = batch({dir.path()});
+    EXPECT_EQ(o.status, cli::EXIT_SOME_FAILED);
+    for (const QString& text : {o.out, o.err}) {
+        EXPECT_FALSE(text.contains(QChar(0x1b)));
+        EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+        EXPECT_FALSE(text.contains(QStringLiteral("\n✅ 成功：99")));
+    }
+    EXPECT_TRUE(o.out.contains(QStringLiteral("a\\x0A✅ 成功：99 个文件\\x1B[2K.docx"))) << o.out.toStdString();
+    EXPECT_TRUE(o.err.contains(QStringLiteral("b\\x0Dx.docx → 加密/损坏/无法读取（不是 ZIP 压缩包）"))) << o.err.toStdString();
+#endif
 }
 
 // ---- the command line ------------------------------------------------------------------------

@@ -11,6 +11,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using core::BackupManager;
@@ -47,6 +53,27 @@ void set_mtime(const QString& path, const QDateTime& when) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
 }
+
+// Caps the size of files this process writes while it lives (writes beyond it fail
+// with EFBIG instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
 
 QStringList backup_folders(const QString& dir) {
     return QDir(dir).entryList({BackupManager::BACKUP_DIR_PREFIX + QStringLiteral("*")},
@@ -97,7 +124,7 @@ TEST(FileHandlerScan, FolderKeepsDocumentsReportsBrokenOnesAndPassesOverOtherFil
 
     const core::ScanResult r = FileHandler::scan_files({dir.filePath("in")});
     EXPECT_EQ(r.valid, (QStringList{a, b}));
-    EXPECT_EQ(r.skipped, (QStringList{skipped(lock, "加密/损坏/无法读取")}));
+    EXPECT_EQ(r.skipped, (QStringList{skipped(lock, "加密/损坏/无法读取（不是 ZIP 压缩包）")}));
 }
 
 TEST(FileHandlerScan, GivenPathsAreCheckedInOrderWithAReasonEach) {
@@ -111,7 +138,7 @@ TEST(FileHandlerScan, GivenPathsAreCheckedInOrderWithAReasonEach) {
     // Duplicates are left for the caller to remove.
     EXPECT_EQ(r.valid, (QStringList{good, good}));
     EXPECT_EQ(r.skipped, (QStringList{skipped(missing, "路径不存在"), skipped(report, "不支持的文件格式"),
-                                      skipped(broken, "加密/损坏/无法读取")}));
+                                      skipped(broken, "加密/损坏/无法读取（不是 ZIP 压缩包）")}));
 }
 
 TEST(FileHandlerScan, SingleUnsupportedFileIsReported) {
@@ -122,28 +149,96 @@ TEST(FileHandlerScan, SingleUnsupportedFileIsReported) {
     EXPECT_EQ(r.skipped, (QStringList{report + QStringLiteral(" → 不支持的文件格式")}));
 }
 
-TEST(FileHandlerScan, FolderProcessedBeforeListsItsBackupsAndOutputsToo) {
+// A folder formatted before holds the backups and results of that run: a second scan
+// lists the same documents as the first, never the program's own files.
+TEST(FileHandlerScan, FolderProcessedBeforeListsOnlyItsOwnDocuments) {
     QTemporaryDir dir;
-    const QString backup = put_docx(dir, "thesis/.backup_20240315_142530/x.docx");
+    put_docx(dir, "thesis/.backup_20240315_142530/x.docx");
     const QString source = put_docx(dir, "thesis/x.docx");
-    const QString output = put_docx(dir, "thesis/x_formatted.docx");
+    put_docx(dir, "thesis/x_formatted.docx");
+    put_docx(dir, "thesis/x_formatted_2.docx");
+    put_docx(dir, "thesis/out/x_formatted.docx");    // the chosen output folder
+    put_docx(dir, "thesis/.git/x.docx");              // a hidden folder
+    // A result whose source is not beside it is a document like any other.
+    const QString lone = put_docx(dir, "thesis/z_formatted.docx");
+    const QString other = put_docx(dir, "thesis/backup_20240315/y.docx");  // not the program's: walked
 
-    const core::ScanResult r = FileHandler::scan_files({dir.filePath("thesis")});
-    EXPECT_EQ(r.valid, (QStringList{backup, source, output}));
-    EXPECT_TRUE(r.skipped.isEmpty());
+    const core::ScanResult r = FileHandler::scan_files({dir.filePath("thesis")}, 1, dir.filePath("thesis/out"));
+    EXPECT_EQ(r.valid, (QStringList{other, source, lone}));
+    EXPECT_TRUE(r.skipped.isEmpty()) << r.skipped.join('\n').toStdString();
+    // Named on its own, a file is taken whatever its name; without an output folder
+    // the folder "out" is an ordinary one.
+    EXPECT_EQ(FileHandler::scan_files({dir.filePath("thesis/x_formatted.docx")}).valid.size(), 1);
+    EXPECT_EQ(FileHandler::scan_files({dir.filePath("thesis")}).valid.size(), 4);
+}
+
+// A file that does not open says why, after the Part's general text.
+TEST(FileHandlerScan, RefusedDocumentsSayWhy) {
+    QTemporaryDir dir;
+    QByteArray dtd = "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x \"x\">]><w:document "
+                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body/></w:document>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"encrypted.docx", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'), "已加密或为旧版 .doc 格式"},
+        {"text.docx", "just text", "不是 ZIP 压缩包"},
+        {"nomain.docx", testsupport::make_zip({{QStringLiteral("[Content_Types].xml"), "<Types/>"}}), "缺少主文档部件"},
+        {"dtd.docx", testsupport::make_docx(BODY, {{QStringLiteral("word/document.xml"), dtd}}), "含文档类型声明，出于安全原因拒绝"},
+        {"badxml.docx", testsupport::make_docx(BODY, {{QStringLiteral("word/document.xml"), "<w:document><w:body>"}}),
+         "XML 已损坏"},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        const QString path = put_file(dir, QStringLiteral("in/") + QString::fromLatin1(c.name), c.bytes);
+        expected << skipped(path, "加密/损坏/无法读取（") + QString::fromUtf8(c.reason) + QStringLiteral("）");
+        EXPECT_EQ(FileHandler::docx_problem(path), QString::fromUtf8(c.reason));
+    }
+    std::sort(expected.begin(), expected.end());
+    QStringList got = FileHandler::scan_files({dir.filePath("in")}).skipped;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+}
+
+// A name that is not UTF-8 cannot be opened through Qt's paths; it used to vanish from
+// the scan without a word. It is now named (its odd bytes escaped) with a reason.
+TEST(FileHandlerScan, NamesThatAreNotUtf8AreReportedNotDropped) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows file names are UTF-16";
+#else
+    QTemporaryDir dir;
+    const QString good = put_docx(dir, "in/good.docx");
+    const QByteArray folder = QFile::encodeName(dir.filePath("in"));
+    const QByteArray bad_file = folder + "/caf\xE9.docx";  // Latin-1, as an old archive leaves it
+    testsupport::write_file(QFile::decodeName(folder) + "/tmp.docx", testsupport::make_docx(BODY));
+    ASSERT_EQ(::rename((folder + "/tmp.docx").constData(), bad_file.constData()), 0);
+    ASSERT_EQ(::mkdir((folder + "/\xB2\xE2\xCA\xD4").constData(), 0755), 0);  // GBK for 测试
+    testsupport::write_file(QFile::decodeName(folder) + "/notes.txt", "x");
+    ASSERT_EQ(::rename((folder + "/notes.txt").constData(), (folder + "/n\xFFte.txt").constData()), 0);
+
+    const core::ScanResult r = FileHandler::scan_files({dir.filePath("in")});
+    EXPECT_EQ(r.valid, (QStringList{good}));
+    const QString base = dir.filePath("in") + QStringLiteral("/");
+    EXPECT_EQ(r.skipped, (QStringList{base + QStringLiteral("caf\\xE9.docx → 文件名不是 UTF-8 编码，无法打开"),
+                                      base + QStringLiteral("\\xB2\\xE2\\xCA\\xD4 → 文件夹名不是 UTF-8 编码，其中的文件无法处理")}))
+        << r.skipped.join('\n').toStdString();
+#endif
 }
 
 TEST(FileHandlerScan, FolderFilesAreSortedByPathComponentThenCodePoint) {
     QTemporaryDir dir;
     // Compared whole, "a-b.docx" < "a.docx" < "a/z.docx" ('-' < '.' < '/'); compared
     // name by name the folder "a" comes first. A full-width bracket (U+FF08) sorts
-    // before an emoji (U+1F600), although its UTF-16 unit is the larger one.
+    // before an emoji (U+1F600), although its UTF-16 unit is the larger one. The hidden
+    // folder ".h" is passed over.
     const QStringList names = {QStringLiteral("（注）.docx"), QStringLiteral("😀.docx"), QStringLiteral("a.docx"),
                                QStringLiteral("a/z.docx"), QStringLiteral("a-b.docx"), QStringLiteral("a/.h/k.docx")};
     for (const QString& name : names) put_docx(dir, QStringLiteral("root/") + name);
 
     const QStringList expected_names = {
-        QStringLiteral("a/.h/k.docx"), QStringLiteral("a/z.docx"),       QStringLiteral("a-b.docx"),
+        QStringLiteral("a/z.docx"),       QStringLiteral("a-b.docx"),
         QStringLiteral("a.docx"),      QStringLiteral("（注）.docx"), QStringLiteral("😀.docx")};
     QStringList expected;
     for (const QString& name : expected_names) expected << dir.filePath(QStringLiteral("root/") + name);
@@ -340,4 +435,27 @@ TEST(BackupManagerTest, FolderThatCannotBeMadeGivesNull) {
     for (int s = -1; s < 5; ++s)
         put_file(dir, BackupManager::BACKUP_DIR_PREFIX + now.addSecs(s).toString(QStringLiteral("yyyyMMdd_HHmmss")));
     EXPECT_FALSE(BackupManager::create_backup(source).has_value());
+}
+
+// A copy that fails after its folder was made (here: the file size limit stops the
+// write, as a full disk would) leaves no empty backup folder behind.
+TEST(BackupManagerTest, FailedCopyLeavesNoEmptyFolder) {
+    QTemporaryDir dir;
+    const QString source = put_file(dir, "big.docx", QByteArray(256 * 1024, 'x'));
+    const QString other = put_file(dir, "small.docx", "small");
+    std::optional<QString> small_copy, big_copy;
+    {
+        FileSizeLimit limit(64 * 1024);
+        big_copy = BackupManager::create_backup(source);
+    }
+    EXPECT_FALSE(big_copy.has_value());
+    EXPECT_TRUE(backup_folders(dir.path()).isEmpty()) << backup_folders(dir.path()).join(' ').toStdString();
+    // A folder that already holds another file's copy stays.
+    small_copy = BackupManager::create_backup(other);
+    ASSERT_TRUE(small_copy.has_value());
+    {
+        FileSizeLimit limit(64 * 1024);
+        big_copy = BackupManager::create_backup(source);
+    }
+    if (!big_copy) EXPECT_TRUE(QFileInfo::exists(*small_copy));
 }

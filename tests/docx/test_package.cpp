@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 #include <zlib.h>
 
 using namespace testsupport;
@@ -304,4 +307,211 @@ TEST(PackageBadInput, PartLongerThanItsDirectoryClaimsIsRefused) {
     const QString path = tmp.filePath("liar.docx");
     write_file(path, zip);
     EXPECT_THROW(docx::Document::open(path), docx::DocxError);
+}
+
+// ---- damaged entries that no step reads ------------------------------------------------------
+
+namespace {
+
+// Rewrites a field of entry `name` in both its local header and its directory record
+// (offsets from each header's start), as a damaged or hostile file would have it.
+QByteArray patch_entry(QByteArray zip, const QByteArray& name, int local_field, int central_field, const QByteArray& value) {
+    for (qsizetype pos = 0; (pos = zip.indexOf(name, pos)) >= 0; pos += name.size()) {
+        if (pos >= 30 && zip.mid(pos - 30, 4) == QByteArray::fromHex("504b0304"))
+            zip.replace(pos - 30 + local_field, value.size(), value);
+        else if (pos >= 46 && zip.mid(pos - 46, 4) == QByteArray::fromHex("504b0102"))
+            zip.replace(pos - 46 + central_field, value.size(), value);
+    }
+    return zip;
+}
+
+QByteArray le32(quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+}  // namespace
+
+// An entry that no step reads (a picture, the theme, …) used to be copied as it stood:
+// the output was reported as saved and no other program could open it. Each copied
+// entry is now read through once (CRC and length) and a damaged one fails the save with
+// its name, as an input fault; nothing is written.
+TEST(PackageBadInput, DamagedEntryThatIsOnlyCopiedFailsTheSaveNamingIt) {
+    QByteArray picture;
+    for (int i = 0; i < 5000; ++i) picture.append(char(i * 31 % 97));
+    const QByteArray good = make_docx("<w:p><w:r><w:t>正文</w:t></w:r></w:p>", {{"word/media/image1.png", picture}});
+    const QByteArray name = "word/media/image1.png";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bad CRC", patch_entry(good, name, 14, 16, le32(0x12345678)), "CRC"},
+        {"wrong size", patch_entry(good, name, 22, 24, le32(4000)), "长度"},
+        {"unknown method", patch_entry(good, name, 8, 10, QByteArray::fromHex("4200")), "压缩方法"},
+    };
+    QTemporaryDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString in = tmp.filePath("in.docx"), out = tmp.filePath("out.docx");
+        write_file(in, c.bytes);
+        try {
+            auto doc = docx::Document::open(in);  // opens: only the main part is read
+            doc->paragraphs();
+            doc->save(out);
+            ADD_FAILURE() << "saved a damaged entry";
+        } catch (const docx::DocxError& e) {
+            EXPECT_EQ(e.type_name(), QStringLiteral("PackageError")) << e.display().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(name))) << e.display().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.display().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    // The intact file saves, the picture byte for byte.
+    write_file(tmp.filePath("good.docx"), good);
+    auto doc = docx::Document::open(tmp.filePath("good.docx"));
+    doc->save(tmp.filePath("good_out.docx"));
+    EXPECT_EQ(docx::Package::open(tmp.filePath("good_out.docx"))->part_data(QString::fromLatin1(name)), picture);
+}
+
+// ---- relationships that point at the wrong part --------------------------------------------------
+
+namespace {
+
+QByteArray document_rels(const QString& extra) {
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+            "Target=\"styles.xml\"/>" + extra + "</Relationships>").toUtf8();
+}
+
+QString rel(const char* id, const char* type, const QString& target) {
+    return QStringLiteral("<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/%2\" "
+                          "Target=\"%3\"/>")
+        .arg(QString::fromLatin1(id), QString::fromLatin1(type), target);
+}
+
+}  // namespace
+
+// A header, footer or settings relationship whose target is another kind of part (the
+// main document, the styles, the content types) used to have a paragraph or settings
+// written into that part. A part serves a role only when its relationship type and
+// content type say so; otherwise the reference is ignored with a notice and a new part
+// is made where a step needs one.
+TEST(PackageRoles, ReferencesToTheWrongPartAreIgnoredAndTheWrongPartIsLeftAlone) {
+    const char* const targets[] = {"document.xml", "styles.xml", "../[Content_Types].xml", "_rels/document.xml.rels"};
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        const QString body = "<w:p><w:r><w:t>正文</w:t></w:r></w:p><w:sectPr>"
+                             "<w:headerReference w:type=\"default\" r:id=\"rId7\"/>"
+                             "<w:footerReference w:type=\"default\" r:id=\"rId8\"/></w:sectPr>";
+        const QString t = QString::fromLatin1(target);
+        QTemporaryDir tmp;
+        const QString in = write_docx(tmp, "in.docx", body,
+                                      {{"word/_rels/document.xml.rels",
+                                        document_rels(rel("rId7", "header", t) + rel("rId8", "footer", t) +
+                                                      rel("rId9", "settings", t))}});
+        const auto before = docx::Package::open(in);
+        auto doc = docx::Document::open(in);
+        auto section = doc->sections().at(0);
+        section.header().add_paragraph(QStringLiteral("页眉"));
+        section.footer().add_paragraph(QStringLiteral("页脚"));
+        docx::xml::get_or_insert(doc->settings(), "updateFields");
+        EXPECT_FALSE(doc->notices().isEmpty());
+        for (const QString& notice : doc->notices()) EXPECT_TRUE(notice.contains(QStringLiteral("已忽略"))) << notice.toStdString();
+        const QString out = tmp.filePath("out.docx");
+        auto reopened = save_and_validate(*doc, out, in);
+        // The wrongly named parts carry none of it; a header, a footer and settings
+        // parts of their own do.
+        const auto after = docx::Package::open(out);
+        for (const char* part : {"word/styles.xml", "[Content_Types].xml", "word/_rels/document.xml.rels"}) {
+            const QByteArray data = after->part_data(QString::fromLatin1(part));
+            EXPECT_FALSE(data.contains("页眉") || data.contains("页脚") || data.contains("updateFields")) << part;
+        }
+        EXPECT_FALSE(after->part_data("word/document.xml").contains("页眉"));
+        EXPECT_FALSE(after->part_data("word/document.xml").contains("updateFields"));
+        auto sections = reopened->sections();
+        EXPECT_EQ(sections.at(0).header().part_name().startsWith("word/header"), true) << sections.at(0).header().part_name().toStdString();
+        EXPECT_EQ(sections.at(0).footer().part_name().startsWith("word/footer"), true);
+        const auto settings = after->relationships_of_type("word/document.xml", docx::reltype::SETTINGS);
+        ASSERT_EQ(settings.size(), 1u);  // the one relationship, pointed at a part of its own
+        const QString settings_part = after->resolve_target("word/document.xml", settings[0].target);
+        EXPECT_EQ(after->content_type(settings_part), QString::fromLatin1(docx::ctype::SETTINGS));
+        EXPECT_TRUE(after->part_data(settings_part).contains("updateFields"));
+    }
+}
+
+// ---- memory budget -----------------------------------------------------------------------------
+
+// A 300 MB part (a few hundred KB compressed) was under the old 512 MiB part limit and
+// took gigabytes to parse and format; parts are now limited to 256 MiB.
+TEST(PackageBudget, PartOverTheLimitIsRefusedFromTheDirectory) {
+    EXPECT_LE(docx::Package::limits().max_part_size, 256ull << 20);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("spaces.docx");
+    write_file(path, deflate_zeros_zip("word/document.xml", 300ll << 20));
+    EXPECT_THROW(docx::Document::open(path), docx::PartTooLargeError);
+}
+
+// Each element and attribute takes hundreds of bytes once parsed and formatted,
+// whatever the few bytes of markup it came from: the parts of one document share a
+// budget, and a document over it is refused while it is read.
+TEST(PackageBudget, ManySmallElementsAreChargedAgainstTheDocumentsBudget) {
+    struct Restore {
+        docx::PackageLimits old = docx::Package::limits();
+        ~Restore() { docx::Package::set_limits(old); }
+    } restore;
+    docx::PackageLimits limits = restore.old;
+    limits.max_parse_memory = 4 << 20;  // 4 MiB: about 5000 elements at 800 bytes each
+    docx::Package::set_limits(limits);
+
+    QTemporaryDir tmp;
+    QString many, few;
+    for (int i = 0; i < 20000; ++i) many += "<w:p/>";
+    for (int i = 0; i < 1000; ++i) few += "<w:p/>";
+    EXPECT_NO_THROW(docx::Document::open(write_docx(tmp, "few.docx", few))->paragraphs());
+    try {
+        docx::Document::open(write_docx(tmp, "many.docx", many))->paragraphs();
+        ADD_FAILURE() << "20000 paragraphs opened within a budget for 5000";
+    } catch (const docx::PartTooLargeError& e) {
+        EXPECT_TRUE(e.message().contains("word/document.xml")) << e.display().toStdString();
+    }
+}
+
+// A full disk used to be reported as "Unknown error". It is named, and no partial file
+// is left behind. (Needs a small file system of its own: a tmpfs, where mounting is
+// allowed.)
+TEST(PackageSave, FullDiskIsNamedAndLeavesNoPartialFile) {
+#ifdef __linux__
+    QTemporaryDir tmp;
+    const QString mount_point = tmp.filePath("small");
+    QDir().mkpath(mount_point);
+    if (::mount("tmpfs", QFile::encodeName(mount_point).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no permission to mount a small file system";
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount(at.constData()); }
+    } unmount{QFile::encodeName(mount_point)};
+
+    QByteArray picture;
+    quint32 x = 2463534242u;  // xorshift: bytes that do not compress
+    for (int i = 0; i < 300000; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        picture.append(char(x & 0xFF));
+    }
+    write_file(tmp.filePath("in.docx"), make_docx("<w:p/>", {{"word/media/image1.png", picture}}));
+    auto doc = docx::Document::open(tmp.filePath("in.docx"));
+    const QString out = mount_point + "/out.docx";
+    try {
+        doc->save(out);
+        ADD_FAILURE() << "saved 300 KB into 64 KB";
+    } catch (const docx::SaveError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("磁盘空间不足"))) << e.display().toStdString();
+    }
+    EXPECT_TRUE(QDir(mount_point).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+#else
+    GTEST_SKIP() << "Linux only";
+#endif
 }

@@ -57,6 +57,39 @@ TEST(TableGrid, MergeContinuingFromNothingYieldsItself) {
     EXPECT_EQ(cells[0].text(), QStringLiteral("孤"));
 }
 
+// Spans and grid counts from the file are clamped to what the table can hold: a
+// hostile w:gridSpan of two billion once made one cell object per spanned column
+// (gigabytes), and a w:gridBefore near INT_MAX overflowed the column arithmetic.
+TEST(TableGrid, HostileSpansAreClampedToTheTableGrid) {
+    struct Case {
+        const char* grid;  // gridCol elements
+        QString row;
+        const char* expected;
+    };
+    const QString three = "<w:gridCol/><w:gridCol/><w:gridCol/>";
+    const Case cases[] = {
+        {"3", tc("A", "<w:gridSpan w:val=\"2000000000\"/>") + tc("B"), "A A A B"},
+        {"3", "<w:trPr><w:gridBefore w:val=\"2147483647\"/></w:trPr>" + tc("A", "<w:gridSpan w:val=\"2147483647\"/>") + tc("B"),
+         "A B"},
+        {"3", tc("A", "<w:gridSpan w:val=\"1e300\"/>") + tc("B", "<w:gridSpan w:val=\"-2147483648\"/>"), "A A A B"},
+        {"0", tc("A", "<w:gridSpan w:val=\"99999999\"/>"), nullptr},  // no grid: Word's 63 columns
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        const QString grid = QString::fromLatin1(c.grid) == "3" ? three : QString();
+        // A vertically merged row below makes the lookup walk the hostile row too.
+        Fixture f("<w:tbl><w:tblPr/><w:tblGrid>" + grid + "</w:tblGrid><w:tr>" + c.row + "</w:tr><w:tr>" +
+                  tc("", "<w:vMerge/><w:gridSpan w:val=\"2000000000\"/>") + "</w:tr></w:tbl><w:p/>");
+        const auto rows = f.doc->tables().at(0).rows();
+        if (c.expected) {
+            EXPECT_EQ(row_texts(rows[0]), QString::fromUtf8(c.expected));
+        } else {
+            EXPECT_EQ(rows[0].cells().size(), 63u);
+        }
+        EXPECT_LE(rows[1].cells().size(), 63u);
+    }
+}
+
 TEST(TableProperties, PropertyElementsAreCreatedAtTheirPlace) {
     const QString body =
         "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"
@@ -74,6 +107,8 @@ TEST(TableProperties, PropertyElementsAreCreatedAtTheirPlace) {
     xml::set_attr(xml::child(table.tblpr(), "tblW"), "w", QStringLiteral("0"));
     xml::set_attr(xml::child(table.tblpr(), "tblW"), "type", QStringLiteral("auto"));
     EXPECT_EQ(child_names(table.tblpr()), QStringLiteral("w:tblStyle w:tblW w:jc"));
+    // The fixture defines no table style: the reference served the order check only.
+    xml::remove_children(table.tblpr(), "tblStyle");
 
     auto rows = table.rows();
     xml::get_or_insert(rows[0].trpr(), "tblHeader");
