@@ -38,9 +38,8 @@ QJsonObject result_to_json(const core::ProcessResult& r) {
             {QStringLiteral("notices"), QJsonArray::fromStringList(r.notices)}};
 }
 
-// A name or a message as it may be printed on one line: control characters (line
-// feeds, carriage returns, escapes, bidirectional overrides …) are shown escaped, so a
-// hostile file name cannot forge an output line.
+}  // namespace
+
 QString printable(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -55,6 +54,25 @@ QString printable(const QString& text) {
     }
     return out;
 }
+
+QStringList scan_documents(const QStringList& paths, int jobs, const QString& output_dir, QTextStream& err,
+                           int* skipped_count) {
+    const core::ScanResult scan = core::FileHandler::scan_files(paths, jobs, output_dir);
+    if (skipped_count) *skipped_count = static_cast<int>(scan.skipped.size());
+    for (const QString& skipped : scan.skipped) err << "跳过：" << printable(skipped) << "\n";
+    err.flush();
+    QStringList files;
+    QSet<QString> seen;
+    for (const QString& path : scan.valid) {
+        const QFileInfo info(path);
+        if (seen.contains(info.canonicalFilePath())) continue;
+        seen.insert(info.canonicalFilePath());
+        files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+namespace {
 
 struct Options {
     QString config;
@@ -198,17 +216,9 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     // twice, or reached through a link, is still one file).
     // Hidden folders, backups and the output folder are passed over, so running the
     // command on a folder again formats the same files.
-    const core::ScanResult scan = core::FileHandler::scan_files(o.paths, o.jobs, job.save_as_new ? job.output_dir : QString());
-    for (const QString& skipped : scan.skipped) err << "跳过：" << printable(skipped) << "\n";
-    err.flush();
-    QStringList files;
-    QSet<QString> seen;
-    for (const QString& path : scan.valid) {
-        const QFileInfo info(path);
-        if (seen.contains(info.canonicalFilePath())) continue;
-        seen.insert(info.canonicalFilePath());
-        files << info.absoluteFilePath();
-    }
+    int skipped = 0;
+    const QStringList files =
+        scan_documents(o.paths, o.jobs, job.save_as_new ? job.output_dir : QString(), err, &skipped);
     if (files.isEmpty()) err << "fenmarq-batch: 没有可处理的 .docx 文件\n";
 
     // Output names are chosen up front in input order, as a one-at-a-time run would
@@ -277,7 +287,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     if (terminal) {
         out << "✅ 成功：" << succeeded << " 个文件\n";
         if (failed > 0) out << "❌ 失败：" << failed << " 个文件\n";
-        if (!scan.skipped.isEmpty()) out << "⚠️ 跳过：" << scan.skipped.size() << " 个路径\n";
+        if (skipped > 0) out << "⚠️ 跳过：" << skipped << " 个路径\n";
         if (job.apply_cover) out << "封面格式：" << cover << " 项\n";
         if (job.apply_body_style && job.body_range_config && job.body_style_config)
             out << "📝 修改正文：" << body << " 段\n";
@@ -286,7 +296,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
     }
     out.flush();
-    return failed == 0 && scan.skipped.isEmpty() ? EXIT_ALL_OK : EXIT_SOME_FAILED;
+    return failed == 0 && skipped == 0 ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 
 }  // namespace cli

@@ -24,6 +24,18 @@ struct PanelDefaults {
 };
 PanelDefaults panel_defaults();
 
+// A name or a message as it may be printed on one line: control characters (line
+// feeds, carriage returns, escapes, bidirectional overrides …) are shown escaped, so a
+// hostile file name cannot forge an output line.
+QString printable(const QString& text);
+
+// The .docx files that `paths` name, scanned as the batch command scans them (folders
+// walked, the program's backups and outputs and `output_dir` passed over), each once,
+// as absolute paths; every skipped path is written to `err` with its reason, and their
+// number to `skipped_count` when given.
+QStringList scan_documents(const QStringList& paths, int jobs, const QString& output_dir, QTextStream& err,
+                           int* skipped_count = nullptr);
+
 // Runs the command with `args` (without the program name); writes progress and
 // results to `out`, problems to `err`; returns the exit status.
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -114,16 +114,9 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
     }
 
     // The files, scanned as the batch command scans them, each once.
-    const core::ScanResult scan = core::FileHandler::scan_files(paths, job_count);
-    for (const QString& skipped : scan.skipped) err << "跳过：" << skipped << "\n";
-    QStringList files;
-    QSet<QString> seen;
-    for (const QString& path : scan.valid) {
-        const QFileInfo info(path);
-        if (seen.contains(info.canonicalFilePath())) continue;
-        seen.insert(info.canonicalFilePath());
-        files << info.absoluteFilePath();
-    }
+    int skipped = 0;
+    const QStringList files =
+        scan_documents(paths, job_count, p.isSet(in_place) ? QString() : output_dir, err, &skipped);
     if (files.isEmpty()) err << "fenmarq-batch template: 没有可处理的 .docx 文件\n";
     err.flush();
 
@@ -192,7 +185,7 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
     for (const Result& r : results) succeeded += r.success ? 1 : 0;
     if (!as_json) out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
     out.flush();
-    return succeeded == total && scan.skipped.isEmpty() ? EXIT_ALL_OK : EXIT_SOME_FAILED;
+    return succeeded == total && skipped == 0 ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 
 }  // namespace cli

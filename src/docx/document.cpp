@@ -24,8 +24,17 @@ const char* const PART_NAMESPACES =
     "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
     "mc:Ignorable=\"w14\"";
 
-// A new part's tree: the root element `root` (with the namespaces word processors
-// expect declared) holding `content`.
+
+// The content types of a main document part (document, template, macro-enabled).
+const QSet<QString> MAIN_CONTENT_TYPES{
+    QString::fromLatin1(ctype::DOCUMENT),
+    QString::fromLatin1(ctype::TEMPLATE),
+    QString::fromLatin1(ctype::DOCUMENT_MACRO).toLower(),
+    QString::fromLatin1(ctype::TEMPLATE_MACRO).toLower(),
+};
+
+}  // namespace
+
 xmlDoc* new_part(const char* root, const char* content, const QString& where) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:";
     text += root;
@@ -40,16 +49,6 @@ xmlDoc* new_part(const char* root, const char* content, const QString& where) {
     doc->standalone = 1;
     return doc;
 }
-
-// The content types of a main document part (document, template, macro-enabled).
-const QSet<QString> MAIN_CONTENT_TYPES{
-    QString::fromLatin1(ctype::DOCUMENT),
-    QString::fromLatin1(ctype::TEMPLATE),
-    QString::fromLatin1(ctype::DOCUMENT_MACRO).toLower(),
-    QString::fromLatin1(ctype::TEMPLATE_MACRO).toLower(),
-};
-
-}  // namespace
 
 std::unique_ptr<Document> Document::open(const QString& path) {
     std::unique_ptr<Document> doc(new Document());

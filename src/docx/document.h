@@ -141,4 +141,8 @@ private:
 // among them.
 void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out);
 
+// A new part's tree: the root element w:`root` (with the namespaces word processors
+// expect declared) holding `content`; `where` names the part in errors.
+xmlDoc* new_part(const char* root, const char* content, const QString& where);
+
 }  // namespace docx

@@ -23,18 +23,6 @@ const char* const CT_ENDNOTES = "application/vnd.openxmlformats-officedocument.w
 const char* const CT_COMMENTS = "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";
 const char* const CT_NUMBERING = "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
 
-const char* const PART_NAMESPACES =
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
-    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
-    "mc:Ignorable=\"w14\"";
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
@@ -58,21 +46,6 @@ QString related_part(const Document& doc, const char* type) {
         if (pkg.has_part(part)) return part;
     }
     return {};
-}
-
-xmlDoc* new_part(const char* root, const char* content, const QString& where) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:";
-    text += root;
-    text += " ";
-    text += PART_NAMESPACES;
-    text += ">";
-    text += content;
-    text += "</w:";
-    text += root;
-    text += ">";
-    xmlDoc* doc = xml::parse_part(text.data(), text.size(), where);
-    doc->standalone = 1;
-    return doc;
 }
 
 // Declares on `to` the namespaces that `from` declares and `to` lacks, and marks
