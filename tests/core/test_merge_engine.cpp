@@ -128,7 +128,12 @@ QString check_package(const QString& out, const QStringList& inputs) {
     return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
 }
 
-QString body_texts(docx::Document& doc) { return testsupport::block_texts(doc).join(QLatin1Char('|')); }
+// Every block's text, the empty paragraphs that hold a break included.
+QString body_texts(docx::Document& doc) {
+    QStringList out;
+    for (xmlNode* block : doc.block_elements()) out << docx::xml::text_content(block);
+    return out.join(QLatin1Char('|'));
+}
 
 int count_page_break_paragraphs(docx::Document& doc) {
     int n = 0;

@@ -230,7 +230,8 @@ TEST(CoverSettingsPanel, EngineFormatsAThesisCoverWithAFreshPanelsMap) {
     if (in.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     CoverSettings panel;
     auto doc = docx::Document::open(in);
-    EXPECT_EQ(core::CoverFormatter::format_document(*doc, panel.get_config()), 4);
+    // Title, subtitle and date: the label：value lines (题目：…, 学院：…) keep their look.
+    EXPECT_EQ(core::CoverFormatter::format_document(*doc, panel.get_config()), 3);
 
     const std::vector<docx::Paragraph> paragraphs = doc->paragraphs();
     const docx::Paragraph title = paragraphs.front();

@@ -412,8 +412,9 @@ TEST(HeaderFooterSettingsPanel, EngineWritesTheHeaderAndFooterThePanelDescribes)
     choose_action(p.panel.header_variable_combo, "{页码}");
 
     auto doc = docx::Document::open(in);
-    const int sections = static_cast<int>(doc->sections().size());
-    EXPECT_EQ(core::HeaderFooterFormatter::format_document(*doc, p.panel.get_config()), sections);
+    // Every section, also those that page numbering adds (cover, front matter, body).
+    const int treated = core::HeaderFooterFormatter::format_document(*doc, p.panel.get_config());
+    EXPECT_EQ(treated, static_cast<int>(doc->sections().size()));
 
     docx::HeaderFooter header = doc->sections().front().header();
     ASSERT_NE(header.element_if_any(), nullptr);
@@ -423,10 +424,13 @@ TEST(HeaderFooterSettingsPanel, EngineWritesTheHeaderAndFooterThePanelDescribes)
     for (xmlNode* instr : docx::xml::descendants(header.element_if_any(), "instrText"))
         instructions << docx::xml::text_content(instr).trimmed();
     EXPECT_TRUE(instructions.contains("PAGE")) << instructions.join(" | ").toStdString();
-    // The rules are on and the thesis has two sections: the front matter counts in
-    // upper-case Roman numerals.
-    ASSERT_GE(sections, 2);
-    EXPECT_EQ(doc->sections().front().page_number_format(), "upperRoman");
+    // The rules are on: the cover and the contents are sections of their own, the
+    // contents counts in upper-case Roman numerals and the body in Arabic from 1.
+    const auto sections = doc->sections();
+    ASSERT_GE(sections.size(), 3u);
+    EXPECT_EQ(sections[1].page_number_format(), "upperRoman");
+    EXPECT_EQ(sections[2].page_number_format(), "decimal");
+    EXPECT_EQ(sections[2].page_number_start(), 1);
 
     QTemporaryDir dir;
     const QString out = dir.filePath("hf.docx");
