@@ -233,7 +233,8 @@ QList<QLayout*> CaptionStyleGroup::_make_base_rows(CaptionBaseControls& c, const
     c.color = _make_combo(CaptionSettings::COLORS(), QStringLiteral("自动"), true);
     c.bold = _make_check(QStringLiteral("加粗"), false);
     c.italic = _make_check(QStringLiteral("斜体"), false);
-    c.align = _make_combo(CaptionSettings::ALIGNMENTS(), QStringLiteral("左对齐"));
+    // Chinese theses and reports centre their captions.
+    c.align = _make_combo(CaptionSettings::ALIGNMENTS(), QStringLiteral("居中"));
     c.space_before = _make_spin(60, PT_SUFFIX, 6);
     c.space_after = _make_spin(60, PT_SUFFIX, 6);
     for (QSpinBox* spin : {c.space_before, c.space_after}) {
@@ -312,7 +313,7 @@ TableStyleGroup::TableStyleGroup(QWidget* parent) : CaptionStyleGroup(parent) {
                                _make_row(QStringLiteral("表头底纹:"), header_bg_),
                                _make_row(QStringLiteral("内容底纹:"), content_bg_)});
 
-    cell_h_align_ = _make_combo(CaptionSettings::ALIGNMENTS(), QStringLiteral("左对齐"), true);
+    cell_h_align_ = _make_combo(CaptionSettings::ALIGNMENTS(), QStringLiteral("居中"), true);
     cell_v_align_ = _make_combo(CaptionSettings::CELL_V_ALIGNS(), QStringLiteral("居中"));
     cell_padding_ = _make_spin(20, PT_SUFFIX, 2);
     _make_section_with_enable(QStringLiteral("单元格"), {_make_row(QStringLiteral("水平对齐:"), cell_h_align_),

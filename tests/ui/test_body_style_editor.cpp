@@ -446,7 +446,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
         EXPECT_TRUE(input->value_spin()->isEnabled());
         EXPECT_DOUBLE_EQ(input->mm_value(), 0);
     }
-    EXPECT_EQ(style.alignment, QStringLiteral("左对齐"));
+    EXPECT_EQ(style.alignment, QStringLiteral("两端对齐"));
     EXPECT_EQ(style.color_hex, QStringLiteral("#000000"));
     EXPECT_EQ(style.indent_mode, QStringLiteral("无"));
     EXPECT_EQ(style.indent_scope, QStringLiteral("所有段落"));

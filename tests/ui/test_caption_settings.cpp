@@ -99,7 +99,7 @@ TEST(CaptionSettingsPanel, AFreshPanelLeftAlignsAndKeepsTheOtherRecordDefaults) 
     const core::CaptionStyle& figure = config.figure;
     EXPECT_EQ(figure.font_name, "宋体");
     EXPECT_DOUBLE_EQ(figure.font_size, 10);
-    EXPECT_EQ(figure.alignment, "左对齐");
+    EXPECT_EQ(figure.alignment, "居中");
     EXPECT_EQ(figure.color_name, "自动");
     EXPECT_FALSE(figure.bold);
     EXPECT_FALSE(figure.italic);
@@ -109,8 +109,8 @@ TEST(CaptionSettingsPanel, AFreshPanelLeftAlignsAndKeepsTheOtherRecordDefaults) 
     EXPECT_EQ(panel.figure_group()->base().size->currentText(), "10");
 
     const core::TableConfig& table = config.table;
-    EXPECT_EQ(table.alignment, "左对齐");
-    EXPECT_EQ(table.cell_h_align, "左对齐");
+    EXPECT_EQ(table.alignment, "居中");
+    EXPECT_EQ(table.cell_h_align, "居中");
     EXPECT_DOUBLE_EQ(table.outer_border_width, 1.0);
     EXPECT_DOUBLE_EQ(table.inner_border_width, 0.5);
     EXPECT_EQ(table.header_bg_color, "浅蓝");
@@ -129,7 +129,7 @@ TEST(CaptionSettingsPanel, AFreshPanelLeftAlignsAndKeepsTheOtherRecordDefaults) 
     const core::FormulaConfig& formula = config.formula;
     EXPECT_EQ(formula.font_name, "Times New Roman");
     EXPECT_DOUBLE_EQ(formula.font_size, 11);
-    EXPECT_EQ(formula.alignment, "左对齐");
+    EXPECT_EQ(formula.alignment, "居中");
     EXPECT_EQ(formula.number_format, "(1)");
     EXPECT_EQ(formula.number_gap, 12);
     EXPECT_EQ(formula.blank_lines, 1);
@@ -310,7 +310,7 @@ TEST(CaptionSettingsPanel, EngineTakesTheConfigurationOfAFreshPanel) {
     int checked = 0;
     for (const auto& [kind, items] : found.kinds) {
         for (const core::CaptionItem& item : items) {
-            EXPECT_EQ(paragraphs[item.index].alignment().value_or(QString()), "left") << item.text.toStdString();
+            EXPECT_EQ(paragraphs[item.index].alignment().value_or(QString()), "center") << item.text.toStdString();
             ++checked;
         }
     }

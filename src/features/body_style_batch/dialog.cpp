@@ -51,6 +51,8 @@ namespace {
 
 const QString DEFAULT_FONT = QStringLiteral("宋体");
 const QString DEFAULT_LINE_SPACING = QStringLiteral("1.5");
+// Justified is the norm for Chinese body text.
+const QString DEFAULT_BODY_ALIGNMENT = QStringLiteral("两端对齐");
 const QString UNIT_PT = QStringLiteral("磅");
 const QString UNIT_CHAR = QStringLiteral("字符");
 const QString NO_DOCUMENT_HINT = QStringLiteral("导入文档后，这里会显示正文预览和段落选择器。");
@@ -360,7 +362,7 @@ QWidget* BodyStyleBatchEditor::_build_basic_tab() {
 
     alignment = new ui::StyledComboBox;
     alignment->addItems(ALIGNMENTS());
-    alignment->setCurrentText(ALIGNMENTS().first());
+    alignment->setCurrentText(DEFAULT_BODY_ALIGNMENT);
     fix_styled_combo_size(alignment);
     _add_row(form, QStringLiteral("对齐方式"), alignment);
 
@@ -730,7 +732,7 @@ void BodyStyleBatchEditor::_on_reset() {
         input->set_unit(UNIT_PT);
         input->set_mm_value(0);
     }
-    alignment->setCurrentText(ALIGNMENTS().first());
+    alignment->setCurrentText(DEFAULT_BODY_ALIGNMENT);
     color_hex_ = QStringLiteral("#000000");
 
     indent_combo->setCurrentText(INDENT_NONE);

@@ -57,7 +57,7 @@ struct BodyStyleConfig {
     double line_spacing = 1.5;                        // multiple of single spacing
     double space_before_mm = 0;
     double space_after_mm = 0;
-    QString alignment = QStringLiteral("左对齐");
+    QString alignment = QStringLiteral("两端对齐");  // justified is the norm for Chinese body text
     QString color_hex = QStringLiteral("#000000");
     QString indent_mode = QStringLiteral("无");
     QString indent_scope = QStringLiteral("所有段落");
