@@ -27,7 +27,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -35,6 +37,9 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace app {
 
@@ -83,6 +88,78 @@ QCheckBox* indented_check(const QString& text, bool on, QVBoxLayout* into, QWidg
 
 }  // namespace
 
+// A box that lays its parts side by side when it is at least as wide as they need
+// together, and one above the other otherwise. Its least width is that of the widest
+// part, so that a scroll area around it never scrolls sideways.
+class MergePage::FlowBox : public QWidget {
+public:
+    // `side_by_side_width` gives the width the parts need side by side, margins included.
+    FlowBox(std::function<int()> side_by_side_width, QWidget* parent = nullptr)
+        : QWidget(parent), side_by_side_width_(std::move(side_by_side_width)) {
+        box_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        // The least size is this box's own (minimumSizeHint), not the side-by-side sum.
+        box_->setSizeConstraint(QLayout::SetNoConstraint);
+    }
+    void set_side_by_side_width(std::function<int()> width) { side_by_side_width_ = std::move(width); }
+    QBoxLayout* box() const { return box_; }
+    bool stacked() const { return box_->direction() == QBoxLayout::TopToBottom; }
+    // Called when the direction changes, before the parts are laid out again.
+    std::function<void(bool stacked)> on_flow;
+
+    QSize minimumSizeHint() const override {
+        const QMargins m = box_->contentsMargins();
+        int width = 0;
+        int height = 0;
+        int parts = 0;
+        for (int i = 0; i < box_->count(); ++i) {
+            QLayoutItem* item = box_->itemAt(i);
+            if (item->isEmpty()) continue;
+            const QSize least = item->minimumSize();
+            width = std::max(width, least.width());
+            height = stacked() ? height + least.height() : std::max(height, least.height());
+            ++parts;
+        }
+        if (stacked() && parts > 1) height += box_->spacing() * (parts - 1);
+        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    QSize sizeHint() const override { return minimumSizeHint().expandedTo(QWidget::sizeHint()); }
+
+    void reflow() { _flow(width()); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        _flow(event->size().width());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    void _flow(int width) {
+        const bool stack = side_by_side_width_ && width < side_by_side_width_();
+        if (stack == stacked()) return;
+        box_->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        if (on_flow) on_flow(stack);
+        updateGeometry();
+    }
+
+    std::function<int()> side_by_side_width_;
+    QBoxLayout* box_ = nullptr;
+};
+
+bool MergePage::single_column() const { return content_box_ && content_box_->stacked(); }
+
+int MergePage::_side_by_side_width() const {
+    // The options card needs the widest of its tabs' least widths, with the tab's
+    // scroll bar and the card's frame.
+    int options = 0;
+    for (int i = 0; tabs && i < tabs->count(); ++i) {
+        auto* area = qobject_cast<QScrollArea*>(tabs->widget(i));
+        if (!area || !area->widget()) continue;
+        options = std::max(options, area->widget()->minimumSizeHint().width() +
+                                        area->verticalScrollBar()->sizeHint().width() + OPTIONS_CARD_CHROME);
+    }
+    return FILE_CARD_MIN_WIDTH + content_box_->box()->spacing() + options;
+}
+
 const QStringList& MergePage::MERGE_PAGE_NUM_POSITIONS() {
     static const QStringList v{"底部居中", "底部左侧", "底部右侧", "顶部居中", "顶部左侧", "顶部右侧", "页面内侧", "页面外侧"};
     return v;
@@ -130,12 +207,26 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     header->addStretch();
     layout->addLayout(header);
 
-    // Content row: the file list and the tabs.
-    auto* content = new QHBoxLayout();
+    // Content row: the file list and the tabs, side by side when the window is wide
+    // enough for both (the file card at least 500 px), else one above the other.
+    auto* content_area = new QScrollArea(this);
+    content_area->setObjectName(QStringLiteral("mergeContentScroll"));
+    content_area->setFrameShape(QFrame::NoFrame);
+    content_area->setWidgetResizable(true);
+    content_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_area->setStyleSheet(QStringLiteral(
+        "QScrollArea#mergeContentScroll, QWidget#mergeContent { background: transparent; border: none; }"));
+    content_area->viewport()->setAutoFillBackground(false);
+    content_box_ = new FlowBox([this] { return _side_by_side_width(); });
+    content_box_->setObjectName(QStringLiteral("mergeContent"));
+    content_box_->setAttribute(Qt::WA_StyledBackground, true);
+    QBoxLayout* content = content_box_->box();
+    content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(10);
-    auto* left = new QFrame(this);
+    auto* left = new QFrame(content_box_);
+    file_card = left;
     left->setObjectName(QStringLiteral("mergeCard"));
-    left->setMinimumWidth(500);
+    left->setMinimumWidth(FILE_CARD_MIN_WIDTH);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(12, 12, 12, 12);
     left_layout->setSpacing(10);
@@ -180,7 +271,8 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     left_layout->addWidget(drop, 1);
     setAcceptDrops(true);
 
-    auto* right = new QFrame(this);
+    auto* right = new QFrame(content_box_);
+    options_card = right;
     right->setObjectName(QStringLiteral("mergeCard"));
     auto* right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +290,14 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     right_layout->addWidget(tabs);
     content->addWidget(left, 5);
     content->addWidget(right, 6);
-    layout->addLayout(content, 1);
+    content_box_->on_flow = [this](bool stacked) {
+        // One above the other, the file card takes the whole width and the options
+        // card keeps room for its tabs.
+        file_card->setMinimumWidth(stacked ? 0 : FILE_CARD_MIN_WIDTH);
+        options_card->setMinimumHeight(stacked ? STACKED_OPTIONS_MIN_HEIGHT : 0);
+    };
+    content_area->setWidget(content_box_);
+    layout->addWidget(content_area, 1);
 
     // Actions.
     auto* actions = new QHBoxLayout();
@@ -342,14 +441,16 @@ QWidget* MergePage::_note_config(const QString& title, const QString& text) {
 // A tab with a mode panel (radio buttons) on the left and a stack on the right.
 QWidget* MergePage::_mode_tab(const QString& panel_title, const QStringList& options, int chosen, QButtonGroup** group,
                               QStackedWidget** stack, const QList<QWidget*>& pages) {
-    auto* tab = new QWidget();
-    auto* layout = new QHBoxLayout(tab);
+    // The mode panel stands beside the chosen page, or above it when the tab is too
+    // narrow for both.
+    auto* tab = new FlowBox({});
+    QBoxLayout* layout = tab->box();
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(18);
     QVBoxLayout* panel_layout = nullptr;
     QFrame* panel = _merge_panel(panel_title, &panel_layout);
     panel->setObjectName(QStringLiteral("mergePageModePanel"));
-    panel->setFixedWidth(230);
+    panel->setFixedWidth(MODE_PANEL_WIDTH);
     *group = new QButtonGroup(tab);
     (*group)->setExclusive(true);
     for (int i = 0; i < options.size(); ++i) {
@@ -361,6 +462,10 @@ QWidget* MergePage::_mode_tab(const QString& panel_title, const QStringList& opt
     }
     panel_layout->addStretch();
     *stack = new QStackedWidget(tab);
+    tab->set_side_by_side_width([pages_stack = *stack, layout] {
+        const QMargins m = layout->contentsMargins();
+        return m.left() + MODE_PANEL_WIDTH + layout->spacing() + pages_stack->minimumSizeHint().width() + m.right();
+    });
     for (QWidget* page : pages) (*stack)->addWidget(page);
     (*stack)->setCurrentIndex(chosen);
     QStackedWidget* s = *stack;
@@ -536,7 +641,12 @@ void MergePage::_rebuild_merge_header_footer_content_fields() {
     if (!header_content_box || !footer_content_box) return;
     for (QVBoxLayout* box : {header_content_box, footer_content_box}) {
         while (QLayoutItem* item = box->takeAt(0)) {
-            if (QWidget* w = item->widget()) w->deleteLater();
+            // Hidden at once: until it is deleted, a removed line would still be
+            // drawn at its old place, over the new lines.
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
             delete item;
         }
     }

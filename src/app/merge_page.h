@@ -68,6 +68,11 @@ public:
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_reset = nullptr;
     QTabWidget* tabs = nullptr;
+    // The file card and the option card: side by side in a wide window, one above the
+    // other (scrolling up and down together) when the two would not fit.
+    QFrame* file_card = nullptr;
+    QFrame* options_card = nullptr;
+    bool single_column() const;
     QComboBox* merge_mode_combo = nullptr;
     QStackedWidget* merge_mode_stack = nullptr;
     QCheckBox* chk_keep_format = nullptr;
@@ -138,6 +143,15 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    class FlowBox;
+    FlowBox* content_box_ = nullptr;
+    static constexpr int FILE_CARD_MIN_WIDTH = 500;
+    static constexpr int MODE_PANEL_WIDTH = 230;
+    // Height the options card keeps when it stands below the file card.
+    static constexpr int STACKED_OPTIONS_MIN_HEIGHT = 440;
+    // The options card's frame and the tab pane's borders around a tab's scroll area.
+    static constexpr int OPTIONS_CARD_CHROME = 8;
+    int _side_by_side_width() const;
     QWidget* _create_merge_basic_tab();
     QWidget* _create_merge_header_footer_tab();
     QWidget* _create_merge_header_footer_unified_config();

@@ -313,10 +313,20 @@ QComboBox::drop-down {
     border: none; background-color: transparent;
 }
 QComboBox::down-arrow { image: @ARROW_DOWN@; width: 12px; height: 12px; }
+/* Every drop-down opens the same Qt-drawn list: a rounded card with padded rounded
+   rows, at most as many rows as the box allows, and a scroll bar when there are more. */
+QComboBox { combobox-popup: 0; }
+QComboBoxPrivateContainer { background-color: #fbfdff; border: 1.5px solid #dbe3ee; border-radius: 12px; }
 QComboBox QAbstractItemView {
-    background-color: #ffffff; color: #1e293b; border: 1px solid #dbe3ee; outline: none;
-    selection-background-color: #edf5ff; selection-color: #2563eb;
+    background-color: #fbfdff; color: #1e293b; border: none; padding: 6px; margin: 0px; outline: 0;
+    font-size: 13px; selection-background-color: #edf5ff; selection-color: #2563eb;
 }
+QComboBox QAbstractItemView::item { padding: 8px 12px; border-radius: 8px; margin: 4px; min-height: 20px; }
+QComboBox QAbstractItemView::item:selected { background-color: #edf5ff; color: #2563eb; }
+QComboBox QAbstractItemView::item:hover:!selected { background-color: #f8fafc; }
+QComboBox QAbstractItemView::item:disabled { color: #9ca3af; background-color: transparent; }
+QComboBox QAbstractItemView QScrollBar:vertical { background-color: transparent; width: 6px; margin: 2px 0px; border: none; }
+QComboBox QAbstractItemView QScrollBar::handle:vertical { background-color: #cbd5e1; border-radius: 3px; min-height: 24px; }
 QSpinBox, QDoubleSpinBox { padding-right: 32px; }
 QSpinBox::up-button, QDoubleSpinBox::up-button {
     subcontrol-origin: padding; subcontrol-position: top right; width: 24px;
@@ -390,6 +400,8 @@ R"QSS(/* ---- Scroll bars ---- */
 QScrollArea { background-color: #ffffff; border: none; }
 /* Pages of the panels' inner tabs are white like every other page. */
 QTabWidget#secondaryTabs QScrollArea > QWidget > QWidget { background-color: #ffffff; }
+/* Every format tab stands on the same white page, whatever panel it holds. */
+QTabWidget#formatTabs QScrollArea > QWidget > QWidget { background-color: #ffffff; }
 QScrollBar:vertical { background-color: transparent; width: 5px; margin: 0px; border: none; }
 QScrollBar:horizontal { background-color: transparent; height: 5px; margin: 0px; border: none; }
 QScrollBar::handle:vertical { background-color: #cbd5e1; border-radius: 3px; min-height: 30px; }

@@ -4,6 +4,9 @@
 
 #include <QLayout>
 #include <QListView>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -12,8 +15,8 @@ namespace {
 QString list_view_style(int padding) {
     return QStringLiteral(
                "QListView { background-color: #fbfdff; color: #1e293b; border: none;"
-               " padding: %1px; margin: 0px; outline: 0; }"
-               "QListView::item { padding: 8px 12px; border-radius: 8px; margin: 4px; }"
+               " padding: %1px; margin: 0px; outline: 0; font-size: 13px; }"
+               "QListView::item { padding: 8px 12px; border-radius: 8px; margin: 4px; min-height: 20px; }"
                "QListView::item:selected { background-color: #edf5ff; color: #2563eb; }"
                "QListView::item:hover:!selected { background-color: #f8fafc; }"
                // Items that cannot be chosen look so.
@@ -34,7 +37,8 @@ const QString BOX_STYLE = QStringLiteral(
     "QComboBox:focus { border-color: #2563eb; }"
     // The application's greyed look: a box's own style would otherwise hide it.
     "QComboBox:disabled { background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af; }"
-    "QComboBox QAbstractItemView { max-height: 200px; min-height: 0px; padding: 0px;"
+    // No cap on the list's height: the pop-up shows the rows the box allows.
+    "QComboBox QAbstractItemView { min-height: 0px; padding: 0px;"
     " margin: 0px; border: none; background: transparent; }");
 
 }  // namespace
@@ -50,21 +54,38 @@ StyledComboBox::StyledComboBox(QWidget* parent) : QComboBox(parent) {
 }
 
 void StyledComboBox::showPopup() {
+    // The look is set before the base class sizes the pop-up, so that it measures the
+    // rows as they are drawn and shows as many as the box allows, with a scroll bar
+    // when there are more.
+    if (QWidget* container = view()->parentWidget()) {
+        // The selector names the pop-up's own class so that the look does not cascade
+        // into the list inside it.
+        container->setStyleSheet(themed_stylesheet(
+            QStringLiteral("%1 { background-color: #fbfdff; border: 1.5px solid #dbe3ee;"
+                           " border-radius: 12px; }")
+                .arg(QLatin1String(container->metaObject()->className()))));
+    }
+    view()->setStyleSheet(themed_stylesheet(list_view_style(6)));
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QComboBox::showPopup();
     QWidget* popup = view()->parentWidget();
-    if (!popup) return;
-    // The selector names the pop-up's own class so that the look does not cascade
-    // into the list inside it.
-    popup->setStyleSheet(themed_stylesheet(
-        QStringLiteral("%1 { background-color: #fbfdff; border: 1.5px solid #dbe3ee;"
-                       " border-radius: 12px; }")
-            .arg(QLatin1String(popup->metaObject()->className()))));
-    view()->setStyleSheet(themed_stylesheet(list_view_style(6)));
-    popup->setFixedSize(width(), popup_height());
+    if (!popup || !popup->isVisible()) return;
+    // The set height is the least: a short height never hides rows that the box
+    // allows to be seen (a 126 px pop-up would show two and a half).
+    int height = std::max(popup_height(), popup->height());
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    if (screen.isValid()) height = std::min(height, screen.height());
+    popup->setFixedSize(width(), height);
     // The list takes the pop-up's new size now, so that its scroll bar lies inside it.
     if (popup->layout()) popup->layout()->activate();
-    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    popup->move(mapToGlobal(QPoint(0, height() + 4)));
+    if (view()->currentIndex().isValid()) view()->scrollTo(view()->currentIndex());
+    QPoint at = mapToGlobal(QPoint(0, this->height() + 4));
+    // Near the bottom of the screen the list opens above the box instead.
+    if (screen.isValid() && at.y() + height > screen.bottom() + 1) {
+        const QPoint above = mapToGlobal(QPoint(0, -4 - height));
+        at = above.y() >= screen.top() ? above : QPoint(at.x(), screen.bottom() + 1 - height);
+    }
+    popup->move(at);
 }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The drop-down used across the settings panels: a non-editable combo box whose list
 // pop-up is drawn by Qt (never the platform's native menu), is exactly as wide as the
-// box, opens 4 px below it and carries the rounded card look in both themes.
+// box, opens 4 px below it (above it near the bottom of the screen) and carries the
+// rounded card look in both themes.
 #pragma once
 
 #include <QComboBox>
@@ -11,7 +12,8 @@ namespace ui {
 class StyledComboBox : public QComboBox {
     Q_OBJECT
 public:
-    // Default height of the pop-up window, in pixels.
+    // Default height of the pop-up window, in pixels. It is the least height: a pop-up
+    // grows to show every row the box allows (maxVisibleItems), up to the screen's height.
     static constexpr int POPUP_HEIGHT = 200;
 
     explicit StyledComboBox(QWidget* parent = nullptr);

@@ -67,8 +67,13 @@ QWidget#appTitleBar { background-color: {content_background}; border-bottom: 1px
 QFrame#navigationPanel { background-color: {sidebar_background}; border-right: 1px solid {border}; }
 QFrame#card, QFrame#sectionPanel, QFrame#coverSettingsFrame, QFrame#templateDashboardCard, QFrame#templatePickerPanel, QFrame#templateInfoBox, QFrame#templateSettingsPanel, QFrame#templatePreview, QFrame#mergeCard, QFrame#mergeInnerPanel, QGroupBox { background-color: {card_background}; border-color: {border}; }
 QScrollArea, QScrollArea > QWidget > QWidget, QTabWidget::pane { background-color: {card_background}; border-color: {border}; }
+QTabWidget#formatTabs QScrollArea > QWidget > QWidget { background-color: {card_background}; }
 QComboBox, QLineEdit, QSpinBox, QDoubleSpinBox, QTextEdit, QListWidget, QTableWidget { background-color: {input_background}; color: {text_primary}; border-color: {border}; selection-background-color: {selected_background}; selection-color: {text_primary}; }
-QComboBox QAbstractItemView { background-color: {input_background}; color: {text_primary}; border: 1px solid {border}; selection-background-color: {selected_background}; selection-color: {text_primary}; }
+QComboBoxPrivateContainer { background-color: {input_background}; border-color: {border}; }
+QComboBox QAbstractItemView { background-color: {input_background}; color: {text_primary}; selection-background-color: {selected_background}; selection-color: {primary}; }
+QComboBox QAbstractItemView::item:selected { background-color: {selected_background}; color: {primary}; }
+QComboBox QAbstractItemView::item:hover:!selected { background-color: {button_hover}; }
+QComboBox QAbstractItemView::item:disabled { color: {text_disabled}; background-color: transparent; }
 QHeaderView::section { background-color: {card_background}; color: {text_secondary}; border-color: {border}; }
 QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button { background-color: {input_background}; border-color: {border}; }
 QSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::up-button:hover, QDoubleSpinBox::down-button:hover { background-color: {button_hover}; }

@@ -7,6 +7,7 @@
 //
 // Set FENMARQ_SCREENSHOT_DIR to keep a picture of every state looked at.
 #include "app/main_window.h"
+#include "app/merge_page.h"
 #include "support/test_support.h"
 #include "ui/accessibility.h"
 #include "ui/header_footer_settings.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -290,12 +292,6 @@ TEST_F(LayoutCheck, EveryWorkspaceTabAndDialogFitsAtCommonScreenSizes) {
         window->format_tabs->setCurrentIndex(0);
     }
     window->hide();
-    // Known gap, to be closed: at the minimum width the merge workspace's option tabs
-    // still scroll sideways (two columns side by side); nothing there may overlap.
-    checker.problems.removeIf([](const QString& p) {
-        return p.contains(QStringLiteral("1100×700 › 文档合并 › ")) &&
-               (p.contains(QStringLiteral("scrolls sideways")) || p.contains(QStringLiteral("lies outside the visible width")));
-    });
     EXPECT_TRUE(checker.problems.isEmpty()) << checker.problems.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -438,6 +434,58 @@ TEST_F(LayoutCheck, HeaderAndFooterFieldsShareOneWidth) {
     EXPECT_LE(*std::max_element(distinct.cbegin(), distinct.cend()) - *std::min_element(distinct.cbegin(), distinct.cend()), 1)
         << listed.join(' ').toStdString();
     window->hide();
+}
+
+}  // namespace
+
+namespace {
+
+// The merge workspace in every mode its tabs offer (the unified header and footer with
+// all its content lines, each page-number and contents mode, each merge mode), at every
+// size: the cards reflow, nothing scrolls sideways, nothing overlaps.
+TEST_F(LayoutCheck, MergeWorkspaceHoldsInEveryModeAtEverySize) {
+    LayoutChecker checker;
+    apptest::WindowFixture fixture(resources_);
+    app::MainWindow* window = fixture.window.get();
+    app::MergePage* page = window->findChild<app::MergePage*>();
+    ASSERT_NE(page, nullptr);
+    page->chk_first_page_different->setChecked(true);
+    page->chk_odd_even_different->setChecked(true);
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        window->_set_theme_mode(theme);
+        for (const ScreenSize& size : SIZES) {
+            window->resize(size.width, size.height);
+            window->show();
+            window->_switch_workspace(window->workspace_stack->indexOf(page));
+            settle();
+            const QString at = QStringLiteral("%1 %2×%3 › 文档合并").arg(theme).arg(size.width).arg(size.height);
+            // The two cards stand side by side only where both fit.
+            if (size.width >= 1366)
+                EXPECT_FALSE(page->single_column()) << at.toStdString();
+            else
+                EXPECT_TRUE(page->single_column()) << at.toStdString();
+            page->tabs->setCurrentIndex(0);
+            for (int mode = 0; mode < page->merge_mode_combo->count(); ++mode) {
+                page->merge_mode_combo->setCurrentIndex(mode);
+                checker.check(window, at + QStringLiteral(" › ") + page->merge_mode_combo->currentText());
+            }
+            page->merge_mode_combo->setCurrentIndex(0);
+            const QList<std::pair<int, QButtonGroup*>> groups{
+                {1, page->header_footer_group}, {2, page->page_number_group}, {3, page->toc_group}};
+            for (const auto& [tab, group] : groups) {
+                page->tabs->setCurrentIndex(tab);
+                const int chosen = group->checkedId();
+                for (QAbstractButton* option : group->buttons()) {
+                    option->click();
+                    checker.check(window, at + QStringLiteral(" › ") + page->tabs->tabText(tab) + QStringLiteral(" › ") + option->text());
+                }
+                group->button(chosen)->click();
+            }
+            page->tabs->setCurrentIndex(0);
+        }
+    }
+    window->hide();
+    EXPECT_TRUE(checker.problems.isEmpty()) << checker.problems.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

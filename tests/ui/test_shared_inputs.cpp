@@ -11,6 +11,8 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QListView>
+#include <QAbstractItemView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -99,15 +101,52 @@ TEST(StyledCombo, PopupIsQtDrawnAsWideAsTheBoxAndFourPixelsBelowIt) {
     }
 }
 
-TEST(StyledCombo, PopupTakesTheHeightSetForTheBox) {
+TEST(StyledCombo, PopupTakesTheHeightSetForTheBoxAndNeverCutsRowsOff) {
     QWidget window;
+    window.resize(400, 400);
     auto* box = new StyledComboBox(&window);
     box->addItems({"一", "二", "三"});
-    box->set_popup_height(126);
+    box->set_popup_height(300);
+    auto* compact = new StyledComboBox(&window);
+    compact->move(0, 60);
+    compact->addItems({"一", "二", "三"});
+    compact->set_popup_height(126);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     box->showPopup();
-    EXPECT_EQ(box->view()->window()->height(), 126);
-    EXPECT_EQ(box->popup_height(), 126);
+    EXPECT_EQ(box->view()->window()->height(), 300);
+    EXPECT_EQ(box->popup_height(), 300);
+    box->hidePopup();
+
+    // 126 px cannot hold three padded rows: the pop-up grows to show all three.
+    compact->showPopup();
+    QAbstractItemView* view = compact->view();
+    const int row = view->visualRect(view->model()->index(0, 0)).height();
+    ASSERT_GT(row, 0);
+    EXPECT_GE(view->window()->height(), 126);
+    EXPECT_GE(view->viewport()->height() / row, 3);
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    compact->hidePopup();
+}
+
+// The 38 font sizes: the list shows the eight rows its box allows and a scroll bar for
+// the rest, inside the pop-up.
+TEST(StyledCombo, ALongListShowsItsRowsAndAScrollBar) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* box = new WordSizeComboBox(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QWidget* popup = view->window();
+    const int row = view->visualRect(view->model()->index(0, 0)).height();
+    ASSERT_GT(row, 0);
+    EXPECT_GE(view->viewport()->height() / row, box->maxVisibleItems());
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(popup->rect().contains(QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size())));
+    EXPECT_EQ(popup->width(), box->width());
     box->hidePopup();
 }
 
