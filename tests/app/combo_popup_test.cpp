@@ -101,6 +101,7 @@ TEST_F(ComboPopups, EveryDropDownOpensTheSameScrollableList) {
         std::stable_partition(combos.begin(), combos.end(),
                               [](QComboBox* c) { return qobject_cast<ui::StyledComboBox*>(c) != nullptr; });
         QSet<QString> kinds;
+        QSet<QString> kinds_shot;
         for (QComboBox* combo : combos) {
             reveal(combo, window);
             if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
@@ -130,6 +131,13 @@ TEST_F(ComboPopups, EveryDropDownOpensTheSameScrollableList) {
                     problems << where + QStringLiteral(": the scroll bar lies outside the pop-up");
             }
             const QImage image = popup->grab().toImage();
+            // One picture of each kind of list, when pictures are asked for.
+            const QString shots = qEnvironmentVariable("FENMARQ_SCREENSHOT_DIR");
+            const QString kind = QString::fromLatin1(combo->metaObject()->className()).remove(QStringLiteral("ui::")) + combo->objectName();
+            if (!shots.isEmpty() && !kinds_shot.contains(theme + kind)) {
+                kinds_shot << theme + kind;
+                image.save(QStringLiteral("%1/popup_%2_%3.png").arg(shots, theme, kind));
+            }
             const Look look{row, common_colour(image, image.height() - 6)};
             if (!reference) reference = look;
             if (look.row_height != reference->row_height || look.background != reference->background)

@@ -477,7 +477,13 @@ TEST_F(LayoutCheck, MergeWorkspaceHoldsInEveryModeAtEverySize) {
                 const int chosen = group->checkedId();
                 for (QAbstractButton* option : group->buttons()) {
                     option->click();
-                    checker.check(window, at + QStringLiteral(" › ") + page->tabs->tabText(tab) + QStringLiteral(" › ") + option->text());
+                    const QString where = at + QStringLiteral(" › ") + page->tabs->tabText(tab) + QStringLiteral(" › ") + option->text();
+                    checker.check(window, where);
+                    // Stacked, the options card may lie below the fold: its own picture.
+                    if (!checker.screenshot_dir.isEmpty())
+                        page->options_card->grab().save(QStringLiteral("%1/merge_options_%2.png")
+                                                            .arg(checker.screenshot_dir)
+                                                            .arg(checker.shots++, 3, 10, QLatin1Char('0')));
                 }
                 group->button(chosen)->click();
             }
