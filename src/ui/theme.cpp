@@ -90,6 +90,9 @@ QPushButton#themeToggleButton:hover { background-color: {button_background}; bor
 QMenu#themeMenu { background-color: {card_background}; color: {text_primary}; border: 1px solid {border}; }
 QMenu#themeMenu::item:selected { background-color: {selected_background}; color: {primary}; }
 QCheckBox::indicator { background-color: {input_background}; border-color: #6E879F; }
+QRadioButton::indicator { width: 12px; height: 12px; border-radius: 8px; border: 2px solid #6E879F; background-color: {input_background}; }
+QRadioButton::indicator:checked { border-color: {primary}; background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 {primary}, stop: 0.5 {primary}, stop: 0.6 {input_background}, stop: 1 {input_background}); }
+QRadioButton::indicator:disabled { border-color: {border}; background-color: {content_background}; }
 QCheckBox::indicator:checked, QCheckBox::indicator:checked:hover { background-color: {input_background}; border-color: {primary}; }
 QCheckBox::indicator:disabled, QCheckBox::indicator:checked:disabled { background-color: {content_background}; border-color: {border}; }
 QPushButton { background-color: {button_background}; color: {text_primary}; border: 1px solid {button_border}; }

@@ -495,3 +495,44 @@ TEST_F(LayoutCheck, MergeWorkspaceHoldsInEveryModeAtEverySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// In the dark theme a radio button's ring stands out from the card (3:1, the contrast
+// asked of a control's outline) and the chosen one is told from the others at a glance.
+TEST_F(LayoutCheck, RadioButtonsReadInTheDarkTheme) {
+    apptest::WindowFixture fixture(resources_);
+    app::MainWindow* window = fixture.window.get();
+    app::MergePage* page = window->findChild<app::MergePage*>();
+    ASSERT_NE(page, nullptr);
+    window->resize(1366, 768);
+    window->show();
+    window->_set_theme_mode(QStringLiteral("dark"));
+    window->_switch_workspace(window->workspace_stack->indexOf(page));
+    page->tabs->setCurrentIndex(1);
+    settle();
+    const QList<QAbstractButton*> options = page->header_footer_group->buttons();
+    ASSERT_GE(options.size(), 2);
+    QAbstractButton* chosen = page->header_footer_group->checkedButton();
+    QAbstractButton* other = options.first() == chosen ? options.last() : options.first();
+    // Drawn on the panel that holds them, as the user sees them.
+    const auto drawn = [](QAbstractButton* b) { return b->parentWidget()->grab(b->geometry()).toImage(); };
+    const QImage chosen_image = drawn(chosen);
+    const QImage other_image = drawn(other);
+    const QColor background = other_image.pixelColor(other_image.width() - 2, other_image.height() / 2);
+    // The indicator is the square at the left, as high as the button.
+    const auto strongest = [&](const QImage& image) {
+        double best = 1;
+        for (int x = 0; x < std::min(image.height(), image.width()); ++x)
+            for (int y = 0; y < image.height(); ++y) best = std::max(best, contrast(image.pixelColor(x, y), background));
+        return best;
+    };
+    EXPECT_GE(strongest(other_image), 3.0) << "the ring of an unchosen option hides on " << background.name().toStdString();
+    EXPECT_GE(strongest(chosen_image), 3.0);
+    // The chosen option's indicator differs from an unchosen one's.
+    const int side = std::min(chosen_image.height(), 20);
+    EXPECT_NE(chosen_image.copy(0, 0, side, chosen_image.height()), other_image.copy(0, 0, side, other_image.height()));
+    window->hide();
+}
+
+}  // namespace
