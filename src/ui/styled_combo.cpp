@@ -43,6 +43,13 @@ const QString BOX_STYLE = QStringLiteral(
 
 }  // namespace
 
+QString combo_popup_frame_style(const QWidget* popup) {
+    // The selector names the pop-up's own class so that the look does not cascade into
+    // the list inside it.
+    return QStringLiteral("%1 { background-color: #fbfdff; border: 1.5px solid #dbe3ee; border-radius: 12px; }")
+        .arg(QLatin1String(popup->metaObject()->className()));
+}
+
 StyledComboBox::StyledComboBox(QWidget* parent) : QComboBox(parent) {
     auto* list = new QListView(this);
     list->setSpacing(0);
@@ -58,12 +65,7 @@ void StyledComboBox::showPopup() {
     // rows as they are drawn and shows as many as the box allows, with a scroll bar
     // when there are more.
     if (QWidget* container = view()->parentWidget()) {
-        // The selector names the pop-up's own class so that the look does not cascade
-        // into the list inside it.
-        container->setStyleSheet(themed_stylesheet(
-            QStringLiteral("%1 { background-color: #fbfdff; border: 1.5px solid #dbe3ee;"
-                           " border-radius: 12px; }")
-                .arg(QLatin1String(container->metaObject()->className()))));
+        container->setStyleSheet(themed_stylesheet(combo_popup_frame_style(container)));
     }
     view()->setStyleSheet(themed_stylesheet(list_view_style(6)));
     view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -9,6 +9,10 @@
 
 namespace ui {
 
+// The light look of a drop-down's pop-up window (the frame around its list), for the
+// given pop-up: every drop-down's pop-up carries it, the shared one's and the plain ones'.
+QString combo_popup_frame_style(const QWidget* popup);
+
 class StyledComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -1,7 +1,11 @@
 #include "ui/theme.h"
 
+#include "ui/styled_combo.h"
+
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QIcon>
@@ -450,6 +454,18 @@ public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Every drop-down's pop-up takes the frame of the shared drop-down's, in the
+        // current theme, when the box is first polished: before the pop-up is sized, so
+        // that the frame never takes room from the rows.
+        if (event->type() == QEvent::Polish) {
+            if (auto* combo = qobject_cast<QComboBox*>(watched)) {
+                QWidget* popup = combo->view() ? combo->view()->parentWidget() : nullptr;
+                if (popup && popup != combo && popup->styleSheet().isEmpty()) {
+                    popup->setStyleSheet(combo_popup_frame_style(popup));
+                    apply_widget_theme(popup, current_theme(), false);
+                }
+            }
+        }
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             pending_.append(static_cast<QWidget*>(watched));
             if (!scheduled_) {

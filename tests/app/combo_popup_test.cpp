@@ -69,6 +69,7 @@ QColor common_column_colour(const QImage& image, int x) {
 struct Look {
     int row_height = 0;
     QColor background;
+    QColor frame;  // the pop-up's left edge, half-way down
 };
 
 class ComboPopups : public ::testing::Test {
@@ -138,13 +139,14 @@ TEST_F(ComboPopups, EveryDropDownOpensTheSameScrollableList) {
                 kinds_shot << theme + kind;
                 image.save(QStringLiteral("%1/popup_%2_%3.png").arg(shots, theme, kind));
             }
-            const Look look{row, common_colour(image, image.height() - 6)};
+            const Look look{row, common_colour(image, image.height() - 6), image.pixelColor(0, image.height() / 2)};
             if (!reference) reference = look;
-            if (look.row_height != reference->row_height || look.background != reference->background)
-                problems << where + QStringLiteral(": rows %1 px on %2, where the shared drop-down has %3 px on %4")
+            if (look.row_height != reference->row_height || look.background != reference->background ||
+                look.frame != reference->frame)
+                problems << where + QStringLiteral(": rows %1 px on %2 framed %3, where the shared drop-down has %4 px on %5 framed %6")
                                         .arg(look.row_height)
-                                        .arg(look.background.name(), QString::number(reference->row_height),
-                                             reference->background.name());
+                                        .arg(look.background.name(), look.frame.name(), QString::number(reference->row_height),
+                                             reference->background.name(), reference->frame.name());
             combo->hidePopup();
             settle();
         }
