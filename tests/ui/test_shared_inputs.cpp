@@ -8,10 +8,12 @@
 #include "ui_test_helpers.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QListView>
 #include <QAbstractItemView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWidget>
@@ -147,6 +149,27 @@ TEST(StyledCombo, ALongListShowsItsRowsAndAScrollBar) {
     ASSERT_TRUE(bar->isVisible());
     EXPECT_TRUE(popup->rect().contains(QRect(bar->mapTo(popup, QPoint(0, 0)), bar->size())));
     EXPECT_EQ(popup->width(), box->width());
+    box->hidePopup();
+}
+
+// A box near the bottom of the screen opens its list above itself, on the screen.
+TEST(StyledCombo, NearTheBottomOfTheScreenTheListOpensAbove) {
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    auto* box = new WordSizeComboBox(&window);
+    window.resize(300, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = box->screen()->availableGeometry();
+    window.move(screen.left() + 10, screen.bottom() - 80);
+    QCoreApplication::processEvents();
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    const QRect shown = popup->frameGeometry();
+    EXPECT_LE(shown.bottom(), screen.bottom()) << "the list runs off the screen";
+    EXPECT_GE(shown.top(), screen.top());
+    EXPECT_LE(shown.bottom(), box->mapToGlobal(QPoint(0, 0)).y()) << "the list covers its box";
     box->hidePopup();
 }
 
