@@ -104,25 +104,30 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
     return {};
 }
 
-HeadingPageLookup build_lookup(const std::vector<ParagraphInfo>& paragraphs) {
+// Heading text → the page it stands on, counted in hard page breaks; the contents'
+// own pages (from a contents title to the next page break) are passed over. What a
+// heading is, the index says: a heading or a front- or back-matter title.
+HeadingPageLookup build_lookup(const DocumentIndex& index) {
     HeadingPageLookup lookup;
     int page = 1;
     bool inside_toc = false;
-    for (const ParagraphInfo& p : paragraphs) {
-        if (p.title) {
+    for (const IndexedParagraph& p : index.paragraphs()) {
+        const bool title = _is_toc_title(p.text);
+        const bool page_break = _paragraph_has_page_break(p.paragraph);
+        if (title) {
             inside_toc = true;
-        } else if (inside_toc && p.page_break) {
+        } else if (inside_toc && page_break) {
             inside_toc = false;
             ++page;
             continue;
         }
         if (inside_toc) continue;
-        if (_is_heading_like(p.style, p.text)) {
+        if (!title && (p.role == Role::HEADING || p.role == Role::MATTER_TITLE)) {
             const QString page_text = QString::number(page);
             for (const QString& key : {p.text, _normalize_lookup_text(p.text), _title_key(p.text)})
                 if (!key.isEmpty()) lookup.insert(key, page_text);
         }
-        if (p.page_break) ++page;
+        if (page_break) ++page;
     }
     return lookup;
 }
@@ -542,7 +547,7 @@ std::pair<QString, QString> _split_entry_page(const QString& text) {
     return {m.captured(1).trimmed(), m.captured(2).trimmed()};
 }
 
-HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(read_paragraphs(doc)); }
+HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(DocumentIndex(doc)); }
 
 std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc) { return recognise(read_paragraphs(doc), doc); }
 
@@ -614,7 +619,7 @@ StepResult TocFormatter::run(docx::Document& doc, const DocumentIndex& index, co
         result.notices << NOTICE_NO_TOC;
         return result;
     }
-    const HeadingPageLookup lookup = build_lookup(read_paragraphs(doc));
+    const HeadingPageLookup lookup = build_lookup(index);
 
     int count = 0;
     int entries = 0;
