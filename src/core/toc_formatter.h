@@ -1,11 +1,12 @@
-// Table-of-contents formatting: finds the table of contents a document already holds
+// Table-of-contents formatting: gives the table of contents a document already holds
 // (a title paragraph — "目录", "目 录", "Contents", "CONTENTS" — with entries in
-// table-of-contents styles, or at least three hand-typed lines ending in a page number),
-// gives the title and each entry level its configured look, and moves every page number
-// to a right-aligned tab stop with the chosen leader. Entries without a page number get
-// one from the document's headings, counted in hard page breaks. Entries of a generated
-// table of contents keep their hyperlinks and fields: only their visible text is
-// rewritten. The engine never creates a table of contents.
+// table-of-contents styles, or at least three hand-typed lines ending in a page number;
+// the recogniser is here, the document index calls it) the configured look: the title
+// and each entry level get their style, and every page number moves to a right-aligned
+// tab stop with the chosen leader. Entries without a page number get the page of the
+// heading they name, counted in hard page breaks. Entries of a generated table of
+// contents keep their hyperlinks and fields: only their visible text is rewritten. The
+// engine never creates a table of contents.
 #pragma once
 
 #include "core/step.h"
