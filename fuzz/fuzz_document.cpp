@@ -1,12 +1,12 @@
 // libFuzzer target: bytes opened as a document, every formatting step run with the
-// settings panels' defaults, the result saved to memory. A refusal with a clear error
+// default preset (the configuration records' defaults), the result saved to memory. A refusal with a clear error
 // is a fine outcome; a crash, a sanitizer report, a hang or a blown memory budget is not.
 #include "cli/batch_command.h"
 #include "core/pipeline.h"
 #include "docx/document.h"
 #include "docx/errors.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +21,8 @@ const core::FormatJob* g_job = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // The defaults come from the settings panels, which need a (windowless) application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    static const core::FormatJob job = cli::panel_defaults().job;
+    static QCoreApplication app(*argc, *argv);
+    static const core::FormatJob job = cli::default_job();
     g_job = &job;
     return 0;
 }

@@ -2,18 +2,16 @@
 #include "cli/batch_command.h"
 #include "core/memory.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
     core::tune_memory_for_batches();
-    // The settings panels describe the default preset; they are built off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Brisvale"));
-    QApplication::setApplicationName(QStringLiteral("Brisvale"));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brisvale"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brisvale"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return cli::run_batch_command(QApplication::arguments().mid(1), out, err);
+    return cli::run_batch_command(QCoreApplication::arguments().mid(1), out, err);
 }

@@ -504,9 +504,9 @@ void MainWindow::_start_processing(const QStringList& files) {
     core::FormatJob job;
     if (chk_heading->isChecked()) job.heading_config = heading_settings->get_config();
     if (chk_caption->isChecked()) job.caption_config = caption_settings->get_config();
-    if (chk_header_footer->isChecked()) job.header_footer_config = header_footer_settings->get_config();
-    if (chk_toc->isChecked()) job.toc_config = toc_settings->get_config();
-    if (chk_cover->isChecked()) job.cover_config = cover_settings->get_config();
+    if (chk_header_footer->isChecked()) job.header_footer_config = header_footer_settings->config();
+    if (chk_toc->isChecked()) job.toc_config = toc_settings->config();
+    if (chk_cover->isChecked()) job.cover_config = cover_settings->config();
     job.body_range_config = body_range_config;
     job.body_style_config = body_style_config;
     job.apply_heading = chk_heading->isChecked();

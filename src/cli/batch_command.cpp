@@ -169,7 +169,7 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
             return false;
         }
         try {
-            job = core::preset_from_json(doc.object(), job, panel_defaults().references);
+            job = core::preset_from_json(doc.object(), job);
         } catch (const core::PresetError& e) {
             err << "fenmarq-batch: 预设文件 " << o.config << "：" << e.message() << "\n";
             return false;
@@ -199,6 +199,16 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
 
 }  // namespace
 
+core::FormatJob default_job() {
+    core::FormatJob job;
+    job.body_range_config = body_style::BodyRangeConfig{};
+    job.body_style_config = body_style::BodyStyleConfig{};
+    job.apply_heading = job.apply_body_style = job.apply_caption = true;
+    job.apply_header_footer = job.apply_toc = job.apply_cover = true;
+    job.renumber_captions = job.preserve_chapter_page_breaks = job.save_as_new = true;
+    return job;
+}
+
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!args.isEmpty() && args.first() == QStringLiteral("template")) return run_template_command(args.mid(1), out, err);
     if (!args.isEmpty() && args.front() == QLatin1String("merge")) return run_merge_command(args.mid(1), out, err);
@@ -206,7 +216,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     if (!parse(args, o, out, err)) return EXIT_USAGE;
     if (o.help) return EXIT_ALL_OK;
     if (o.print_default) {
-        out << QJsonDocument(core::preset_to_json(panel_defaults().job)).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(core::preset_to_json(default_job())).toJson(QJsonDocument::Indented);
         return EXIT_ALL_OK;
     }
     core::FormatJob job;

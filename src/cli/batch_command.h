@@ -16,13 +16,9 @@ inline constexpr int EXIT_ALL_OK = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
-// What the settings panels produce when nothing has been changed, as a job, and the
-// complete configuration maps that preset keys are checked against.
-struct PanelDefaults {
-    core::FormatJob job;
-    core::MapReferences references;
-};
-PanelDefaults panel_defaults();
+// The default preset: every configuration as the settings panels open, and every step
+// switched on, as the window opens.
+core::FormatJob default_job();
 
 // A name or a message as it may be printed on one line: control characters (line
 // feeds, carriage returns, escapes, bidirectional overrides …) are shown escaped, so a

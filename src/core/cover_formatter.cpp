@@ -22,27 +22,12 @@ namespace {
 const QString AUTO_COLOR = QStringLiteral("自动");
 const QString CENTRED_LAYOUT = QStringLiteral("整体居中");
 
-bool flag(const QVariantMap& m, const QString& key, bool fallback) {
-    const auto it = m.constFind(key);
-    return it == m.constEnd() ? fallback : it->toBool();
-}
-
-QString text(const QVariantMap& m, const QString& key, const QString& fallback) {
-    const auto it = m.constFind(key);
-    return it == m.constEnd() ? fallback : it->toString();
-}
-
-// A page margin in twips from centimetres. A value that is not a number ends the call;
-// the value is kept between 0 and 100 cm (a negative side margin is not a valid
+// A page margin in twips from centimetres. A value that is not a finite number ends the
+// call; the value is kept between 0 and 100 cm (a negative side margin is not a valid
 // document, and a larger one is no page).
-int margin_twips(const QVariantMap& page, const QString& key, double fallback_cm) {
-    double cm = fallback_cm;
-    if (const auto it = page.constFind(key); it != page.constEnd()) {
-        bool ok = false;
-        cm = it->toDouble(&ok);
-        if (!ok || !std::isfinite(cm))
-            throw docx::DocxError(QStringLiteral("封面页边距“%1”不是数字：%2").arg(key, it->toString()));
-    }
+int margin_twips(double cm, const char* name) {
+    if (!std::isfinite(cm))
+        throw docx::DocxError(QStringLiteral("封面页边距“%1”不是数字：%2").arg(QLatin1String(name)).arg(cm));
     return docx::units::cm_to_twips(std::clamp(cm, 0.0, 100.0));
 }
 
@@ -55,50 +40,43 @@ const QRegularExpression& CoverFormatter::DATE_RE() {
     return re;
 }
 
-int CoverFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
+int CoverFormatter::format_document(docx::Document& doc, const CoverConfig& config) {
     return run(doc, DocumentIndex(doc), config).count;
 }
 
-StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config) {
+StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, const CoverConfig& config) {
     StepResult result;
-    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return result;
-    if (!flag(config, QStringLiteral("auto_detect_first_page"), true) || !index.has_cover()) {
+    if (!config.auto_detect_first_page || !index.has_cover()) {
         result.notices << NOTICE_NO_COVER;
         return result;
     }
 
     // Every margin is read before anything changes, so a bad value leaves the document as it was.
-    const QVariantMap page = config.value(QStringLiteral("page")).toMap();
+    const CoverPageConfig& page = config.page;
     const std::array<std::pair<const char*, int>, 4> margins = {{
-        {"top", margin_twips(page, QStringLiteral("top_margin_cm"), 2.8)},
-        {"bottom", margin_twips(page, QStringLiteral("bottom_margin_cm"), 2.8)},
-        {"left", margin_twips(page, QStringLiteral("left_margin_cm"), 2.6)},
-        {"right", margin_twips(page, QStringLiteral("right_margin_cm"), 2.6)},
+        {"top", margin_twips(page.top_margin_cm, "top_margin_cm")},
+        {"bottom", margin_twips(page.bottom_margin_cm, "bottom_margin_cm")},
+        {"left", margin_twips(page.left_margin_cm, "left_margin_cm")},
+        {"right", margin_twips(page.right_margin_cm, "right_margin_cm")},
     }};
 
     // The lines are styled first: the index names them by position, and the section
     // break below may add a paragraph.
-    const QVariantMap title = config.value(QStringLiteral("title")).toMap();
-    const QVariantMap subtitle = config.value(QStringLiteral("subtitle")).toMap();
-    const QVariantMap unit = config.value(QStringLiteral("unit")).toMap();
-    const QVariantMap date = config.value(QStringLiteral("date")).toMap();
-    const QString enabled = QStringLiteral("enabled");
     int styled = 0;
     for (int i = 0; i < index.cover_end(); ++i) {
         const IndexedParagraph& item = index[static_cast<size_t>(i)];
         if (item.role != Role::COVER_LINE) continue;
         docx::Paragraph paragraph = item.paragraph;
-        const QVariantMap* style = nullptr;
-        double default_size = 12;
+        const CoverLineStyle* style = nullptr;
         switch (item.cover_slot) {
-        case CoverSlot::TITLE: style = &title; default_size = 22; break;
-        case CoverSlot::SUBTITLE: style = &subtitle; default_size = 14; break;
-        case CoverSlot::UNIT: style = &unit; break;
-        case CoverSlot::DATE: style = &date; break;
+        case CoverSlot::TITLE: style = &config.title; break;
+        case CoverSlot::SUBTITLE: style = &config.subtitle; break;
+        case CoverSlot::UNIT: style = &config.unit; break;
+        case CoverSlot::DATE: style = &config.date; break;
         default: break;
         }
-        if (!style || !flag(*style, enabled, true)) continue;
-        _apply_paragraph(paragraph, *style, default_size);
+        if (!style || !style->enabled) continue;
+        _apply_paragraph(paragraph, *style);
         ++styled;
     }
 
@@ -108,25 +86,23 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
     docx::Section first = doc.sections().front();
     complete_page_margins(first);
     for (const auto& [side, twips] : margins) first.set_margin(side, twips);
-    _set_vertical_alignment(first, text(page, QStringLiteral("vertical_mode"), CENTRED_LAYOUT));
-    if (flag(config, QStringLiteral("exclude_header_footer"), true)) _clear_header_footer(first);
+    _set_vertical_alignment(first, page.vertical_mode);
+    if (config.exclude_header_footer) _clear_header_footer(first);
     result.count = styled;
     if (styled == 0) result.notices << NOTICE_NO_COVER;
     return result;
 }
 
-void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const QVariantMap& style, double default_size) {
-    paragraph.set_alignment(ALIGN_MAP().value(text(style, QStringLiteral("alignment"), QStringLiteral("居中")),
-                                              QStringLiteral("center")));
+void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const CoverLineStyle& style) {
+    paragraph.set_alignment(ALIGN_MAP().value(style.alignment, QStringLiteral("center")));
     // Spacing before and after cannot be negative in a document.
-    paragraph.set_space_before_pt(std::max(0.0, _pt(style.value(QStringLiteral("space_before")))));
-    paragraph.set_space_after_pt(std::max(0.0, _pt(style.value(QStringLiteral("space_after")))));
-    const auto size_it = style.constFind(QStringLiteral("font_size"));
-    const double size = size_it == style.constEnd() ? default_size : _font_size(*size_it);
-    const std::optional<QColor> color = _color(text(style, QStringLiteral("color_name"), AUTO_COLOR));
-    const QString font = text(style, QStringLiteral("font_name"), QStringLiteral("宋体"));
-    const bool bold = flag(style, QStringLiteral("bold"), false);
-    const bool italic = flag(style, QStringLiteral("italic"), false);
+    paragraph.set_space_before_pt(std::max(0.0, _pt(style.space_before)));
+    paragraph.set_space_after_pt(std::max(0.0, _pt(style.space_after)));
+    const double size = _font_size(style.font_size);
+    const std::optional<QColor> color = _color(style.color_name);
+    const QString& font = style.font_name;
+    const bool bold = style.bold;
+    const bool italic = style.italic;
     for (docx::Run run : paragraph.runs()) {
         apply_run_font(run, font);
         // A size of 0 or less is not a valid w:sz; the run keeps its own then.

@@ -4,11 +4,9 @@
 // page margins and vertical alignment of the cover's own section, and an empty header
 // and footer on the cover page.
 //
-// The configuration is a QVariantMap (keys "enabled", "auto_detect_first_page",
-// "exclude_header_footer", "title", "subtitle", "unit", "date", "page"); a missing key
-// means the engine default.
 #pragma once
 
+#include "core/cover_config.h"
 #include "core/document_index.h"
 #include "core/step.h"
 #include "docx/document.h"
@@ -19,7 +17,6 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QVariant>
-#include <QVariantMap>
 #include <optional>
 #include <vector>
 
@@ -31,18 +28,17 @@ public:
     // Chinese, a numeric date, "日期", or "Date" in any letter case.
     static const QRegularExpression& DATE_RE();
 
-    // Returns the number of cover lines styled (0 to 4). An empty configuration,
-    // "enabled" false or no cover found changes nothing. Throws docx::DocxError when
-    // a page margin is not a number.
-    static int format_document(docx::Document& doc, const QVariantMap& config);
+    // Returns the number of cover lines styled (0 to 4). No cover found changes nothing.
+    // Throws docx::DocxError when a page margin is not a finite number.
+    static int format_document(docx::Document& doc, const CoverConfig& config);
     // The same over a document whose index the caller has read: the cover is what the
     // index calls one (a handful of short lines before the first page break); label：value
     // lines keep their layout, the four slots go to the remaining lines, and the page
     // settings apply to the cover's own section.
-    static StepResult run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config);
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const CoverConfig& config);
 
-    // Alignment, spacing and the look of every direct run, from a text-style map.
-    static void _apply_paragraph(docx::Paragraph& paragraph, const QVariantMap& style, double default_size);
+    // Alignment, spacing and the look of every direct run, from a line's style.
+    static void _apply_paragraph(docx::Paragraph& paragraph, const CoverLineStyle& style);
     // A size name or number in points; anything unreadable gives 12.
     static double _font_size(const QVariant& value);
     // "自动" gives black; other names the shared colour table; unknown names none.

@@ -21,36 +21,10 @@ namespace xml = docx::xml;
 
 namespace {
 
-const QString DEFAULT_FONT = QStringLiteral("宋体");
-const QString DEFAULT_ALIGNMENT = QStringLiteral("居中");
-const QString DEFAULT_PAGE_FORMAT = QStringLiteral("阿拉伯数字");
 const QString DASHED_PAGE_FORMAT = QStringLiteral("阿拉伯数字（带短横线）");
 const QString NO_BORDER = QStringLiteral("无");
 const QString AUTO_COLOR = QStringLiteral("自动");
-constexpr double DEFAULT_SIZE_PT = 10;
-constexpr double DEFAULT_HEADER_DISTANCE_MM = 15;
 constexpr double MAX_HEADER_DISTANCE_MM = 1000;
-
-// ---- reading the configuration ---------------------------------------------------
-
-bool flag(const QVariantMap& m, const QString& key, bool fallback) {
-    const auto it = m.constFind(key);
-    return it == m.constEnd() ? fallback : it->toBool();
-}
-
-// A number, or `fallback` when the key is missing or its value is not a number.
-double number(const QVariantMap& m, const QString& key, double fallback) {
-    const auto it = m.constFind(key);
-    if (it == m.constEnd()) return fallback;
-    bool ok = false;
-    const double v = it->toDouble(&ok);
-    return ok && std::isfinite(v) ? v : fallback;
-}
-
-QString text(const QVariantMap& m, const QString& key, const QString& fallback) {
-    const auto it = m.constFind(key);
-    return it == m.constEnd() ? fallback : it->toString();
-}
 
 QString jc_for(const QString& alignment) {
     return HeaderFooterFormatter::ALIGN_MAP().value(alignment, QStringLiteral("center"));
@@ -103,36 +77,41 @@ bool shows_something(const xmlNode* root) {
     return found;
 }
 
-void write_header(docx::Document& doc, docx::HeaderFooter target, const QVariantMap& header) {
+void write_header(docx::Document& doc, docx::HeaderFooter target, const HeaderLineConfig& header) {
     docx::Paragraph p = first_paragraph(doc, target.element());
     // No header text of the user's own keeps what the header shows already (a running
     // chapter title in a field, the university's name): only its look changes.
-    const QString content = text(header, QStringLiteral("content"), {});
-    if (!content.isEmpty() || !shows_something(target.element())) {
+    if (!header.content.isEmpty() || !shows_something(target.element())) {
         HeaderFooterFormatter::_clear_paragraph(p);
-        p.set_alignment(jc_for(text(header, QStringLiteral("alignment"), DEFAULT_ALIGNMENT)));
-        HeaderFooterFormatter::_write_text_with_fields(p, content);
+        p.set_alignment(jc_for(header.alignment));
+        HeaderFooterFormatter::_write_text_with_fields(p, header.content);
     }
-    const QString font = text(header, QStringLiteral("font_name"), DEFAULT_FONT);
-    const double size = number(header, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
-    const QString color = text(header, QStringLiteral("color_name"), AUTO_COLOR);
-    const bool bold = flag(header, QStringLiteral("bold"), false);
-    const bool italic = flag(header, QStringLiteral("italic"), false);
-    for (const docx::Run& run : p.runs()) HeaderFooterFormatter::_set_run_style(run, font, size, color, bold, italic);
-    HeaderFooterFormatter::_set_bottom_border(p, text(header, QStringLiteral("border_style"), NO_BORDER));
+    // A size that is not a finite number sets none.
+    const double size = std::isfinite(header.font_size) ? header.font_size : 0;
+    for (const docx::Run& run : p.runs())
+        HeaderFooterFormatter::_set_run_style(run, header.font_name, size, header.color_name, header.bold, header.italic);
+    HeaderFooterFormatter::_set_bottom_border(p, header.border_style);
 }
 
-// `active`: the footer map with the section's rule laid over it; the note always comes
-// from the footer map itself.
-void write_footer(docx::Document& doc, docx::HeaderFooter target, const QVariantMap& active, const QString& note) {
+// What a footer line shows: the footer's settings with the section's rule over them;
+// the note always comes from the footer itself.
+struct FooterLook {
+    QString page_num_format;
+    int page_start = 1;
+    QString page_position;
+    QString font_name;
+    double font_size = 10;
+};
+
+void write_footer(docx::Document& doc, docx::HeaderFooter target, const FooterLook& active, const QString& note) {
     docx::Paragraph p = first_paragraph(doc, target.element());
     HeaderFooterFormatter::_clear_paragraph(p);
-    p.set_alignment(jc_for(text(active, QStringLiteral("page_position"), DEFAULT_ALIGNMENT)));
+    p.set_alignment(jc_for(active.page_position));
     if (!note.isEmpty()) HeaderFooterFormatter::_write_text_with_fields(p, note + QLatin1Char(' '));
-    HeaderFooterFormatter::_add_page_field(p, text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT));
-    const QString font = text(active, QStringLiteral("font_name"), DEFAULT_FONT);
-    const double size = number(active, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
-    for (const docx::Run& run : p.runs()) HeaderFooterFormatter::_set_run_style(run, font, size, AUTO_COLOR, false, false);
+    HeaderFooterFormatter::_add_page_field(p, active.page_num_format);
+    const double size = std::isfinite(active.font_size) ? active.font_size : 0;
+    for (const docx::Run& run : p.runs())
+        HeaderFooterFormatter::_set_run_style(run, active.font_name, size, AUTO_COLOR, false, false);
 }
 
 // A complex-field character run: begin, separate or end.
@@ -196,7 +175,7 @@ const QHash<QString, QString>& HeaderFooterFormatter::PAGE_NUM_TYPE_FORMAT() {
 
 // ---- the document ------------------------------------------------------------------
 
-int HeaderFooterFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
+int HeaderFooterFormatter::format_document(docx::Document& doc, const HeaderFooterConfig& config) {
     return run(doc, DocumentIndex(doc), config).count;
 }
 
@@ -212,18 +191,18 @@ struct SectionPlan {
 
 }  // namespace
 
-StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config) {
+StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& index,
+                                      const HeaderFooterConfig& config) {
     StepResult result;
-    if (config.isEmpty() || !flag(config, QStringLiteral("enabled"), true)) return result;
-    const QVariantMap header = config.value(QStringLiteral("header")).toMap();
-    const QVariantMap footer = config.value(QStringLiteral("footer")).toMap();
-    const QVariantMap rules = config.value(QStringLiteral("section_page_rules")).toMap();
-    const bool rules_on = !rules.isEmpty() && flag(rules, QStringLiteral("enabled"), false);
-    const bool header_on = flag(header, QStringLiteral("enabled"), true);
-    const bool footer_on = flag(footer, QStringLiteral("enabled"), true);
-    const bool first_page_different = flag(config, QStringLiteral("first_page_different"), false);
-    const bool odd_even_different = flag(config, QStringLiteral("odd_even_different"), false);
-    const QString note = text(footer, QStringLiteral("note"), {});
+    const HeaderLineConfig& header = config.header;
+    const FooterLineConfig& footer = config.footer;
+    const SectionPageRules& rules = config.section_page_rules;
+    const bool rules_on = rules.enabled;
+    const bool header_on = header.enabled;
+    const bool footer_on = footer.enabled;
+    const bool first_page_different = config.first_page_different;
+    const bool odd_even_different = config.odd_even_different;
+    const QString& note = footer.note;
 
     // Where the source restarted its numbering: a later section keeps such a restart and
     // otherwise continues from the section before it.
@@ -264,8 +243,6 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
         plan.front().first_of_part = true;
     }
 
-    const QVariantMap preface_rule = rules.value(QStringLiteral("preface")).toMap();
-    const QVariantMap body_rule = rules.value(QStringLiteral("body")).toMap();
     int treated = 0;
     for (int i = 0; i < count; ++i) {
         docx::Section& section = sections[static_cast<size_t>(i)];
@@ -274,28 +251,27 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
         if (header_on) {
             // A distance is kept between 0 and 100 cm: a negative one is not a valid
             // document, and a larger one would wrap round when written in twips.
-            const double mm = std::clamp(number(header, QStringLiteral("top_margin"), DEFAULT_HEADER_DISTANCE_MM),
-                                         0.0, MAX_HEADER_DISTANCE_MM);
+            const double mm = std::isfinite(header.top_margin)
+                                  ? std::clamp(header.top_margin, 0.0, MAX_HEADER_DISTANCE_MM)
+                                  : 0.0;
             complete_page_margins(section);
             section.set_header_distance(docx::units::mm_to_twips(mm));
         }
 
-        QVariantMap active = footer;
+        FooterLook active{footer.page_num_format, footer.page_start, footer.page_position, footer.font_name,
+                          footer.font_size};
         if (rules_on && (front_matter || count > 1)) {
-            const QVariantMap& rule = p.part == SectionPart::BODY ? body_rule : preface_rule;
-            for (auto it = rule.constBegin(); it != rule.constEnd(); ++it) active.insert(it.key(), it.value());
+            const SectionPageRule& rule = p.part == SectionPart::BODY ? rules.body : rules.preface;
+            active = {rule.page_num_format, rule.page_start, rule.page_position, rule.font_name, rule.font_size};
         }
 
         if (footer_on) {
-            // A start number is a whole number from 0 on; anything beyond an int is cut off.
             std::optional<int> start = source_start.value(section.element());
-            if (p.first_of_part)
-                start = static_cast<int>(std::lround(std::clamp(number(active, QStringLiteral("page_start"), 1), 0.0,
-                                                                static_cast<double>(std::numeric_limits<int>::max()))));
+            // A start number is a whole number from 0 on.
+            if (p.first_of_part) start = std::max(0, active.page_start);
             section.set_page_number_start(start);
             section.set_page_number_format(
-                PAGE_NUM_TYPE_FORMAT().value(text(active, QStringLiteral("page_num_format"), DEFAULT_PAGE_FORMAT),
-                                             QStringLiteral("decimal")));
+                PAGE_NUM_TYPE_FORMAT().value(active.page_num_format, QStringLiteral("decimal")));
         }
         if (header_on) {
             write_header(doc, section.header(), header);
@@ -313,10 +289,10 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     return result;
 }
 
-std::optional<QVariantMap> HeaderFooterFormatter::_section_rule_for_index(int index, int count,
-                                                                          const QVariantMap& rules) {
-    if (rules.isEmpty() || !flag(rules, QStringLiteral("enabled"), false) || count < 2) return std::nullopt;
-    return rules.value(index == 0 ? QStringLiteral("preface") : QStringLiteral("body")).toMap();
+std::optional<SectionPageRule> HeaderFooterFormatter::_section_rule_for_index(int index, int count,
+                                                                              const SectionPageRules& rules) {
+    if (!rules.enabled || count < 2) return std::nullopt;
+    return index == 0 ? rules.preface : rules.body;
 }
 
 void HeaderFooterFormatter::_set_page_number_type(docx::Section& section, int start, const QString& format_name) {

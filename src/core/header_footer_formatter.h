@@ -5,12 +5,10 @@
 // rules on, the first section of a multi-section document (the front matter) takes the
 // preface rule and every later section the body rule.
 //
-// The configuration is a nested QVariantMap (keys "enabled", "first_page_different",
-// "odd_even_different", "header", "footer", "section_page_rules"); a missing key means
-// the engine default.
 #pragma once
 
 #include "core/document_index.h"
+#include "core/header_footer_config.h"
 #include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
@@ -20,7 +18,6 @@
 #include <QColor>
 #include <QHash>
 #include <QString>
-#include <QVariantMap>
 #include <optional>
 
 namespace core {
@@ -38,19 +35,19 @@ public:
     static const QHash<QString, QString>& PAGE_NUM_TYPE_FORMAT();
 
     // Writes the header and footer of every section. Returns the number of sections
-    // treated when the header or the footer is on, else 0; an empty configuration or
-    // "enabled" false changes nothing.
-    static int format_document(docx::Document& doc, const QVariantMap& config);
+    // treated when the header or the footer is on, else 0.
+    static int format_document(docx::Document& doc, const HeaderFooterConfig& config);
     // The same over a document whose index the caller has read. With the section page
     // rules on, a document with front matter has its cover, its front matter (the
     // preface rule, numbered from its start) and its body (the body rule, from the first
     // chapter on, numbered from its start) in sections of their own; later sections
     // continue the numbering unless the source restarted there.
-    static StepResult run(docx::Document& doc, const DocumentIndex& index, const QVariantMap& config);
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const HeaderFooterConfig& config);
 
-    // The rule map for the section at `index` of `count`: none when the rules are off or
-    // the document has a single section; "preface" for the first, "body" for the others.
-    static std::optional<QVariantMap> _section_rule_for_index(int index, int count, const QVariantMap& rules);
+    // The rule for the section at `index` of `count`: none when the rules are off or the
+    // document has a single section; the preface rule for the first, the body rule for
+    // the others.
+    static std::optional<SectionPageRule> _section_rule_for_index(int index, int count, const SectionPageRules& rules);
     // w:pgNumType with w:start and the w:fmt of the format name.
     static void _set_page_number_type(docx::Section& section, int start, const QString& format_name);
     // Removes the paragraph's direct runs and simple fields.

@@ -106,10 +106,8 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
     });
     // The cover's blank lines space its page: the cleaner leaves them.
     clean_document_spacing(doc, job.preserve_chapter_page_breaks, current_index().cover_end());
-    if (job.apply_toc) {
-        result.toc_count = TocFormatter::format_document(doc, job.toc_config);
-        if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
-    }
+    run_all({{job.apply_toc, [&](const DocumentIndex& i) { return TocFormatter::run(doc, i, job.toc_config); },
+              &result.toc_count}});
     if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(doc);
     run_all({{job.apply_cover, [&](const DocumentIndex& i) { return CoverFormatter::run(doc, i, job.cover_config); },
               &result.cover_count}});

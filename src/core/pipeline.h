@@ -4,14 +4,16 @@
 #pragma once
 
 #include "core/caption_formatter.h"
+#include "core/cover_config.h"
+#include "core/header_footer_config.h"
 #include "core/heading_formatter.h"
+#include "core/toc_config.h"
 #include "core/step.h"
 #include "features/body_style_batch/models.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <optional>
 
 namespace docx {
@@ -39,9 +41,9 @@ struct ProcessResult {
 struct FormatJob {
     HeadingConfig heading_config;
     CaptionConfig caption_config;
-    QVariantMap header_footer_config;
-    QVariantMap toc_config;
-    QVariantMap cover_config;
+    HeaderFooterConfig header_footer_config;
+    TocConfig toc_config;
+    CoverConfig cover_config;
     std::optional<body_style::BodyRangeConfig> body_range_config;
     std::optional<body_style::BodyStyleConfig> body_style_config;
     bool apply_heading = true;

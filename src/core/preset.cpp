@@ -29,11 +29,19 @@ QJsonValue to_json(int v) { return v; }
 QJsonValue to_json(bool v) { return v; }
 QJsonValue to_json(const QString& v) { return v; }
 QJsonValue to_json(const QStringList& v) { return QJsonArray::fromStringList(v); }
-QJsonValue to_json(const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 QJsonValue to_json(const QList<int>& v) {
     QJsonArray a;
     for (int i : v) a.append(i);
     return a;
+}
+
+// A page number of the body range: null when there is none.
+QJsonValue to_json(const std::optional<int>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+// Any other optional value is written only when it is set.
+template <typename V>
+QJsonValue to_json(const std::optional<V>& v) {
+    return v ? to_json(*v) : QJsonValue(QJsonValue::Undefined);
 }
 
 bool is_whole(const QJsonValue& v) {
@@ -73,6 +81,13 @@ void from_json(std::optional<int>& out, const QJsonValue& v, const QString& path
     if (!is_whole(v)) wrong_type(path, "整数或 null");
     out = v.toInt();
 }
+
+template <typename V>
+void from_json(std::optional<V>& out, const QJsonValue& v, const QString& path) {
+    V value{};
+    from_json(value, v, path);
+    out = value;
+}
 void from_json(QList<int>& out, const QJsonValue& v, const QString& path) {
     if (!v.isArray()) wrong_type(path, "整数列表");
     out.clear();
@@ -100,7 +115,10 @@ Field<T> field(const char* name, M T::*member) {
 template <typename T>
 QJsonObject record_to_json(const T& record, const std::vector<Field<T>>& fields) {
     QJsonObject o;
-    for (const auto& f : fields) o.insert(QString::fromLatin1(f.name), f.write(record));
+    for (const auto& f : fields) {
+        const QJsonValue v = f.write(record);
+        if (!v.isUndefined()) o.insert(QString::fromLatin1(f.name), v);
+    }
     return o;
 }
 
@@ -115,6 +133,40 @@ void record_from_json(T& record, const QJsonValue& value, const QString& path, c
         if (f == fields.end()) unknown_key(key);
         f->read(record, it.value(), key);
     }
+}
+
+// A number that the panel shows as a whole number, kept as a decimal in the record.
+template <typename T>
+Field<T> whole(const char* name, double T::*member) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member](T& t, const QJsonValue& v, const QString& path) {
+                int i = 0;
+                from_json(i, v, path);
+                t.*member = i;
+            }};
+}
+
+// A key that older presets hold and that no longer means anything here: read (and its
+// type checked) but never written.
+template <typename T>
+Field<T> retired_flag(const char* name) {
+    return {name, [](const T&) { return QJsonValue(QJsonValue::Undefined); },
+            [](T&, const QJsonValue& v, const QString& path) {
+                bool b = false;
+                from_json(b, v, path);
+            }};
+}
+
+// A record inside a record, written whole and read key by key.
+template <typename T, typename Sub>
+Field<T> nested(const char* name, std::function<Sub&(T&)> get, const std::vector<Field<Sub>>& fields) {
+    return {name, [get, &fields](const T& t) { return QJsonValue(record_to_json(get(const_cast<T&>(t)), fields)); },
+            [get, &fields](T& t, const QJsonValue& v, const QString& path) { record_from_json(get(t), v, path, fields); }};
+}
+
+template <typename T, typename Sub>
+Field<T> nested(const char* name, Sub T::*member, const std::vector<Field<Sub>>& fields) {
+    return nested<T, Sub>(name, std::function<Sub&(T&)>([member](T& t) -> Sub& { return t.*member; }), fields);
 }
 
 template <typename Style>
@@ -189,6 +241,159 @@ const std::vector<Field<body_style::BodyRangeConfig>>& body_range_fields() {
     return fields;
 }
 
+// ---- the contents, header-and-footer and cover records ------------------------------
+
+const std::vector<Field<TocTitleStyle>>& toc_title_fields() {
+    using S = TocTitleStyle;
+    static const std::vector<Field<S>> fields = {
+        field("font_name", &S::font_name), field("font_size", &S::font_size), field("bold", &S::bold),
+        field("italic", &S::italic),       field("alignment", &S::alignment), field("color_name", &S::color_name)};
+    return fields;
+}
+
+const std::vector<Field<TocLevelStyle>>& toc_level_fields() {
+    using S = TocLevelStyle;
+    static const std::vector<Field<S>> fields = {
+        field("font_name", &S::font_name),
+        field("font_size", &S::font_size),
+        field("color_name", &S::color_name),
+        field("bold", &S::bold),
+        field("italic", &S::italic),
+        field("alignment", &S::alignment),
+        field("indent", &S::indent),
+        field("indent_unit", &S::indent_unit),
+        field("space_before", &S::space_before),
+        field("space_before_unit", &S::space_before_unit),
+        field("space_after", &S::space_after),
+        field("space_after_unit", &S::space_after_unit),
+        field("line_spacing", &S::line_spacing),
+        field("leader_style", &S::leader_style),
+        field("number_style", &S::number_style),
+        field("number_spacing", &S::number_spacing),
+        field("number_spacing_unit", &S::number_spacing_unit),
+        field("right_tab_cm", &S::right_tab_cm),
+        field("page_tab_cm", &S::page_tab_cm),
+        field("show_page_num", &S::show_page_num),
+        field("page_num_align", &S::page_num_align)};
+    return fields;
+}
+
+const std::vector<Field<TocConfig>>& toc_fields() {
+    using C = TocConfig;
+    static const std::vector<Field<C>> fields = [] {
+        std::vector<Field<C>> f = {retired_flag<C>("enabled"), field("show_levels", &C::show_levels),
+                                   field("show_page_num", &C::show_page_num),
+                                   field("page_num_align", &C::page_num_align),
+                                   nested("title", &C::title, toc_title_fields())};
+        static const char* const names[] = {"level1", "level2", "level3", "level4", "level5"};
+        for (int i = 0; i < 5; ++i)
+            f.push_back(nested<C, TocLevelStyle>(
+                names[i], [i](C& c) -> TocLevelStyle& { return c.levels[static_cast<std::size_t>(i)]; },
+                toc_level_fields()));
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<Field<HeaderLineConfig>>& header_line_fields() {
+    using H = HeaderLineConfig;
+    static const std::vector<Field<H>> fields = {
+        field("enabled", &H::enabled),     field("content", &H::content),       field("font_name", &H::font_name),
+        field("font_size", &H::font_size), field("color_name", &H::color_name), field("bold", &H::bold),
+        field("italic", &H::italic),       field("alignment", &H::alignment),   field("border_style", &H::border_style),
+        whole("top_margin", &H::top_margin),
+        // Older presets repeat the document-wide switches here.
+        retired_flag<H>("first_page_different"), retired_flag<H>("odd_even_different")};
+    return fields;
+}
+
+const std::vector<Field<FooterLineConfig>>& footer_line_fields() {
+    using F = FooterLineConfig;
+    static const std::vector<Field<F>> fields = {
+        field("enabled", &F::enabled),     field("page_num_format", &F::page_num_format),
+        field("page_start", &F::page_start), field("page_position", &F::page_position),
+        field("font_name", &F::font_name), field("font_size", &F::font_size), field("note", &F::note)};
+    return fields;
+}
+
+const std::vector<Field<SectionPageRule>>& section_rule_fields() {
+    using R = SectionPageRule;
+    static const std::vector<Field<R>> fields = {
+        field("page_num_format", &R::page_num_format), field("page_start", &R::page_start),
+        field("page_position", &R::page_position),     field("font_name", &R::font_name),
+        field("font_size", &R::font_size),             field("apply_range", &R::apply_range)};
+    return fields;
+}
+
+const std::vector<Field<SectionPageRules>>& section_rules_fields() {
+    using R = SectionPageRules;
+    static const std::vector<Field<R>> fields = {field("enabled", &R::enabled),
+                                                 nested("preface", &R::preface, section_rule_fields()),
+                                                 nested("body", &R::body, section_rule_fields())};
+    return fields;
+}
+
+const std::vector<Field<HeaderFooterConfig>>& header_footer_fields() {
+    using C = HeaderFooterConfig;
+    static const std::vector<Field<C>> fields = {
+        retired_flag<C>("enabled"),
+        field("first_page_different", &C::first_page_different),
+        field("odd_even_different", &C::odd_even_different),
+        field("apply_range", &C::apply_range),
+        nested("header", &C::header, header_line_fields()),
+        nested("footer", &C::footer, footer_line_fields()),
+        nested("section_page_rules", &C::section_page_rules, section_rules_fields())};
+    return fields;
+}
+
+const std::vector<Field<CoverLineStyle>>& cover_line_fields() {
+    using L = CoverLineStyle;
+    static const std::vector<Field<L>> fields = {
+        field("enabled", &L::enabled),       field("font_name", &L::font_name), field("font_size", &L::font_size),
+        field("bold", &L::bold),             field("italic", &L::italic),       field("color_name", &L::color_name),
+        field("alignment", &L::alignment),   field("space_before", &L::space_before),
+        field("space_after", &L::space_after)};
+    return fields;
+}
+
+const std::vector<Field<CoverPageConfig>>& cover_page_fields() {
+    using P = CoverPageConfig;
+    static const std::vector<Field<P>> fields = {
+        field("top_margin_cm", &P::top_margin_cm),   field("bottom_margin_cm", &P::bottom_margin_cm),
+        field("left_margin_cm", &P::left_margin_cm), field("right_margin_cm", &P::right_margin_cm),
+        field("vertical_mode", &P::vertical_mode)};
+    return fields;
+}
+
+const std::vector<Field<CoverConfig>>& cover_fields() {
+    using C = CoverConfig;
+    static const std::vector<Field<C>> fields = {
+        retired_flag<C>("enabled"),
+        field("auto_detect_first_page", &C::auto_detect_first_page),
+        field("exclude_header_footer", &C::exclude_header_footer),
+        field("exclude_toc", &C::exclude_toc),
+        field("exclude_heading", &C::exclude_heading),
+        field("exclude_body", &C::exclude_body),
+        nested("title", &C::title, cover_line_fields()),
+        nested("subtitle", &C::subtitle, cover_line_fields()),
+        nested("unit", &C::unit, cover_line_fields()),
+        nested("date", &C::date, cover_line_fields()),
+        nested("page", &C::page, cover_page_fields())};
+    return fields;
+}
+
+// Older presets switch a step off inside its own configuration ("enabled": false); the
+// run's switch for that step is the one that counts, and such a preset still turns it off.
+void read_retired_switch(const QJsonValue& value, const QString& path, bool& apply) {
+    if (!value.isObject()) return;  // the record reader names the wrong type
+    const QJsonObject o = value.toObject();
+    const auto it = o.constFind(QStringLiteral("enabled"));
+    if (it == o.constEnd()) return;
+    bool on = true;
+    from_json(on, *it, path + QStringLiteral(".enabled"));
+    if (!on) apply = false;
+}
+
 // The body records say themselves which values they cannot take (an alignment that
 // does not exist, a page range that ends before it starts, …).
 template <typename Record>
@@ -250,78 +455,21 @@ void caption_from_json(CaptionConfig& config, const QJsonValue& value) {
     }
 }
 
-// ---- configuration maps -------------------------------------------------------------
-
-QJsonValue map_to_json(const QVariant& value) {
-    if (value.typeId() == QMetaType::QVariantMap) {
-        QJsonObject o;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) o.insert(it.key(), map_to_json(it.value()));
-        return o;
-    }
-    if (value.typeId() == QMetaType::Double) return tidy(value.toDouble());
-    return QJsonValue::fromVariant(value);
-}
-
-// A value of a configuration map, given the value a settings panel writes under that
-// key: the same type (whole numbers where the panel writes whole numbers), and for a
-// nested map only keys the panel's map holds.
-QVariant map_value(const QVariant& current, const QJsonValue& v, const QString& path, const QVariant& reference);
-
-void map_from_json(QVariantMap& map, const QJsonValue& value, const QString& path, const QVariantMap& reference) {
-    if (!value.isObject()) wrong_type(path, "对象");
-    const QJsonObject o = value.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        const QString key = path + QLatin1Char('.') + it.key();
-        if (reference.isEmpty()) {  // nothing to check against
-            map.insert(it.key(), it.value().toVariant());
-            continue;
-        }
-        const auto r = reference.constFind(it.key());
-        if (r == reference.constEnd()) unknown_key(key);
-        map.insert(it.key(), map_value(map.value(it.key()), it.value(), key, *r));
-    }
-}
-
-QVariant map_value(const QVariant& current, const QJsonValue& v, const QString& path, const QVariant& reference) {
-    switch (reference.typeId()) {
-    case QMetaType::Bool: {
-        bool b = false;
-        from_json(b, v, path);
-        return b;
-    }
-    case QMetaType::Int: {
-        int i = 0;
-        from_json(i, v, path);
-        return i;
-    }
-    case QMetaType::Double: {
-        double d = 0;
-        from_json(d, v, path);
-        return d;
-    }
-    case QMetaType::QString: {
-        QString s;
-        from_json(s, v, path);
-        return s;
-    }
-    case QMetaType::QStringList: {
-        QStringList l;
-        from_json(l, v, path);
-        return l;
-    }
-    case QMetaType::QVariantMap: {
-        // A nested map changes only the keys it names.
-        QVariantMap nested = current.toMap();
-        map_from_json(nested, v, path, reference.toMap());
-        return nested;
-    }
-    default:
-        return v.toVariant();
-    }
-}
-
 }  // namespace
+
+QJsonObject config_to_json(const TocConfig& config) { return record_to_json(config, toc_fields()); }
+QJsonObject config_to_json(const HeaderFooterConfig& config) { return record_to_json(config, header_footer_fields()); }
+QJsonObject config_to_json(const CoverConfig& config) { return record_to_json(config, cover_fields()); }
+
+void config_from_json(TocConfig& config, const QJsonValue& json, const QString& path) {
+    record_from_json(config, json, path, toc_fields());
+}
+void config_from_json(HeaderFooterConfig& config, const QJsonValue& json, const QString& path) {
+    record_from_json(config, json, path, header_footer_fields());
+}
+void config_from_json(CoverConfig& config, const QJsonValue& json, const QString& path) {
+    record_from_json(config, json, path, cover_fields());
+}
 
 QJsonObject preset_to_json(const FormatJob& job) {
     QJsonObject apply{{QStringLiteral("heading"), job.apply_heading},
@@ -338,9 +486,9 @@ QJsonObject preset_to_json(const FormatJob& job) {
     o.insert(QStringLiteral("output_dir"), job.output_dir.isEmpty() ? QJsonValue(QJsonValue::Null) : job.output_dir);
     o.insert(QStringLiteral("heading"), heading_to_json(job.heading_config));
     o.insert(QStringLiteral("caption"), caption_to_json(job.caption_config));
-    o.insert(QStringLiteral("toc"), map_to_json(job.toc_config));
-    o.insert(QStringLiteral("header_footer"), map_to_json(job.header_footer_config));
-    o.insert(QStringLiteral("cover"), map_to_json(job.cover_config));
+    o.insert(QStringLiteral("toc"), config_to_json(job.toc_config));
+    o.insert(QStringLiteral("header_footer"), config_to_json(job.header_footer_config));
+    o.insert(QStringLiteral("cover"), config_to_json(job.cover_config));
     o.insert(QStringLiteral("body_range"), job.body_range_config
                                                ? QJsonValue(record_to_json(*job.body_range_config, body_range_fields()))
                                                : QJsonValue(QJsonValue::Null));
@@ -350,7 +498,7 @@ QJsonObject preset_to_json(const FormatJob& job) {
     return o;
 }
 
-FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, const MapReferences& references) {
+FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults) {
     FormatJob job = defaults;
     for (auto it = json.begin(); it != json.end(); ++it) {
         const QString key = it.key();
@@ -384,11 +532,14 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults, c
         } else if (key == QLatin1String("caption")) {
             caption_from_json(job.caption_config, v);
         } else if (key == QLatin1String("toc")) {
-            map_from_json(job.toc_config, v, key, references.value(key));
+            record_from_json(job.toc_config, v, key, toc_fields());
+            read_retired_switch(v, key, job.apply_toc);
         } else if (key == QLatin1String("header_footer")) {
-            map_from_json(job.header_footer_config, v, key, references.value(key));
+            record_from_json(job.header_footer_config, v, key, header_footer_fields());
+            read_retired_switch(v, key, job.apply_header_footer);
         } else if (key == QLatin1String("cover")) {
-            map_from_json(job.cover_config, v, key, references.value(key));
+            record_from_json(job.cover_config, v, key, cover_fields());
+            read_retired_switch(v, key, job.apply_cover);
         } else if (key == QLatin1String("body_range")) {
             if (v.isNull()) job.body_range_config.reset();
             else {

@@ -1,10 +1,10 @@
-// Batch presets: a FormatJob as JSON, for the batch command. Records are written
-// field by field under their field names, configuration maps key by key.
+// Batch presets: a FormatJob as JSON, for the batch command. Every configuration record
+// has one field table (JSON name, member, type) that both reading and writing use, so
+// the default preset is the records' defaults written out.
 #pragma once
 
 #include "core/pipeline.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -22,16 +22,21 @@ private:
     QString message_;
 };
 
-// The keys a configuration map may hold, with a value of the right type for each:
-// "toc", "header_footer" and "cover" → a complete map as a settings panel writes it.
-using MapReferences = QHash<QString, QVariantMap>;
+// Reads a preset. A missing key keeps the value of `defaults` (inside a record too: an
+// object changes only the fields it names); an unknown key or a value of the wrong type
+// throws PresetError naming the key as a dotted path. An "enabled" key inside the
+// contents, header-and-footer or cover configuration, which older presets hold, is
+// accepted; false switches that step off.
+FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults);
 
-// Reads a preset. A missing key keeps the value of `defaults`; an unknown key or a
-// value of the wrong type throws PresetError naming the key. Keys of a configuration
-// map are checked against its reference map (when `references` has one), and their
-// values against the type of the reference value.
-FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults,
-                           const MapReferences& references = {});
+// One configuration record as the preset writes it, and read over `config` the same
+// way (`path` names the record in error messages).
+QJsonObject config_to_json(const TocConfig& config);
+QJsonObject config_to_json(const HeaderFooterConfig& config);
+QJsonObject config_to_json(const CoverConfig& config);
+void config_from_json(TocConfig& config, const QJsonValue& json, const QString& path);
+void config_from_json(HeaderFooterConfig& config, const QJsonValue& json, const QString& path);
+void config_from_json(CoverConfig& config, const QJsonValue& json, const QString& path);
 
 // Writes every field and key of `job`.
 QJsonObject preset_to_json(const FormatJob& job);

@@ -1,5 +1,6 @@
 #include "core/toc_formatter.h"
 
+#include "core/document_index.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/units.h"
@@ -103,25 +104,30 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
     return {};
 }
 
-HeadingPageLookup build_lookup(const std::vector<ParagraphInfo>& paragraphs) {
+// Heading text → the page it stands on, counted in hard page breaks; the contents'
+// own pages (from a contents title to the next page break) are passed over. What a
+// heading is, the index says: a heading or a front- or back-matter title.
+HeadingPageLookup build_lookup(const DocumentIndex& index) {
     HeadingPageLookup lookup;
     int page = 1;
     bool inside_toc = false;
-    for (const ParagraphInfo& p : paragraphs) {
-        if (p.title) {
+    for (const IndexedParagraph& p : index.paragraphs()) {
+        const bool title = _is_toc_title(p.text);
+        const bool page_break = _paragraph_has_page_break(p.paragraph);
+        if (title) {
             inside_toc = true;
-        } else if (inside_toc && p.page_break) {
+        } else if (inside_toc && page_break) {
             inside_toc = false;
             ++page;
             continue;
         }
         if (inside_toc) continue;
-        if (_is_heading_like(p.style, p.text)) {
+        if (!title && (p.role == Role::HEADING || p.role == Role::MATTER_TITLE)) {
             const QString page_text = QString::number(page);
             for (const QString& key : {p.text, _normalize_lookup_text(p.text), _title_key(p.text)})
                 if (!key.isEmpty()) lookup.insert(key, page_text);
         }
-        if (p.page_break) ++page;
+        if (page_break) ++page;
     }
     return lookup;
 }
@@ -252,10 +258,6 @@ std::vector<docx::Run> entry_runs(const docx::Paragraph& paragraph) {
         }
     }
     return out;
-}
-
-QString text_value(const QVariantMap& map, const QString& key, const QString& fallback) {
-    return map.contains(key) ? map.value(key).toString() : fallback;
 }
 
 }  // namespace
@@ -545,7 +547,7 @@ std::pair<QString, QString> _split_entry_page(const QString& text) {
     return {m.captured(1).trimmed(), m.captured(2).trimmed()};
 }
 
-HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(read_paragraphs(doc)); }
+HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(DocumentIndex(doc)); }
 
 std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc) { return recognise(read_paragraphs(doc), doc); }
 
@@ -569,27 +571,14 @@ double _line_spacing(const QVariant& value) {
     return ascii_digits(m.captured(1)).toDouble();
 }
 
-double _length(const QVariant& value, const QString& unit) {
-    if (!value.isValid() || value.isNull()) return 0;
-    double number = 0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed();
-        if (text.isEmpty()) return 0;
-        bool ok = false;
-        number = ascii_digits(text).toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            throw docx::DocxError(QStringLiteral("目录格式设置中的长度“%1”不是数字").arg(text));
-    } else {
-        bool ok = false;
-        number = value.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            throw docx::DocxError(QStringLiteral("目录格式设置中的长度“%1”不是数字").arg(value.toString()));
-    }
-    if (number == 0) return 0;
-    if (unit == QStringLiteral("厘米")) return number * 72.0 / 2.54;
-    if (unit == QStringLiteral("毫米")) return number * 72.0 / 25.4;
-    if (unit == QStringLiteral("字符") || unit == QStringLiteral("行")) return number * 12.0;
-    return number;  // 磅, and any unit not in the list
+double _length(double value, const QString& unit) {
+    if (!std::isfinite(value))
+        throw docx::DocxError(QStringLiteral("目录格式设置中的长度“%1”不是数字").arg(value));
+    if (value == 0) return 0;
+    if (unit == QStringLiteral("厘米")) return value * 72.0 / 2.54;
+    if (unit == QStringLiteral("毫米")) return value * 72.0 / 25.4;
+    if (unit == QStringLiteral("字符") || unit == QStringLiteral("行")) return value * 12.0;
+    return value;  // 磅, and any unit not in the list
 }
 
 QString _tab_leader(const QString& name) {
@@ -599,93 +588,92 @@ QString _tab_leader(const QString& name) {
     return QStringLiteral("dot");
 }
 
-int _content_right_edge(const QVariantMap& level_map) {
-    for (const char* key : {"right_tab_cm", "page_tab_cm"}) {
-        bool ok = false;
-        const double cm = level_map.value(QLatin1String(key)).toDouble(&ok);
-        if (ok && std::isfinite(cm)) return docx::units::cm_to_twips(cm);
-    }
+int _content_right_edge(const TocLevelStyle& style) {
+    for (const std::optional<double>& cm : {style.right_tab_cm, style.page_tab_cm})
+        if (cm && std::isfinite(*cm)) return docx::units::cm_to_twips(*cm);
     return docx::units::cm_to_twips(15.8);
 }
 
 // ---- TocFormatter -----------------------------------------------------------------------
 
-int TocFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
-    if (config.isEmpty() || !config.value(QStringLiteral("enabled"), true).toBool()) return 0;
-    const QString show_levels = text_value(config, QStringLiteral("show_levels"), QStringLiteral("3级"));
-    const std::optional<int> level_limit = first_integer(show_levels);
-    if (!level_limit) throw docx::DocxError(QStringLiteral("目录显示层级“%1”中没有数字").arg(show_levels));
+int TocFormatter::format_document(docx::Document& doc, const TocConfig& config) {
+    return run(doc, DocumentIndex(doc), config).count;
+}
+
+StepResult TocFormatter::run(docx::Document& doc, const DocumentIndex& index, const TocConfig& config) {
+    StepResult result;
+    const std::optional<int> level_limit = first_integer(config.show_levels);
+    if (!level_limit) throw docx::DocxError(QStringLiteral("目录显示层级“%1”中没有数字").arg(config.show_levels));
 
     // Everything is read from the unchanged document before the first change.
-    const std::vector<ParagraphInfo> paragraphs = read_paragraphs(doc);
-    const std::vector<TocItem> items = recognise(paragraphs, doc);
-    if (items.empty()) return 0;
-    const HeadingPageLookup lookup = build_lookup(paragraphs);
-
-    QVariantMap shared;
-    shared.insert(QStringLiteral("show_page_num"), config.value(QStringLiteral("show_page_num"), true));
-    shared.insert(QStringLiteral("page_num_align"),
-                  config.value(QStringLiteral("page_num_align"), QStringLiteral("右对齐")));
+    std::vector<TocItem> items;
+    for (const IndexedParagraph& p : index.paragraphs()) {
+        if (p.role == Role::TOC_TITLE) items.push_back({TocItem::Kind::TITLE, p.paragraph, 0});
+        else if (p.role == Role::TOC_ENTRY) items.push_back({TocItem::Kind::ENTRY, p.paragraph, std::clamp(p.level, 1, 5)});
+    }
+    // Entries without a contents title are no contents of the document's own (a list
+    // of figures set apart, a stray contents style).
+    if (std::none_of(items.begin(), items.end(), [](const TocItem& i) { return i.kind == TocItem::Kind::TITLE; }))
+        items.clear();
+    if (items.empty()) {
+        result.notices << NOTICE_NO_TOC;
+        return result;
+    }
+    const HeadingPageLookup lookup = build_lookup(index);
 
     int count = 0;
     int entries = 0;
     for (const TocItem& item : items) {
         if (item.kind == TocItem::Kind::TITLE) {
-            _apply_title(item.paragraph, config.value(QStringLiteral("title")).toMap());
+            _apply_title(item.paragraph, config.title);
             ++count;
             continue;
         }
         if (item.level > *level_limit) continue;
         ++entries;
-        QVariantMap level_map = shared;
-        const QVariantMap own = config.value(QStringLiteral("level%1").arg(item.level)).toMap();
-        for (auto it = own.cbegin(); it != own.cend(); ++it) level_map.insert(it.key(), it.value());
-        _apply_entry(item.paragraph, level_map, item.level, lookup, QString::number(entries));
+        _apply_entry(item.paragraph, config.level(item.level), config.show_page_num, lookup, QString::number(entries));
         ++count;
     }
-    return count;
+    result.count = count;
+    if (count == 0) result.notices << NOTICE_NO_TOC;
+    return result;
 }
 
-void TocFormatter::_apply_title(docx::Paragraph paragraph, const QVariantMap& title) {
-    const QString name = text_value(title, QStringLiteral("alignment"), QStringLiteral("居中对齐"));
-    paragraph.set_alignment(ALIGN_MAP().value(name, QStringLiteral("center")));
+void TocFormatter::_apply_title(docx::Paragraph paragraph, const TocTitleStyle& title) {
+    paragraph.set_alignment(ALIGN_MAP().value(title.alignment, QStringLiteral("center")));
     paragraph.set_space_before_pt(12);
     paragraph.set_space_after_pt(12);
-    for (const docx::Run& run : paragraph.runs()) _apply_run_style(run, title, 16);
+    const RunLook look{title.font_name, title.font_size, title.bold, title.italic,
+                       title.color_name.value_or(QStringLiteral("自动"))};
+    for (const docx::Run& run : paragraph.runs()) _apply_run_style(run, look);
 }
 
-void TocFormatter::_apply_entry(docx::Paragraph paragraph, const QVariantMap& level_map, int level,
+void TocFormatter::_apply_entry(docx::Paragraph paragraph, const TocLevelStyle& style, bool show_page_num,
                                 const HeadingPageLookup& lookup, const QString& fallback_page) {
-    const QString name = text_value(level_map, QStringLiteral("alignment"), QStringLiteral("两端对齐"));
-    paragraph.set_alignment(ALIGN_MAP().value(name, QStringLiteral("both")));
+    paragraph.set_alignment(ALIGN_MAP().value(style.alignment, QStringLiteral("both")));
 
-    const double indent = _length(level_map.value(QStringLiteral("indent"), 2 * (level - 1)),
-                                  text_value(level_map, QStringLiteral("indent_unit"), QStringLiteral("字符")));
-    paragraph.set_left_indent_pt(indent);
+    paragraph.set_left_indent_pt(_length(style.indent, style.indent_unit));
     // A character-based indent that the style sets would win over the points just written.
     paragraph.set_ind_attr("leftChars", 0);
 
     // Spacing cannot be negative in a valid document.
-    paragraph.set_space_before_pt(std::max(
-        0.0, _length(level_map.value(QStringLiteral("space_before")),
-                     text_value(level_map, QStringLiteral("space_before_unit"), QStringLiteral("磅")))));
-    paragraph.set_space_after_pt(std::max(
-        0.0, _length(level_map.value(QStringLiteral("space_after")),
-                     text_value(level_map, QStringLiteral("space_after_unit"), QStringLiteral("磅")))));
-    paragraph.set_line_spacing_multiple(_line_spacing(
-        text_value(level_map, QStringLiteral("line_spacing"), QStringLiteral("1.5倍行距"))));
+    paragraph.set_space_before_pt(std::max(0.0, _length(style.space_before, style.space_before_unit)));
+    paragraph.set_space_after_pt(std::max(0.0, _length(style.space_after, style.space_after_unit)));
+    paragraph.set_line_spacing_multiple(_line_spacing(style.line_spacing));
 
-    _apply_page_number_layout(paragraph, level_map, lookup, fallback_page);
+    _apply_page_number_layout(paragraph, style, show_page_num, lookup, fallback_page);
 
-    for (const docx::Run& run : entry_runs(paragraph)) _apply_run_style(run, level_map, 12);
+    const RunLook look{style.font_name, style.font_size, style.bold, style.italic, style.color_name};
+    for (const docx::Run& run : entry_runs(paragraph)) _apply_run_style(run, look);
 }
 
-void TocFormatter::_apply_page_number_layout(docx::Paragraph paragraph, const QVariantMap& level_map,
-                                             const HeadingPageLookup& lookup, const QString& fallback_page) {
+void TocFormatter::_apply_page_number_layout(docx::Paragraph paragraph, const TocLevelStyle& style,
+                                             bool show_page_num, const HeadingPageLookup& lookup,
+                                             const QString& fallback_page) {
     auto [entry, page] = _split_entry_page(paragraph.text());
     // A blank paragraph in a table-of-contents style gets no invented page number.
     if (entry.isEmpty()) return;
-    const bool show_page = level_map.value(QStringLiteral("show_page_num"), true).toBool();
+    const bool show_page = style.show_page_num.value_or(show_page_num);
     if (page.isEmpty() && show_page) {
         page = _lookup_entry_page(entry, lookup);
         if (page.isEmpty()) page = fallback_page;
@@ -699,8 +687,7 @@ void TocFormatter::_apply_page_number_layout(docx::Paragraph paragraph, const QV
     xmlNode* text_run = xml::insert_before(first, new_run(first, entry));
 
     if (show_page) {
-        paragraph.add_tab_stop(_content_right_edge(level_map), QStringLiteral("right"),
-                               _tab_leader(level_map.value(QStringLiteral("leader_style")).toString()));
+        paragraph.add_tab_stop(_content_right_edge(style), QStringLiteral("right"), _tab_leader(style.leader_style));
         xmlNode* tab_run = xml::insert_after(text_run, new_run(first, QStringLiteral("\t")));
         // Into the result of the entry's page reference when it has one, so that the
         // field shows the page once and still updates; else right after the tab.
@@ -723,22 +710,20 @@ void TocFormatter::_apply_page_number_layout(docx::Paragraph paragraph, const QV
     }
 }
 
-void TocFormatter::_apply_run_style(docx::Run run, const QVariantMap& style, double default_size) {
-    apply_run_font(run, text_value(style, QStringLiteral("font_name"), QStringLiteral("宋体")));
+void TocFormatter::_apply_run_style(docx::Run run, const RunLook& look) {
+    apply_run_font(run, look.font_name);
 
-    double points = style.contains(QStringLiteral("font_size")) ? _font_size(style.value(QStringLiteral("font_size")))
-                                                                : default_size;
+    double points = _font_size(look.font_size);
     // A size that no word processor accepts counts as a size text it cannot read.
     if (!(points >= 1 && points <= 1638)) points = 12;
     apply_run_size(run, points);
 
-    run.set_bold(style.value(QStringLiteral("bold"), false).toBool());
-    run.set_italic(style.value(QStringLiteral("italic"), false).toBool());
+    run.set_bold(look.bold);
+    run.set_italic(look.italic);
 
-    const QString color = text_value(style, QStringLiteral("color_name"), QStringLiteral("自动"));
-    if (color == QStringLiteral("自动")) {
+    if (look.color_name == QStringLiteral("自动")) {
         apply_run_color(run, QColor(0, 0, 0));
-    } else if (const auto it = COLOR_MAP().constFind(color); it != COLOR_MAP().constEnd() && it->has_value()) {
+    } else if (const auto it = COLOR_MAP().constFind(look.color_name); it != COLOR_MAP().constEnd() && it->has_value()) {
         apply_run_color(run, **it);
     }
 }

@@ -1,13 +1,16 @@
-// Table-of-contents formatting: finds the table of contents a document already holds
+// Table-of-contents formatting: gives the table of contents a document already holds
 // (a title paragraph — "目录", "目 录", "Contents", "CONTENTS" — with entries in
-// table-of-contents styles, or at least three hand-typed lines ending in a page number),
-// gives the title and each entry level its configured look, and moves every page number
-// to a right-aligned tab stop with the chosen leader. Entries without a page number get
-// one from the document's headings, counted in hard page breaks. Entries of a generated
-// table of contents keep their hyperlinks and fields: only their visible text is
-// rewritten. The engine never creates a table of contents.
+// table-of-contents styles, or at least three hand-typed lines ending in a page number;
+// the recogniser is here, the document index calls it) the configured look: the title
+// and each entry level get their style, and every page number moves to a right-aligned
+// tab stop with the chosen leader. Entries without a page number get the page of the
+// heading they name, counted in hard page breaks. Entries of a generated table of
+// contents keep their hyperlinks and fields: only their visible text is rewritten. The
+// engine never creates a table of contents.
 #pragma once
 
+#include "core/step.h"
+#include "core/toc_config.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/run.h"
@@ -15,12 +18,14 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace core {
+
+class DocumentIndex;
 
 // One paragraph of a recognised table of contents.
 struct TocItem {
@@ -58,23 +63,35 @@ private:
 
 class TocFormatter {
 public:
-    // Formats the recognised table of contents by `config` and returns the number of
-    // paragraphs formatted (the title plus the entries within the level limit). Returns
-    // 0 and changes nothing when `config` is empty, `enabled` is false or no table of
-    // contents is recognised. Throws docx::DocxError when `show_levels` holds no digit
-    // or a length (`indent`, `space_before`, `space_after`) is not a number.
-    static int format_document(docx::Document& doc, const QVariantMap& config);
+    // Formats the contents the index recognises (its title and its entries within the
+    // level limit) by `config`; the count is the number of paragraphs formatted, and a
+    // document without contents is left unchanged with the notice that none was found.
+    // Throws docx::DocxError when `show_levels` holds no digit or a length is not a
+    // finite number.
+    static StepResult run(docx::Document& doc, const DocumentIndex& index, const TocConfig& config);
+    // The same over a freshly read index; returns the count.
+    static int format_document(docx::Document& doc, const TocConfig& config);
 
     // Asks the word processor to refresh every field when it next opens the document:
     // w:updateFields in the settings, and w:dirty on every field begun in the body.
     static void mark_fields_for_update(docx::Document& doc);
 
-    static void _apply_title(docx::Paragraph paragraph, const QVariantMap& title);
-    static void _apply_entry(docx::Paragraph paragraph, const QVariantMap& level_map, int level,
+    // What a run of the title or of an entry looks like.
+    struct RunLook {
+        QString font_name;
+        QString font_size;
+        bool bold = false;
+        bool italic = false;
+        QString color_name;
+    };
+
+    static void _apply_title(docx::Paragraph paragraph, const TocTitleStyle& title);
+    // `show_page_num`: the contents-wide choice, which a level may override.
+    static void _apply_entry(docx::Paragraph paragraph, const TocLevelStyle& style, bool show_page_num,
                              const HeadingPageLookup& lookup, const QString& fallback_page);
-    static void _apply_page_number_layout(docx::Paragraph paragraph, const QVariantMap& level_map,
+    static void _apply_page_number_layout(docx::Paragraph paragraph, const TocLevelStyle& style, bool show_page_num,
                                           const HeadingPageLookup& lookup, const QString& fallback_page);
-    static void _apply_run_style(docx::Run run, const QVariantMap& style, double default_size);
+    static void _apply_run_style(docx::Run run, const RunLook& look);
 };
 
 // ---- recognition -------------------------------------------------------------------
@@ -116,12 +133,12 @@ double _font_size(const QVariant& value);
 // The multiple of the first decimal number in the text; 1.5 when there is none.
 double _line_spacing(const QVariant& value);
 // Points: 厘米, 毫米, 磅, 字符 (12 pt each), 行 (12 pt each), any other unit as points.
-// Absent, empty or zero is 0; other text that is not a number throws docx::DocxError.
-double _length(const QVariant& value, const QString& unit);
+// Zero is 0; a value that is not a finite number throws docx::DocxError.
+double _length(double value, const QString& unit);
 // The w:leader value: "none", "underscore", "hyphen" or "dot".
 QString _tab_leader(const QString& name);
 // The page-number tab stop in twentieths of a point: right_tab_cm, else page_tab_cm,
 // else 15.8 cm.
-int _content_right_edge(const QVariantMap& level_map);
+int _content_right_edge(const TocLevelStyle& style);
 
 }  // namespace core

@@ -427,9 +427,10 @@ CaptionSettings::CaptionSettings(QWidget* parent) : QWidget(parent) {
         scroll->setWidget(group);
         tabs_->addTab(scroll, title);
     }
+    set_config(core::CaptionConfig{});
 }
 
-core::CaptionConfig CaptionSettings::get_config() const {
+core::CaptionConfig CaptionSettings::config() const {
     core::CaptionConfig config;
     config.figure = figure_->get_style();
     config.table = table_->get_config();

@@ -168,8 +168,10 @@ public:
 
     explicit CaptionSettings(QWidget* parent = nullptr);
 
-    // A fresh record built from the controls of all three tabs, switched-off cards included.
-    core::CaptionConfig get_config() const;
+    // A fresh record built from the controls of all three tabs, switched-off cards
+    // included. The panel opens with the record's defaults.
+    core::CaptionConfig config() const;
+    core::CaptionConfig get_config() const { return config(); }
     void set_config(const core::CaptionConfig& config);
 
     // Checks or unchecks every card's "启用" box, then emits enabled_changed.

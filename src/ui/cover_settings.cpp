@@ -24,9 +24,6 @@ namespace {
 
 constexpr int LABEL_WIDTH = 92;
 constexpr int LABEL_GAP = 12;
-constexpr double DEFAULT_TOP_BOTTOM_CM = 2.8;
-constexpr double DEFAULT_LEFT_RIGHT_CM = 2.6;
-const QString DEFAULT_LAYOUT = QStringLiteral("整体居中");
 
 const QString PANEL_STYLE = QStringLiteral(R"QSS(
 QFrame#coverSettingsFrame {
@@ -106,20 +103,6 @@ QCheckBox* checked_box(const QString& text) {
     return box;
 }
 
-QVariantMap line_defaults(const char* font, double points, bool bold, const char* color, double before,
-                          double after) {
-    return QVariantMap{
-        {"font_name", QString::fromUtf8(font)},
-        {"font_size_pt", points},
-        {"bold", bold},
-        {"italic", false},
-        {"color_name", QString::fromUtf8(color)},
-        {"alignment", QStringLiteral("居中")},
-        {"space_before", before},
-        {"space_after", after},
-    };
-}
-
 }  // namespace
 
 // ---- option lists ------------------------------------------------------------------
@@ -143,7 +126,7 @@ const QString CoverSettings::COVER_SPIN_STYLE = QStringLiteral(
 
 // ---- one cover line ----------------------------------------------------------------
 
-TextStyleSection::TextStyleSection(const QString& title, const QVariantMap& defaults, bool show_italic,
+TextStyleSection::TextStyleSection(const QString& title, const core::CoverLineStyle& defaults, bool show_italic,
                                    bool show_color, QWidget* parent)
     : QFrame(parent), defaults_(defaults), show_italic_(show_italic), show_color_(show_color) {
     setObjectName(QStringLiteral("coverSettingsFrame"));
@@ -188,30 +171,30 @@ TextStyleSection::TextStyleSection(const QString& title, const QVariantMap& defa
     set_config(defaults_);
 }
 
-QVariantMap TextStyleSection::get_config() const {
-    return QVariantMap{
-        {"enabled", enable_check->isChecked()},
-        {"font_name", font_combo->currentText()},
-        {"font_size", size_combo->currentText()},
-        {"bold", bold_check->isChecked()},
-        {"italic", show_italic_ && italic_check->isChecked()},
-        {"color_name", show_color_ ? color_combo->currentText() : QStringLiteral("自动")},
-        {"alignment", align_combo->currentText()},
-        {"space_before", before_spin->value()},
-        {"space_after", after_spin->value()},
-    };
+core::CoverLineStyle TextStyleSection::config() const {
+    core::CoverLineStyle style;
+    style.enabled = enable_check->isChecked();
+    style.font_name = font_combo->currentText();
+    style.font_size = size_combo->currentText();
+    style.bold = bold_check->isChecked();
+    style.italic = show_italic_ && italic_check->isChecked();
+    style.color_name = show_color_ ? color_combo->currentText() : QStringLiteral("自动");
+    style.alignment = align_combo->currentText();
+    style.space_before = before_spin->value();
+    style.space_after = after_spin->value();
+    return style;
 }
 
-void TextStyleSection::set_config(const QVariantMap& style) {
-    enable_check->setChecked(style.value(QStringLiteral("enabled"), true).toBool());
-    select_text(font_combo, style.value(QStringLiteral("font_name"), QStringLiteral("宋体")).toString());
-    size_combo->set_value(style.value(QStringLiteral("font_size_pt"), 12).toDouble());
-    bold_check->setChecked(style.value(QStringLiteral("bold"), false).toBool());
-    italic_check->setChecked(style.value(QStringLiteral("italic"), false).toBool());
-    select_text(color_combo, style.value(QStringLiteral("color_name"), QStringLiteral("自动")).toString());
-    select_text(align_combo, style.value(QStringLiteral("alignment"), QStringLiteral("居中")).toString());
-    before_spin->setValue(style.value(QStringLiteral("space_before"), 0).toDouble());
-    after_spin->setValue(style.value(QStringLiteral("space_after"), 0).toDouble());
+void TextStyleSection::set_config(const core::CoverLineStyle& style) {
+    enable_check->setChecked(style.enabled);
+    select_text(font_combo, style.font_name);
+    size_combo->set_value(core::size_from_name(style.font_size));
+    bold_check->setChecked(style.bold);
+    italic_check->setChecked(style.italic);
+    select_text(color_combo, style.color_name);
+    select_text(align_combo, style.alignment);
+    before_spin->setValue(style.space_before);
+    after_spin->setValue(style.space_after);
     _apply_enabled();
 }
 
@@ -227,14 +210,11 @@ void TextStyleSection::_apply_enabled() {
 CoverSettings::CoverSettings(QWidget* parent) : QWidget(parent) {
     setStyleSheet(PANEL_STYLE);
 
-    title_section = new TextStyleSection(QStringLiteral("封面主标题"),
-                                         line_defaults("黑体", 22, true, "黑色", 96, 18), true, true);
-    subtitle_section = new TextStyleSection(QStringLiteral("封面副标题"),
-                                            line_defaults("宋体", 14, false, "自动", 0, 72), false, false);
-    unit_section = new TextStyleSection(QStringLiteral("封面落款/单位"),
-                                        line_defaults("宋体", 12, false, "自动", 60, 10), false, false);
-    date_section = new TextStyleSection(QStringLiteral("封面日期"),
-                                        line_defaults("宋体", 12, false, "自动", 0, 0), false, false);
+    const core::CoverConfig defaults;
+    title_section = new TextStyleSection(QStringLiteral("封面主标题"), defaults.title, true, true);
+    subtitle_section = new TextStyleSection(QStringLiteral("封面副标题"), defaults.subtitle, false, false);
+    unit_section = new TextStyleSection(QStringLiteral("封面落款/单位"), defaults.unit, false, false);
+    date_section = new TextStyleSection(QStringLiteral("封面日期"), defaults.date, false, false);
 
     reset_button = new QPushButton(QStringLiteral("恢复默认样式"));
     reset_button->setCursor(Qt::PointingHandCursor);
@@ -260,7 +240,7 @@ CoverSettings::CoverSettings(QWidget* parent) : QWidget(parent) {
 
     connect(enable_check, &QCheckBox::toggled, this, &CoverSettings::_on_main_switch_toggled);
     connect(reset_button, &QPushButton::clicked, this, &CoverSettings::reset_defaults);
-    _reset_page();
+    set_config(defaults);
 }
 
 QFrame* CoverSettings::_build_global_card() {
@@ -333,65 +313,47 @@ void CoverSettings::reset_defaults() {
     _reset_page();
 }
 
-void CoverSettings::_reset_page() {
-    top_margin_spin->setValue(DEFAULT_TOP_BOTTOM_CM);
-    bottom_margin_spin->setValue(DEFAULT_TOP_BOTTOM_CM);
-    left_margin_spin->setValue(DEFAULT_LEFT_RIGHT_CM);
-    right_margin_spin->setValue(DEFAULT_LEFT_RIGHT_CM);
-    select_text(layout_combo, DEFAULT_LAYOUT);
+void CoverSettings::_reset_page() { _set_page(core::CoverPageConfig{}); }
+
+void CoverSettings::_set_page(const core::CoverPageConfig& page) {
+    top_margin_spin->setValue(page.top_margin_cm);
+    bottom_margin_spin->setValue(page.bottom_margin_cm);
+    left_margin_spin->setValue(page.left_margin_cm);
+    right_margin_spin->setValue(page.right_margin_cm);
+    select_text(layout_combo, page.vertical_mode);
 }
 
-QVariantMap CoverSettings::get_config() const {
-    return QVariantMap{
-        {"enabled", enable_check->isChecked()},
-        {"auto_detect_first_page", auto_detect_check->isChecked()},
-        {"exclude_header_footer", exclude_header_footer_check->isChecked()},
-        {"exclude_toc", exclude_toc_check->isChecked()},
-        {"exclude_heading", exclude_heading_check->isChecked()},
-        {"exclude_body", exclude_body_check->isChecked()},
-        {"title", title_section->get_config()},
-        {"subtitle", subtitle_section->get_config()},
-        {"unit", unit_section->get_config()},
-        {"date", date_section->get_config()},
-        {"page",
-         QVariantMap{
-             {"top_margin_cm", top_margin_spin->value()},
-             {"bottom_margin_cm", bottom_margin_spin->value()},
-             {"left_margin_cm", left_margin_spin->value()},
-             {"right_margin_cm", right_margin_spin->value()},
-             {"vertical_mode", layout_combo->currentText()},
-         }},
-    };
+core::CoverConfig CoverSettings::config() const {
+    core::CoverConfig config;
+    config.auto_detect_first_page = auto_detect_check->isChecked();
+    config.exclude_header_footer = exclude_header_footer_check->isChecked();
+    config.exclude_toc = exclude_toc_check->isChecked();
+    config.exclude_heading = exclude_heading_check->isChecked();
+    config.exclude_body = exclude_body_check->isChecked();
+    config.title = title_section->config();
+    config.subtitle = subtitle_section->config();
+    config.unit = unit_section->config();
+    config.date = date_section->config();
+    config.page.top_margin_cm = top_margin_spin->value();
+    config.page.bottom_margin_cm = bottom_margin_spin->value();
+    config.page.left_margin_cm = left_margin_spin->value();
+    config.page.right_margin_cm = right_margin_spin->value();
+    config.page.vertical_mode = layout_combo->currentText();
+    return config;
 }
 
-void CoverSettings::set_config(const QVariantMap& config) {
-    enable_check->setChecked(config.value(QStringLiteral("enabled"), true).toBool());
-    _apply_main_enabled();
-    const std::pair<QCheckBox*, const char*> flags[] = {
-        {auto_detect_check, "auto_detect_first_page"}, {exclude_header_footer_check, "exclude_header_footer"},
-        {exclude_toc_check, "exclude_toc"},            {exclude_heading_check, "exclude_heading"},
-        {exclude_body_check, "exclude_body"},
+void CoverSettings::set_config(const core::CoverConfig& config) {
+    const std::pair<QCheckBox*, bool> flags[] = {
+        {auto_detect_check, config.auto_detect_first_page}, {exclude_header_footer_check, config.exclude_header_footer},
+        {exclude_toc_check, config.exclude_toc},            {exclude_heading_check, config.exclude_heading},
+        {exclude_body_check, config.exclude_body},
     };
-    for (const auto& [box, key] : flags) box->setChecked(config.value(QLatin1String(key), true).toBool());
-
-    const std::pair<TextStyleSection*, const char*> lines[] = {
-        {title_section, "title"}, {subtitle_section, "subtitle"}, {unit_section, "unit"}, {date_section, "date"}};
-    for (const auto& [section, key] : lines) {
-        const QVariantMap given = config.value(QLatin1String(key)).toMap();
-        QVariantMap style = section->defaults();
-        for (auto it = given.cbegin(); it != given.cend(); ++it) style.insert(it.key(), it.value());
-        // The map that get_config() gives holds the size as its label ("二号", "10.5").
-        if (!given.contains(QStringLiteral("font_size_pt")) && given.contains(QStringLiteral("font_size")))
-            style.insert(QStringLiteral("font_size_pt"), core::size_from_name(given.value(QStringLiteral("font_size"))));
-        section->set_config(style);
-    }
-
-    const QVariantMap page = config.value(QStringLiteral("page")).toMap();
-    top_margin_spin->setValue(page.value(QStringLiteral("top_margin_cm"), DEFAULT_TOP_BOTTOM_CM).toDouble());
-    bottom_margin_spin->setValue(page.value(QStringLiteral("bottom_margin_cm"), DEFAULT_TOP_BOTTOM_CM).toDouble());
-    left_margin_spin->setValue(page.value(QStringLiteral("left_margin_cm"), DEFAULT_LEFT_RIGHT_CM).toDouble());
-    right_margin_spin->setValue(page.value(QStringLiteral("right_margin_cm"), DEFAULT_LEFT_RIGHT_CM).toDouble());
-    select_text(layout_combo, page.value(QStringLiteral("vertical_mode"), DEFAULT_LAYOUT).toString());
+    for (const auto& [box, on] : flags) box->setChecked(on);
+    title_section->set_config(config.title);
+    subtitle_section->set_config(config.subtitle);
+    unit_section->set_config(config.unit);
+    date_section->set_config(config.date);
+    _set_page(config.page);
 }
 
 }  // namespace ui

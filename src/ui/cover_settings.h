@@ -1,13 +1,15 @@
 // The cover settings panel: global switches, one card per cover line (main title,
 // subtitle, unit or signature line, date line), the cover page layout, and a button that
-// restores the default styles. get_config() gives the cover configuration map, with each
-// line's size as the label that the size box shows ("二号", "10.5").
+// restores the default styles. config() gives the cover record, with each line's size
+// as the label that the size box shows ("二号", "10.5"); the panel opens with the
+// record's defaults.
 #pragma once
+
+#include "core/cover_config.h"
 
 #include <QFrame>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QWidget>
 
 class QCheckBox;
@@ -25,16 +27,17 @@ class WordSizeComboBox;
 class TextStyleSection : public QFrame {
     Q_OBJECT
 public:
-    TextStyleSection(const QString& title, const QVariantMap& defaults, bool show_italic, bool show_color,
+    TextStyleSection(const QString& title, const core::CoverLineStyle& defaults, bool show_italic, bool show_color,
                      QWidget* parent = nullptr);
 
-    QVariantMap get_config() const;
-    // Loads a style: `enabled`, `font_name`, `font_size_pt` (points, nearest size),
-    // `bold`, `italic`, `color_name`, `alignment`, `space_before`, `space_after`; a
-    // missing key takes "宋体", 12 pt, not bold, not italic, "自动", "居中", 0, 0.
-    void set_config(const QVariantMap& style);
+    // The line's style as shown; a hidden italic or colour control reads as not
+    // italic and "自动".
+    core::CoverLineStyle config() const;
+    // Shows a style; its size (a size name or a number of points) goes to the nearest
+    // size the box offers.
+    void set_config(const core::CoverLineStyle& style);
     void reset_defaults() { set_config(defaults_); }
-    const QVariantMap& defaults() const { return defaults_; }
+    const core::CoverLineStyle& defaults() const { return defaults_; }
 
     QCheckBox* enable_check = nullptr;
     StyledComboBox* font_combo = nullptr;
@@ -49,7 +52,7 @@ public:
 private:
     void _apply_enabled();
 
-    QVariantMap defaults_;
+    core::CoverLineStyle defaults_;
     bool show_italic_;
     bool show_color_;
 };
@@ -67,11 +70,10 @@ public:
 
     explicit CoverSettings(QWidget* parent = nullptr);
 
-    QVariantMap get_config() const;
-    // Loads a map of the shape get_config() gives; a line's size may be given as
-    // `font_size_pt` (points) or as `font_size` (a size name or a number). Missing keys
-    // take the panel's defaults.
-    void set_config(const QVariantMap& config);
+    // The record as shown. The main switch is not part of it: it is the run's switch
+    // for the cover step.
+    core::CoverConfig config() const;
+    void set_config(const core::CoverConfig& config);
     // Sets the main switch without its own toggle notification, enables or disables the
     // controls, records the state and emits enabled_changed.
     void set_enabled(bool enabled);
@@ -106,6 +108,7 @@ private:
     void _on_main_switch_toggled(bool checked);
     void _apply_main_enabled();
     void _reset_page();
+    void _set_page(const core::CoverPageConfig& page);
 
     bool enabled_ = true;
     QFrame* page_card_ = nullptr;

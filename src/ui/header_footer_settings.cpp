@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -156,14 +157,14 @@ QFrame* make_card(const QString& title, QVBoxLayout** body, QCheckBox** enable_c
     return card;
 }
 
-void select_text(QComboBox* combo, const QVariant& value, const QString& fallback) {
-    const int index = combo->findText(value.isValid() ? value.toString() : fallback, Qt::MatchExactly);
+// Selects the item with exactly the given text; keeps the current one when there is none.
+void select_text(QComboBox* combo, const QString& text) {
+    const int index = combo->findText(text, Qt::MatchExactly);
     if (index >= 0) combo->setCurrentIndex(index);
 }
 
-QVariant value_or(const QVariantMap& map, const char* key, const QVariant& fallback) {
-    return map.value(QLatin1String(key), fallback);
-}
+// A spin box shows whole numbers; a value beyond its range shows as its bound.
+int whole(double value) { return std::isfinite(value) ? qRound(std::clamp(value, -1e9, 1e9)) : 0; }
 
 }  // namespace
 
@@ -358,6 +359,7 @@ HeaderFooterSettings::HeaderFooterSettings(QWidget* parent) : QWidget(parent) {
     connect(header_edit, &QLineEdit::textChanged, this, &HeaderFooterSettings::_update_variable_items);
     connect(header_variable_combo, &QComboBox::activated, this,
             &HeaderFooterSettings::_on_variable_menu_activated);
+    set_config(core::HeaderFooterConfig{});
     _update_variable_items();
     _apply_main_enabled();
 }
@@ -534,8 +536,6 @@ QFrame* HeaderFooterSettings::_build_rules_card() {
     auto* panels = new ReflowLayout(2, 20, 16);
     panels->add_widget(_build_rule_panel(QStringLiteral("前置部分页码"), preface_rule, PREFACE_APPLY_RANGES()), 0, 0);
     panels->add_widget(_build_rule_panel(QStringLiteral("正文部分页码"), body_rule, BODY_APPLY_RANGES()), 0, 1);
-    select_text(preface_rule.format_combo, QStringLiteral("罗马数字（大写）"), {});
-    select_text(body_rule.format_combo, QStringLiteral("阿拉伯数字"), {});
     body->addLayout(panels);
     return card;
 }
@@ -598,99 +598,87 @@ void HeaderFooterSettings::_apply_rules_enabled() {
 
 // ---- reading and writing -----------------------------------------------------------
 
-QVariantMap HeaderFooterSettings::get_config() const {
+core::HeaderFooterConfig HeaderFooterSettings::config() const {
     const auto rule = [](const RulePanel& panel) {
-        return QVariantMap{
-            {"page_num_format", panel.format_combo->currentText()},
-            {"page_start", panel.start_spin->value()},
-            {"page_position", panel.position_combo->currentText()},
-            {"font_name", panel.font_combo->currentText()},
-            {"font_size", panel.size_combo->value()},
-            {"apply_range", panel.range_combo->currentText()},
-        };
+        core::SectionPageRule r;
+        r.page_num_format = panel.format_combo->currentText();
+        r.page_start = panel.start_spin->value();
+        r.page_position = panel.position_combo->currentText();
+        r.font_name = panel.font_combo->currentText();
+        r.font_size = panel.size_combo->value();
+        r.apply_range = panel.range_combo->currentText();
+        return r;
     };
-    return QVariantMap{
-        {"enabled", enable_check->isChecked()},
-        {"first_page_different", first_page_check->isChecked()},
-        {"odd_even_different", odd_even_check->isChecked()},
-        {"apply_range", apply_range_combo->currentText()},
-        {"header",
-         QVariantMap{
-             {"enabled", header_enable_check->isChecked()},
-             {"content", header_edit->text()},
-             {"font_name", header_font_combo->currentText()},
-             {"font_size", header_size_combo->value()},
-             {"color_name", header_color_combo->currentText()},
-             {"bold", header_bold_check->isChecked()},
-             {"italic", header_italic_check->isChecked()},
-             {"alignment", header_align_combo->currentText()},
-             {"border_style", header_border_combo->currentText()},
-             {"top_margin", header_margin_spin->value()},
-             {"first_page_different", first_page_check->isChecked()},
-             {"odd_even_different", odd_even_check->isChecked()},
-         }},
-        {"footer",
-         QVariantMap{
-             {"enabled", footer_enable_check->isChecked()},
-             {"page_num_format", footer_format_combo->currentText()},
-             {"page_start", footer_start_spin->value()},
-             {"page_position", footer_position_combo->currentText()},
-             {"font_name", footer_font_combo->currentText()},
-             {"font_size", footer_size_combo->value()},
-             {"note", footer_note_edit->toPlainText()},
-         }},
-        {"section_page_rules",
-         QVariantMap{
-             {"enabled", rules_enable_check->isChecked()},
-             {"preface", rule(preface_rule)},
-             {"body", rule(body_rule)},
-         }},
-    };
+    core::HeaderFooterConfig config;
+    config.first_page_different = first_page_check->isChecked();
+    config.odd_even_different = odd_even_check->isChecked();
+    config.apply_range = apply_range_combo->currentText();
+
+    core::HeaderLineConfig& header = config.header;
+    header.enabled = header_enable_check->isChecked();
+    header.content = header_edit->text();
+    header.font_name = header_font_combo->currentText();
+    header.font_size = header_size_combo->value();
+    header.color_name = header_color_combo->currentText();
+    header.bold = header_bold_check->isChecked();
+    header.italic = header_italic_check->isChecked();
+    header.alignment = header_align_combo->currentText();
+    header.border_style = header_border_combo->currentText();
+    header.top_margin = header_margin_spin->value();
+
+    core::FooterLineConfig& footer = config.footer;
+    footer.enabled = footer_enable_check->isChecked();
+    footer.page_num_format = footer_format_combo->currentText();
+    footer.page_start = footer_start_spin->value();
+    footer.page_position = footer_position_combo->currentText();
+    footer.font_name = footer_font_combo->currentText();
+    footer.font_size = footer_size_combo->value();
+    footer.note = footer_note_edit->toPlainText();
+
+    config.section_page_rules.enabled = rules_enable_check->isChecked();
+    config.section_page_rules.preface = rule(preface_rule);
+    config.section_page_rules.body = rule(body_rule);
+    return config;
 }
 
-void HeaderFooterSettings::set_config(const QVariantMap& config) {
-    enable_check->setChecked(value_or(config, "enabled", true).toBool());
-    _apply_main_enabled();
-    first_page_check->setChecked(value_or(config, "first_page_different", false).toBool());
-    odd_even_check->setChecked(value_or(config, "odd_even_different", false).toBool());
-    select_text(apply_range_combo, config.value("apply_range"), QStringLiteral("整篇文档"));
+void HeaderFooterSettings::set_config(const core::HeaderFooterConfig& config) {
+    first_page_check->setChecked(config.first_page_different);
+    odd_even_check->setChecked(config.odd_even_different);
+    select_text(apply_range_combo, config.apply_range);
 
-    const QVariantMap header = config.value("header").toMap();
-    header_enable_check->setChecked(value_or(header, "enabled", true).toBool());
-    header_edit->setText(value_or(header, "content", QString()).toString());
-    select_text(header_font_combo, header.value("font_name"), QStringLiteral("宋体"));
-    header_size_combo->set_value(value_or(header, "font_size", 10).toDouble());
-    select_text(header_color_combo, header.value("color_name"), QStringLiteral("自动"));
-    header_bold_check->setChecked(value_or(header, "bold", false).toBool());
-    header_italic_check->setChecked(value_or(header, "italic", false).toBool());
-    select_text(header_align_combo, header.value("alignment"), QStringLiteral("居中"));
-    select_text(header_border_combo, header.value("border_style"), QStringLiteral("无"));
-    header_margin_spin->setValue(qRound(value_or(header, "top_margin", 15).toDouble()));
+    const core::HeaderLineConfig& header = config.header;
+    header_enable_check->setChecked(header.enabled);
+    header_edit->setText(header.content);
+    select_text(header_font_combo, header.font_name);
+    header_size_combo->set_value(header.font_size);
+    select_text(header_color_combo, header.color_name);
+    header_bold_check->setChecked(header.bold);
+    header_italic_check->setChecked(header.italic);
+    select_text(header_align_combo, header.alignment);
+    select_text(header_border_combo, header.border_style);
+    header_margin_spin->setValue(whole(header.top_margin));
 
-    const QVariantMap footer = config.value("footer").toMap();
-    footer_enable_check->setChecked(value_or(footer, "enabled", true).toBool());
-    select_text(footer_format_combo, footer.value("page_num_format"), QStringLiteral("阿拉伯数字"));
-    footer_start_spin->setValue(qRound(value_or(footer, "page_start", 1).toDouble()));
-    select_text(footer_position_combo, footer.value("page_position"), QStringLiteral("居中"));
-    select_text(footer_font_combo, footer.value("font_name"), QStringLiteral("宋体"));
-    footer_size_combo->set_value(value_or(footer, "font_size", 10).toDouble());
-    footer_note_edit->setPlainText(value_or(footer, "note", QString()).toString());
+    const core::FooterLineConfig& footer = config.footer;
+    footer_enable_check->setChecked(footer.enabled);
+    select_text(footer_format_combo, footer.page_num_format);
+    footer_start_spin->setValue(footer.page_start);
+    select_text(footer_position_combo, footer.page_position);
+    select_text(footer_font_combo, footer.font_name);
+    footer_size_combo->set_value(footer.font_size);
+    footer_note_edit->setPlainText(footer.note);
 
-    const QVariantMap rules = config.value("section_page_rules").toMap();
-    rules_enable_check->setChecked(value_or(rules, "enabled", true).toBool());
-    const auto load_rule = [](RulePanel& panel, const QVariantMap& map, const QString& format,
-                              const QString& range) {
-        select_text(panel.format_combo, map.value("page_num_format"), format);
-        panel.start_spin->setValue(qRound(value_or(map, "page_start", 1).toDouble()));
-        select_text(panel.position_combo, map.value("page_position"), QStringLiteral("居中"));
-        select_text(panel.font_combo, map.value("font_name"), QStringLiteral("宋体"));
-        panel.size_combo->set_value(value_or(map, "font_size", 10).toDouble());
-        select_text(panel.range_combo, map.value("apply_range"), range);
+    rules_enable_check->setChecked(config.section_page_rules.enabled);
+    const auto load_rule = [](RulePanel& panel, const core::SectionPageRule& rule) {
+        select_text(panel.format_combo, rule.page_num_format);
+        panel.start_spin->setValue(rule.page_start);
+        select_text(panel.position_combo, rule.page_position);
+        select_text(panel.font_combo, rule.font_name);
+        panel.size_combo->set_value(rule.font_size);
+        select_text(panel.range_combo, rule.apply_range);
     };
-    load_rule(preface_rule, rules.value("preface").toMap(), QStringLiteral("罗马数字（大写）"),
-              PREFACE_APPLY_RANGES().first());
-    load_rule(body_rule, rules.value("body").toMap(), QStringLiteral("阿拉伯数字"), BODY_APPLY_RANGES().first());
-    _apply_rules_enabled();
+    load_rule(preface_rule, config.section_page_rules.preface);
+    load_rule(body_rule, config.section_page_rules.body);
+    _apply_main_enabled();
 }
 
 // ---- the variable menu and the status line -----------------------------------------

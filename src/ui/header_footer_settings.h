@@ -1,15 +1,16 @@
 // The header-and-footer settings panel: one page of four numbered cards (global
 // switches, header, footer, page-number rules for front matter and body) that turns its
-// controls into the header-and-footer configuration map, and the one-line header text
-// field that admits only the known variables.
+// controls into the header-and-footer record and back, and the one-line header text
+// field that admits only the known variables. The panel opens with the record's defaults.
 #pragma once
+
+#include "core/header_footer_config.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <utility>
@@ -81,8 +82,10 @@ public:
 
     explicit HeaderFooterSettings(QWidget* parent = nullptr);
 
-    QVariantMap get_config() const;
-    void set_config(const QVariantMap& config);
+    // The record as shown. The main switch is not part of it: it is the run's switch
+    // for the header-and-footer step.
+    core::HeaderFooterConfig config() const;
+    void set_config(const core::HeaderFooterConfig& config);
     // Sets the main switch without its own toggle notification, updates the enabled
     // controls, records the state and emits enabled_changed.
     void set_enabled(bool enabled);

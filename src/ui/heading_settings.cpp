@@ -217,7 +217,7 @@ HeadingSettings::HeadingSettings(QWidget* parent) : QWidget(parent) {
     connect(rules_button_, &QPushButton::clicked, this, &HeadingSettings::_show_rules);
 }
 
-core::HeadingConfig HeadingSettings::get_config() const {
+core::HeadingConfig HeadingSettings::config() const {
     core::HeadingConfig config;
     for (int i = 0; i < 5; ++i) {
         const HeadingStyleGroup* g = groups_[i];

@@ -80,8 +80,10 @@ public:
 
     explicit HeadingSettings(QWidget* parent = nullptr);
 
-    // A fresh record each time; a switched-off level is absent.
-    core::HeadingConfig get_config() const;
+    // A fresh record each time; a switched-off level is absent. The panel opens with the
+    // record's defaults.
+    core::HeadingConfig config() const;
+    core::HeadingConfig get_config() const { return config(); }
     // Writes each present level's style into its group (an absent one is passed over).
     void set_config(const core::HeadingConfig& config);
 

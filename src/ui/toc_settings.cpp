@@ -124,10 +124,9 @@ void select_text(QComboBox* combo, const QString& text) {
 }
 
 // The unit first, then the number, so that the number is shown in that unit.
-void load_unit_input(UnitValueInput* input, const QVariantMap& config, const char* value_key,
-                     const char* unit_key, double value, const QString& unit) {
-    input->set_unit(config.value(QLatin1String(unit_key), unit).toString());
-    input->value_spin()->setValue(config.value(QLatin1String(value_key), value).toDouble());
+void load_unit_input(UnitValueInput* input, double value, const QString& unit) {
+    input->set_unit(unit);
+    input->value_spin()->setValue(value);
 }
 
 }  // namespace
@@ -262,48 +261,46 @@ TocLevelSettings::TocLevelSettings(const QString& level_name, QWidget* parent)
     layout->add_widget(paragraph_column, 0, 1);
     layout->add_widget(special_column, 0, 2);
     paint_column_separators(this, layout);
+    set_config(core::TocLevelStyle{});
 }
 
-QVariantMap TocLevelSettings::get_config() const {
-    return QVariantMap{
-        {"font_name", font_combo->currentText()},
-        {"font_size", size_combo->currentText()},
-        {"color_name", color_combo->currentText()},
-        {"bold", bold_check->isChecked()},
-        {"italic", italic_check->isChecked()},
-        {"alignment", align_combo->currentText()},
-        {"indent", indent_input->value_spin()->value()},
-        {"indent_unit", indent_input->unit_combo()->currentText()},
-        {"space_before", before_input->value_spin()->value()},
-        {"space_before_unit", before_input->unit_combo()->currentText()},
-        {"space_after", after_input->value_spin()->value()},
-        {"space_after_unit", after_input->unit_combo()->currentText()},
-        {"line_spacing", line_spacing_combo->currentText()},
-        {"leader_style", leader_combo->currentText()},
-        {"number_style", number_combo->currentText()},
-        {"number_spacing", number_spacing_input->value_spin()->value()},
-        {"number_spacing_unit", number_spacing_input->unit_combo()->currentText()},
-    };
+core::TocLevelStyle TocLevelSettings::config() const {
+    core::TocLevelStyle style = loaded_;
+    style.font_name = font_combo->currentText();
+    style.font_size = size_combo->currentText();
+    style.color_name = color_combo->currentText();
+    style.bold = bold_check->isChecked();
+    style.italic = italic_check->isChecked();
+    style.alignment = align_combo->currentText();
+    style.indent = indent_input->value_spin()->value();
+    style.indent_unit = indent_input->unit_combo()->currentText();
+    style.space_before = before_input->value_spin()->value();
+    style.space_before_unit = before_input->unit_combo()->currentText();
+    style.space_after = after_input->value_spin()->value();
+    style.space_after_unit = after_input->unit_combo()->currentText();
+    style.line_spacing = line_spacing_combo->currentText();
+    style.leader_style = leader_combo->currentText();
+    style.number_style = number_combo->currentText();
+    style.number_spacing = number_spacing_input->value_spin()->value();
+    style.number_spacing_unit = number_spacing_input->unit_combo()->currentText();
+    return style;
 }
 
-void TocLevelSettings::set_config(const QVariantMap& config) {
-    const auto text = [&config](const char* key, const char* fallback) {
-        return config.value(QLatin1String(key), QString::fromUtf8(fallback)).toString();
-    };
-    select_text(font_combo, text("font_name", "宋体"));
-    select_text(size_combo, text("font_size", "小四"));
-    select_text(color_combo, text("color_name", "自动"));
-    bold_check->setChecked(config.value(QStringLiteral("bold"), true).toBool());
-    italic_check->setChecked(config.value(QStringLiteral("italic"), false).toBool());
-    select_text(align_combo, text("alignment", "两端对齐"));
-    load_unit_input(indent_input, config, "indent", "indent_unit", 0, QStringLiteral("字符"));
-    load_unit_input(before_input, config, "space_before", "space_before_unit", 0.5, QStringLiteral("行"));
-    load_unit_input(after_input, config, "space_after", "space_after_unit", 0.5, QStringLiteral("行"));
-    select_text(line_spacing_combo, text("line_spacing", "1.5倍行距"));
-    select_text(leader_combo, text("leader_style", "点线(......)"));
-    select_text(number_combo, text("number_style", "1."));
-    load_unit_input(number_spacing_input, config, "number_spacing", "number_spacing_unit", 1,
-                    QStringLiteral("字符"));
+void TocLevelSettings::set_config(const core::TocLevelStyle& style) {
+    loaded_ = style;
+    select_text(font_combo, style.font_name);
+    select_text(size_combo, style.font_size);
+    select_text(color_combo, style.color_name);
+    bold_check->setChecked(style.bold);
+    italic_check->setChecked(style.italic);
+    select_text(align_combo, style.alignment);
+    load_unit_input(indent_input, style.indent, style.indent_unit);
+    load_unit_input(before_input, style.space_before, style.space_before_unit);
+    load_unit_input(after_input, style.space_after, style.space_after_unit);
+    select_text(line_spacing_combo, style.line_spacing);
+    select_text(leader_combo, style.leader_style);
+    select_text(number_combo, style.number_style);
+    load_unit_input(number_spacing_input, style.number_spacing, style.number_spacing_unit);
 }
 
 // ---- the panel ---------------------------------------------------------------------
@@ -330,7 +327,7 @@ TocSettings::TocSettings(QWidget* parent) : QWidget(parent) {
     connect(enable_switch, &QCheckBox::toggled, this, &TocSettings::_on_enable_toggled);
     connect(level_combo, &QComboBox::currentTextChanged, this, &TocSettings::_sync_level_tabs);
     connect(rule_button, &QPushButton::clicked, this, &TocSettings::_show_rule_dialog);
-    _sync_level_tabs();
+    set_config(core::TocConfig{});
     _apply_enabled_state();
 }
 
@@ -448,44 +445,31 @@ void TocSettings::_apply_enabled_state() {
     for (QWidget* widget : controlled_widgets_) widget->setEnabled(enabled_);
 }
 
-QVariantMap TocSettings::get_config() const {
-    QVariantMap config{
-        {"enabled", enabled_},
-        {"show_levels", level_combo->currentText()},
-        {"show_page_num", page_num_combo->currentText() == QStringLiteral("显示")},
-        {"page_num_align", page_align_combo->currentText()},
-        {"title",
-         QVariantMap{
-             {"font_name", title_font_combo->currentText()},
-             {"font_size", title_size_combo->currentText()},
-             {"bold", title_bold_check->isChecked()},
-             {"italic", title_italic_check->isChecked()},
-             {"alignment", title_align_combo->currentText()},
-         }},
-    };
-    for (int i = 0; i < static_cast<int>(level_pages.size()); ++i)
-        config.insert(QStringLiteral("level%1").arg(i + 1), level_pages[i]->get_config());
+core::TocConfig TocSettings::config() const {
+    core::TocConfig config = loaded_;
+    config.show_levels = level_combo->currentText();
+    config.show_page_num = page_num_combo->currentText() == QStringLiteral("显示");
+    config.page_num_align = page_align_combo->currentText();
+    config.title.font_name = title_font_combo->currentText();
+    config.title.font_size = title_size_combo->currentText();
+    config.title.bold = title_bold_check->isChecked();
+    config.title.italic = title_italic_check->isChecked();
+    config.title.alignment = title_align_combo->currentText();
+    for (std::size_t i = 0; i < level_pages.size(); ++i) config.levels[i] = level_pages[i]->config();
     return config;
 }
 
-void TocSettings::set_config(const QVariantMap& config) {
-    enable_switch->setChecked(config.value(QStringLiteral("enabled"), true).toBool());
-    _apply_enabled_state();
-    select_text(level_combo, config.value(QStringLiteral("show_levels"), QStringLiteral("3级")).toString());
-    page_num_combo->setCurrentText(config.value(QStringLiteral("show_page_num"), true).toBool()
-                                       ? QStringLiteral("显示")
-                                       : QStringLiteral("不显示"));
-    select_text(page_align_combo,
-                config.value(QStringLiteral("page_num_align"), QStringLiteral("右对齐")).toString());
-    const QVariantMap title = config.value(QStringLiteral("title")).toMap();
-    select_text(title_font_combo, title.value(QStringLiteral("font_name"), QStringLiteral("黑体")).toString());
-    select_text(title_size_combo, title.value(QStringLiteral("font_size"), QStringLiteral("小二")).toString());
-    select_text(title_align_combo,
-                title.value(QStringLiteral("alignment"), QStringLiteral("居中对齐")).toString());
-    title_bold_check->setChecked(title.value(QStringLiteral("bold"), true).toBool());
-    title_italic_check->setChecked(title.value(QStringLiteral("italic"), false).toBool());
-    for (int i = 0; i < static_cast<int>(level_pages.size()); ++i)
-        level_pages[i]->set_config(config.value(QStringLiteral("level%1").arg(i + 1)).toMap());
+void TocSettings::set_config(const core::TocConfig& config) {
+    loaded_ = config;
+    select_text(level_combo, config.show_levels);
+    page_num_combo->setCurrentText(config.show_page_num ? QStringLiteral("显示") : QStringLiteral("不显示"));
+    select_text(page_align_combo, config.page_num_align);
+    select_text(title_font_combo, config.title.font_name);
+    select_text(title_size_combo, config.title.font_size);
+    select_text(title_align_combo, config.title.alignment);
+    title_bold_check->setChecked(config.title.bold);
+    title_italic_check->setChecked(config.title.italic);
+    for (std::size_t i = 0; i < level_pages.size(); ++i) level_pages[i]->set_config(config.levels[i]);
     _sync_level_tabs();
 }
 

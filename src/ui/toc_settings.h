@@ -1,12 +1,14 @@
 // The table-of-contents settings panel: a global card (switch, level count, page
 // numbers, look of the title paragraph) and one tab per shown level with the look of
-// that level's entries. get_config() gives the table-of-contents configuration map:
-// sizes as names ("小四") and lengths as the shown number with its unit (0.5 "行").
+// that level's entries. config() gives the contents record: sizes as names ("小四")
+// and lengths as the shown number with its unit (0.5 "行"). The panel opens with the
+// record's defaults.
 #pragma once
+
+#include "core/toc_config.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include <array>
@@ -28,11 +30,11 @@ public:
     explicit TocLevelSettings(const QString& level_name, QWidget* parent = nullptr);
 
     const QString& level_name() const { return level_name_; }
-    // The 17 keys of one level map.
-    QVariantMap get_config() const;
-    // Loads a level map; a missing key takes the default, a text that its list lacks
-    // keeps the current item.
-    void set_config(const QVariantMap& config);
+    // The level's style as shown; what the page does not show comes from the style
+    // last loaded.
+    core::TocLevelStyle config() const;
+    // Shows a level's style; a text that its list lacks keeps the current item.
+    void set_config(const core::TocLevelStyle& style);
 
     StyledComboBox* font_combo = nullptr;
     StyledComboBox* size_combo = nullptr;
@@ -50,6 +52,7 @@ public:
 
 private:
     QString level_name_;
+    core::TocLevelStyle loaded_;
 };
 
 class TocSettings : public QWidget {
@@ -79,8 +82,10 @@ public:
 
     explicit TocSettings(QWidget* parent = nullptr);
 
-    QVariantMap get_config() const;
-    void set_config(const QVariantMap& config);
+    // The contents record as shown (all five levels, whatever the level count). The
+    // switch is not part of it: it is the run's switch for the contents step.
+    core::TocConfig config() const;
+    void set_config(const core::TocConfig& config);
     // Sets the state and the check box without the box's own notification, updates the
     // controlled widgets and emits enabled_changed.
     void set_enabled(bool enabled);
@@ -113,6 +118,7 @@ private:
 
     bool enabled_ = true;
     QList<QWidget*> controlled_widgets_;
+    core::TocConfig loaded_;
 };
 
 }  // namespace ui

@@ -143,6 +143,11 @@ TEST(BatchCommandPreset, UnknownKeyOrWrongTypeIsAUsageErrorNamingTheKeyAndTouche
         {R"({"apply": {"toc": "yes"}})", "apply.toc"},
         {R"({"header_footer": {"header": {"top_margin": 15.5}}})", "header_footer.header.top_margin"},
         {R"({"heading": {"h2": {"font_size": "三号"}}})", "heading.h2.font_size"},
+        {R"({"toc": {"level2": {"indent": "两个字符"}}})", "toc.level2.indent"},
+        {R"({"toc": {"level6": {}}})", "toc.level6"},
+        {R"({"toc": {"enabled": "否"}})", "toc.enabled"},
+        {R"({"header_footer": {"footer": {"page_start": 1.5}}})", "header_footer.footer.page_start"},
+        {R"({"cover": {"title": {"font_size": 22}}})", "cover.title.font_size"},
         {R"({"body_style": {"font_size_px": 40}})", "body_style"},
         {R"({"body_range": {"mode": "指定页码范围", "page_start": 5, "page_end": 2}})", "body_range"},
     };
@@ -163,9 +168,16 @@ TEST(BatchCommandPreset, UnknownKeyOrWrongTypeIsAUsageErrorNamingTheKeyAndTouche
 TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWould) {
     const QJsonObject printed = default_preset();
     ASSERT_FALSE(printed.isEmpty());
-    const cli::PanelDefaults panels = cli::panel_defaults();
-    const core::FormatJob read = core::preset_from_json(printed, core::FormatJob{}, panels.references);
+    const core::FormatJob defaults = cli::default_job();
+    const core::FormatJob read = core::preset_from_json(printed, core::FormatJob{});
     EXPECT_EQ(core::preset_to_json(read), printed);
+    // The printed preset is the records' defaults with every step on.
+    EXPECT_EQ(read.toc_config, core::TocConfig{});
+    EXPECT_EQ(read.header_footer_config, core::HeaderFooterConfig{});
+    EXPECT_EQ(read.cover_config, core::CoverConfig{});
+    for (const bool on : {read.apply_heading, read.apply_caption, read.apply_body_style, read.apply_header_footer,
+                          read.apply_toc, read.apply_cover})
+        EXPECT_TRUE(on);
 
     // Run through --config, the file comes out as the panels' own job formats it.
     QTemporaryDir dir;
@@ -175,7 +187,7 @@ TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWou
     const QString preset = write_json(dir, QStringLiteral("preset.json"), printed);
     const Outcome run = batch({QStringLiteral("--config"), preset, QStringLiteral("--json"), via_preset});
     ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
-    const core::ProcessResult expected = core::process_single(direct, panels.job);
+    const core::ProcessResult expected = core::process_single(direct, defaults);
     ASSERT_TRUE(expected.success);
     const QJsonObject r = run.results().value(0);
     EXPECT_EQ(r.value(QStringLiteral("heading_count")).toInt(), expected.heading_count);
@@ -189,13 +201,12 @@ TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWou
 }
 
 TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnlyWhatTheyName) {
-    const cli::PanelDefaults panels = cli::panel_defaults();
     const QJsonObject json = QJsonDocument::fromJson(R"({
         "apply": {"toc": true},
         "heading": {"h3": null, "h1": {"font_size": 18}},
         "toc": {"title": {"bold": false}, "show_levels": "2级"}
     })").object();
-    const core::FormatJob job = core::preset_from_json(json, core::FormatJob{}, panels.references);
+    const core::FormatJob job = core::preset_from_json(json, core::FormatJob{});
     const core::FormatJob defaults;
     EXPECT_TRUE(job.apply_toc);
     EXPECT_EQ(job.apply_heading, defaults.apply_heading);
@@ -204,8 +215,10 @@ TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnl
     ASSERT_TRUE(job.heading_config.h1.has_value());
     EXPECT_EQ(job.heading_config.h1->font_size, 18);
     EXPECT_EQ(job.heading_config.h1->font_name, defaults.heading_config.h1->font_name);
-    EXPECT_EQ(job.toc_config, (QVariantMap{{QStringLiteral("title"), QVariantMap{{QStringLiteral("bold"), false}}},
-                                           {QStringLiteral("show_levels"), QStringLiteral("2级")}}));
+    core::TocConfig toc;
+    toc.title.bold = false;
+    toc.show_levels = QStringLiteral("2级");
+    EXPECT_EQ(job.toc_config, toc);
     EXPECT_FALSE(job.body_style_config.has_value());
 }
 

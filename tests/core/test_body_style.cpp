@@ -150,9 +150,10 @@ TEST(BodyRangeConfigValidate, EachModeChecksItsOwnFields) {
         {{.mode = RANGE_SELECTED}, {pick}},
         {{.mode = RANGE_SELECTED, .selected_paragraph_indices = {0}}, {}},
         {{.mode = RANGE_ALL, .page_start = 5, .page_end = 1}, {}},  // pages only count in their mode
-        {{.mode = RANGE_PAGES}, {fill}},
-        {{.mode = RANGE_PAGES, .page_start = 1}, {fill}},
-        {{.mode = RANGE_PAGES, .page_end = 3}, {fill}},
+        {{.mode = RANGE_PAGES}, {}},  // the editor's first page to first page
+        {{.mode = RANGE_PAGES, .page_start = std::nullopt, .page_end = std::nullopt}, {fill}},
+        {{.mode = RANGE_PAGES, .page_start = 1, .page_end = std::nullopt}, {fill}},
+        {{.mode = RANGE_PAGES, .page_start = std::nullopt, .page_end = 3}, {fill}},
         {{.mode = RANGE_PAGES, .page_start = 0, .page_end = 3}, {invalid}},
         {{.mode = RANGE_PAGES, .page_start = 3, .page_end = 2}, {invalid}},
         {{.mode = RANGE_PAGES, .page_start = 2, .page_end = 2}, {}},

@@ -48,7 +48,7 @@ TEST(CoverFirstPageParts, EveryKindOfOldContentLeavesTheCoverPage) {
             for (xmlNode* n : xml::parse_fragment(root, fragment)) xml::append_node(root, n);
         }
 
-        ASSERT_EQ(CoverFormatter::format_document(*doc, {{"enabled", true}}), 2);
+        ASSERT_EQ(CoverFormatter::format_document(*doc, core::CoverConfig{}), 2);
         const docx::Section s = doc->sections().front();
         for (xmlNode* root : {s.header(docx::HeaderFooterKind::First).element(),
                               s.footer(docx::HeaderFooterKind::First).element()}) {

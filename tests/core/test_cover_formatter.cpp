@@ -1,5 +1,6 @@
 #include "core/cover_formatter.h"
 #include "core/header_footer_formatter.h"
+#include "core/preset.h"
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/package.h"
@@ -7,10 +8,13 @@
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 
+#include <QJsonObject>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
+using core::CoverConfig;
 using core::CoverFormatter;
 namespace xml = docx::xml;
 
@@ -30,31 +34,13 @@ std::unique_ptr<docx::Document> open_body(const QString& body) {
 
 QVariantMap map(std::initializer_list<std::pair<const QString, QVariant>> items) { return QVariantMap(items); }
 
-QVariantMap line(const QString& font, const QString& size, bool bold, const QString& color, double before,
-                 double after) {
-    return map({{"enabled", true},      {"font_name", font},  {"font_size", size}, {"bold", bold},
-                {"italic", false},      {"color_name", color}, {"alignment", "居中"},
-                {"space_before", before}, {"space_after", after}});
+// The record with the settings of `changes`, read over `base` as a preset is read.
+CoverConfig cover_config(const QVariantMap& changes, CoverConfig base = {}) {
+    core::config_from_json(base, QJsonObject::fromVariantMap(changes), QStringLiteral("cover"));
+    return base;
 }
 
-// The configuration a fresh cover panel returns.
-QVariantMap panel_defaults() {
-    return map({{"enabled", true},
-                {"auto_detect_first_page", true},
-                {"exclude_header_footer", true},
-                {"exclude_toc", true},
-                {"exclude_heading", true},
-                {"exclude_body", true},
-                {"title", line("黑体", "二号", true, "黑色", 96, 18)},
-                {"subtitle", line("宋体", "四号", false, "自动", 0, 72)},
-                {"unit", line("宋体", "小四", false, "自动", 60, 10)},
-                {"date", line("宋体", "小四", false, "自动", 0, 0)},
-                {"page", map({{"top_margin_cm", 2.8},
-                              {"bottom_margin_cm", 2.8},
-                              {"left_margin_cm", 2.6},
-                              {"right_margin_cm", 2.6},
-                              {"vertical_mode", "整体居中"}})}});
-}
+CoverConfig panel_defaults() { return CoverConfig{}; }
 
 // Which cover line each top-level paragraph became, read from the font each line is
 // given: "T" title, "S" subtitle, "U" unit, "D" date, "-" untouched.
@@ -71,13 +57,12 @@ QString roles(docx::Document& doc) {
     return out;
 }
 
-QVariantMap role_config() {
-    QVariantMap config = panel_defaults();
-    for (const auto& [key, role] : {std::pair{"title", "T"}, {"subtitle", "S"}, {"unit", "U"}, {"date", "D"}}) {
-        QVariantMap m = config[QString::fromLatin1(key)].toMap();
-        m[QStringLiteral("font_name")] = QStringLiteral("Font-") + QString::fromLatin1(role);
-        config[QString::fromLatin1(key)] = m;
-    }
+CoverConfig role_config() {
+    CoverConfig config;
+    config.title.font_name = QStringLiteral("Font-T");
+    config.subtitle.font_name = QStringLiteral("Font-S");
+    config.unit.font_name = QStringLiteral("Font-U");
+    config.date.font_name = QStringLiteral("Font-D");
     return config;
 }
 
@@ -148,22 +133,20 @@ TEST(CoverRecognition, DatePattern) {
         EXPECT_EQ(CoverFormatter::DATE_RE().match(QString::fromUtf8(text)).hasMatch(), is_date) << text;
 }
 
-TEST(CoverRecognition, NothingChangesWithoutACoverOrWhenSwitchedOff) {
-    QVariantMap no_detect = panel_defaults();
-    no_detect[QStringLiteral("auto_detect_first_page")] = false;
-    QVariantMap off = panel_defaults();
-    off[QStringLiteral("enabled")] = false;
-    const std::vector<std::pair<QString, QVariantMap>> cases = {
-        {para("标题") + para("副标题") + PAGE_BREAK, QVariantMap()},
+TEST(CoverRecognition, NothingChangesWithoutACoverOrWithoutDetection) {
+    CoverConfig no_detect;
+    no_detect.auto_detect_first_page = false;
+    const std::vector<std::pair<QString, CoverConfig>> cases = {
         {para("标题") + para("副标题") + PAGE_BREAK, no_detect},
-        {para("标题") + para("副标题") + PAGE_BREAK, off},
         {para(" ") + PAGE_BREAK + para("正文"), panel_defaults()},  // the first page is empty
     };
     for (const auto& [body, config] : cases) {
         auto doc = open_body(body + SECT);
         const QString before = serialized(*doc);
         const QStringList parts = doc->package().part_names();
-        EXPECT_EQ(CoverFormatter::format_document(*doc, config), 0);
+        const core::StepResult result = CoverFormatter::run(*doc, core::DocumentIndex(*doc), config);
+        EXPECT_EQ(result.count, 0);
+        EXPECT_EQ(result.notices, QStringList{core::NOTICE_NO_COVER});
         EXPECT_EQ(serialized(*doc), before);
         EXPECT_EQ(doc->package().part_names(), parts);
     }
@@ -185,18 +168,21 @@ TEST(CoverLines, StyleMapsResolveSizeColourAlignmentAndSpacing) {
          QStringLiteral("FF0000"), "center", 0},
         {map({{"font_size", "特大"}, {"color_name", "品红"}, {"alignment", "右对齐"}, {"space_before", 96}}), 12,
          std::nullopt, "right", 96},
-        {map({{"font_size", "10.5"}, {"alignment", "两端对齐"}, {"space_before", ""}}), 10.5,
+        {map({{"font_size", "10.5"}, {"alignment", "两端对齐"}, {"space_before", 0}}), 10.5,
          QStringLiteral("000000"), "both", 0},
-        {map({{"font_size", 15}, {"alignment", "居右"}, {"space_before", "12"}}), 15, QStringLiteral("000000"),
+        {map({{"font_size", "15"}, {"alignment", "居右"}, {"space_before", 12}}), 15, QStringLiteral("000000"),
          "center", 12},
-        {map({}), 22, QStringLiteral("000000"), "center", 0},  // the title's own default size
+        {map({{"space_before", -3}}), 12, QStringLiteral("000000"), "center", 0},  // no negative spacing
     };
     for (const Case& c : cases) {
         auto doc = open_body(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>"
                                             "<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"00FF00\"/></w:rPr><w:t>题</w:t></w:r>"
                                             "<w:r><w:t>目</w:t></w:r></w:p>") +
                              PAGE_BREAK + SECT);
-        ASSERT_EQ(CoverFormatter::format_document(*doc, map({{"title", c.style}})), 1);
+        // Each case changes a plain line's style (宋体, 小四, not bold, 自动) for the title.
+        CoverConfig plain;
+        plain.title = core::CoverLineStyle{};
+        ASSERT_EQ(CoverFormatter::format_document(*doc, cover_config({{"title", c.style}}, plain)), 1);
         const docx::Paragraph p = doc->paragraphs().front();
         EXPECT_EQ(p.alignment(), c.jc);
         EXPECT_EQ(p.space_before_pt().value_or(-1), c.before);
@@ -216,12 +202,9 @@ TEST(CoverLines, StyleMapsResolveSizeColourAlignmentAndSpacing) {
 
 TEST(CoverLines, SwitchedOffLinesAreLeftAloneButThePageIsStillSetUp) {
     auto doc = open_body(para("标题") + para("副标题") + para("学院") + para("2024年6月") + PAGE_BREAK + SECT);
-    QVariantMap config = role_config();
-    for (const char* key : {"title", "subtitle", "unit", "date"}) {
-        QVariantMap m = config[QString::fromLatin1(key)].toMap();
-        m[QStringLiteral("enabled")] = false;
-        config[QString::fromLatin1(key)] = m;
-    }
+    CoverConfig config = role_config();
+    for (core::CoverLineStyle* line : {&config.title, &config.subtitle, &config.unit, &config.date})
+        line->enabled = false;
     EXPECT_EQ(CoverFormatter::format_document(*doc, config), 0);
     EXPECT_EQ(roles(*doc), QStringLiteral("----"));
     const docx::Section s = doc->sections().front();
@@ -242,7 +225,7 @@ TEST(CoverPage, MarginsAndVerticalAlignmentOfTheFirstSection) {
     };
     const std::vector<Case> cases = {
         {SECT, map({}), {1587, 1587, 1474, 1474}, "center"},
-        {SECT, map({{"top_margin_cm", "3"}, {"left_margin_cm", 0}, {"vertical_mode", "整体置顶"}}),
+        {SECT, map({{"top_margin_cm", 3}, {"left_margin_cm", 0}, {"vertical_mode", "整体置顶"}}),
          {1701, 1587, 0, 1474}, "top"},
         // An old alignment, even twice, is replaced; a section without margins gets all of them.
         {QStringLiteral("<w:sectPr><w:vAlign w:val=\"bottom\"/><w:vAlign w:val=\"both\"/></w:sectPr>"),
@@ -252,9 +235,7 @@ TEST(CoverPage, MarginsAndVerticalAlignmentOfTheFirstSection) {
     for (const Case& c : cases) {
         auto doc = open_body(para("标题") + PAGE_BREAK +
                              QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(c.sect) + para("后一节") + SECT);
-        QVariantMap config = panel_defaults();
-        config[QStringLiteral("page")] = c.page;
-        CoverFormatter::format_document(*doc, config);
+        CoverFormatter::format_document(*doc, cover_config({{"page", c.page}}));
         const auto sections = doc->sections();
         const docx::Section& s = sections.front();
         EXPECT_EQ((std::vector<int>{s.margin("top").value_or(-1), s.margin("bottom").value_or(-1),
@@ -272,8 +253,8 @@ TEST(CoverPage, MarginsAndVerticalAlignmentOfTheFirstSection) {
 TEST(CoverPage, AMarginThatIsNotANumberEndsTheCallBeforeAnythingChanges) {
     auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK + SECT);
     const QString before = serialized(*doc);
-    QVariantMap config = panel_defaults();
-    config[QStringLiteral("page")] = map({{"bottom_margin_cm", "两厘米"}});
+    CoverConfig config;
+    config.page.bottom_margin_cm = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(CoverFormatter::format_document(*doc, config), docx::DocxError);
     EXPECT_EQ(serialized(*doc), before);
 }
@@ -289,10 +270,10 @@ TEST(CoverPage, TheCoverPageGetsAnEmptyHeaderAndFooterAfterTheHeaderFooterEngine
              "</w:p></w:tc></w:tr></w:tbl>"))
         xml::append_node(first_header, n);
     // The header-and-footer engine ran before with a different first page switched off.
-    QVariantMap hf = map({{"enabled", true},
-                          {"first_page_different", false},
-                          {"header", map({{"content", "学位论文"}})},
-                          {"footer", map({})}});
+    core::HeaderFooterConfig hf;
+    hf.first_page_different = false;
+    hf.header.content = QStringLiteral("学位论文");
+    hf.section_page_rules.enabled = false;
     core::HeaderFooterFormatter::format_document(*doc, hf);
     ASSERT_FALSE(doc->sections()[0].different_first_page());
 
@@ -310,8 +291,8 @@ TEST(CoverPage, TheCoverPageGetsAnEmptyHeaderAndFooterAfterTheHeaderFooterEngine
 
 TEST(CoverPage, KeepingTheHeaderAndFooterLeavesTheFirstPageFlagAlone) {
     auto doc = open_body(para("标题") + PAGE_BREAK + SECT);
-    QVariantMap config = panel_defaults();
-    config[QStringLiteral("exclude_header_footer")] = false;
+    CoverConfig config;
+    config.exclude_header_footer = false;
     const QStringList parts = doc->package().part_names();
     EXPECT_EQ(CoverFormatter::format_document(*doc, config), 1);
     EXPECT_FALSE(doc->sections()[0].different_first_page());

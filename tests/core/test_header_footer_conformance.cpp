@@ -26,7 +26,8 @@ TEST(HeaderDistance, AnyTopMarginGivesAValidDistance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mm);
         auto doc = docx::Document::open_bytes(testsupport::make_docx("<w:p/><w:sectPr/>"), QStringLiteral("hf.docx"));
-        const QVariantMap config{{"header", QVariantMap{{"top_margin", c.mm}}}};
+        core::HeaderFooterConfig config;
+        config.header.top_margin = c.mm;
         ASSERT_EQ(HeaderFooterFormatter::format_document(*doc, config), 1);
         EXPECT_EQ(doc->sections().front().header_distance(), c.twips);
     }

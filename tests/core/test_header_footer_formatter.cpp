@@ -1,5 +1,6 @@
 #include "core/header_footer_formatter.h"
 #include "core/document_index.h"
+#include "core/preset.h"
 #include "docx/document.h"
 #include "docx/package.h"
 #include "docx/xml.h"
@@ -7,12 +8,14 @@
 #include "support/test_support.h"
 
 #include <QDate>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+using core::HeaderFooterConfig;
 using core::HeaderFooterFormatter;
 namespace xml = docx::xml;
 
@@ -72,6 +75,17 @@ QVariantMap panel_defaults() {
                 {"section_page_rules", map({{"enabled", true}, {"preface", preface}, {"body", body}})}});
 }
 
+// The record with the settings of `changes`, read over the defaults as a preset is read.
+HeaderFooterConfig hf_config(const QVariantMap& changes) {
+    HeaderFooterConfig config;
+    config_from_json(config, QJsonObject::fromVariantMap(changes), QStringLiteral("header_footer"));
+    return config;
+}
+
+int format_with(docx::Document& doc, const QVariantMap& changes) {
+    return HeaderFooterFormatter::format_document(doc, hf_config(changes));
+}
+
 // The runs of a paragraph, one token each: "begin", "instr: PAGE ", "separate", "end",
 // or the run's text.
 QStringList run_tokens(const xmlNode* p) {
@@ -119,20 +133,6 @@ QString serialized_parts(docx::Document& doc) {
 
 // ---- switches ----------------------------------------------------------------------
 
-TEST(HeaderFooterSwitches, DisabledOrEmptyConfigurationChangesNothing) {
-    QVariantMap off = panel_defaults();
-    off[QStringLiteral("enabled")] = false;
-    off[QStringLiteral("first_page_different")] = true;
-    for (const QVariantMap& config : {QVariantMap(), off}) {
-        auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
-                             para(QStringLiteral("乙")) + final_sect());
-        const QString before = serialized_parts(*doc);
-        const QStringList parts = doc->package().part_names();
-        EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 0);
-        EXPECT_EQ(serialized_parts(*doc), before);
-        EXPECT_EQ(doc->package().part_names(), parts);
-    }
-}
 
 TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
     for (const bool first_page : {true, false}) {
@@ -148,7 +148,7 @@ TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
         config[QStringLiteral("footer")] = footer;
         const QStringList parts = doc->package().part_names();
 
-        EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 0);
+        EXPECT_EQ(format_with(*doc, config), 0);
         for (const docx::Section& s : doc->sections()) {
             EXPECT_EQ(s.different_first_page(), first_page);
             EXPECT_EQ(xml::serialize(s.element()).contains(QStringLiteral("pgNumType")), false);
@@ -161,7 +161,7 @@ TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
 TEST(HeaderFooterSwitches, EverySectionIsCountedAndTheFirstPageFlagFollowsTheConfiguration) {
     auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
                          section_end(QStringLiteral("乙")) + para(QStringLiteral("丙")) + final_sect());
-    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, panel_defaults()), 3);
+    EXPECT_EQ(format_with(*doc, panel_defaults()), 3);
     for (const docx::Section& s : doc->sections()) EXPECT_FALSE(s.different_first_page());
 
     QVariantMap config = panel_defaults();
@@ -169,7 +169,7 @@ TEST(HeaderFooterSwitches, EverySectionIsCountedAndTheFirstPageFlagFollowsTheCon
     QVariantMap footer = config[QStringLiteral("footer")].toMap();
     footer[QStringLiteral("enabled")] = false;
     config[QStringLiteral("footer")] = footer;
-    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, config), 3);
+    EXPECT_EQ(format_with(*doc, config), 3);
     for (const docx::Section& s : doc->sections()) EXPECT_TRUE(s.different_first_page());
 }
 
@@ -196,7 +196,7 @@ TEST(HeaderVariables, EachVariableBecomesAFiveRunFieldAndOtherTextStaysPlain) {
         QVariantMap header = config[QStringLiteral("header")].toMap();
         header[QStringLiteral("content")] = content;
         config[QStringLiteral("header")] = header;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         const xmlNode* p = first_p(doc->sections()[0].header());
         EXPECT_EQ(run_tokens(p), tokens) << content.toStdString();
         for (xmlNode* instr : xml::descendants(p, "instrText"))
@@ -227,7 +227,7 @@ TEST(HeaderStyle, FontColourSizeAndEmphasisGoOnEveryRunFieldRunsIncluded) {
         header[QStringLiteral("font_size")] = c.size;
         header[QStringLiteral("bold")] = true;
         config[QStringLiteral("header")] = header;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         const auto runs = xml::children(first_p(doc->sections()[0].header()), "r");
         ASSERT_EQ(runs.size(), 6u);
         for (xmlNode* r : runs) {
@@ -271,7 +271,7 @@ TEST(HeaderLayout, AlignmentNamesAndBottomRules) {
         header[QStringLiteral("alignment")] = align_name;
         header[QStringLiteral("border_style")] = border_name;
         config[QStringLiteral("header")] = header;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
 
         const auto ps = xml::children(root, "p");
         ASSERT_EQ(ps.size(), 2u);
@@ -291,7 +291,7 @@ TEST(HeaderLayout, HeaderDistanceIsWrittenInTwipsAndAMissingMarginElementIsCompl
         QVariantMap header = config[QStringLiteral("header")].toMap();
         header[QStringLiteral("top_margin")] = 15;
         config[QStringLiteral("header")] = header;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         const docx::Section s = doc->sections()[0];
         EXPECT_EQ(s.header_distance(), 850);
         for (const char* side : {"top", "right", "bottom", "left", "footer", "gutter"})
@@ -328,7 +328,7 @@ TEST(FooterPageNumbers, FormatNamesSelectTheSectionFormatAndTheFieldFollowsIt) {
         footer[QStringLiteral("page_num_format")] = QString::fromUtf8(c.name);
         footer[QStringLiteral("page_start")] = 3;
         config[QStringLiteral("footer")] = footer;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         const docx::Section s = doc->sections()[0];
         EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE|1}"))
             << c.name;
@@ -361,7 +361,7 @@ TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
         footer[QStringLiteral("font_name")] = QStringLiteral("Times New Roman");
         footer[QStringLiteral("font_size")] = 9;
         config[QStringLiteral("footer")] = footer;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         xmlNode* p = first_p(doc->sections()[0].footer());
         EXPECT_EQ(shown(p), c.shown);
         EXPECT_EQ(docx::Paragraph(p, doc.get()).alignment(), c.jc);
@@ -395,7 +395,7 @@ TEST(FooterPageNumbers, AnOldPageNumberInTheFirstParagraphIsReplacedNotRepeated)
         for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
         for (xmlNode* n : xml::parse_fragment(root, old_footer)) xml::append_node(root, n);
 
-        HeaderFooterFormatter::format_document(*doc, panel_defaults());
+        format_with(*doc, panel_defaults());
         const auto paragraphs = xml::descendants(root, "p");
         ASSERT_EQ(paragraphs.size(), 2u);
         EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE|1}"));
@@ -410,7 +410,7 @@ TEST(SectionPageRules, FrontMatterAndBodyNumberingPerSection) {
     // Each section with a footer of its own: each shows its own format.
     auto doc = open_body(sections_body(3));
     for (docx::Section& s : doc->sections()) s.footer().create_own();
-    EXPECT_EQ(HeaderFooterFormatter::format_document(*doc, panel_defaults()), 3);
+    EXPECT_EQ(format_with(*doc, panel_defaults()), 3);
     const auto sections = doc->sections();
     const std::vector<std::pair<QString, QString>> expected = {
         {"upperRoman", "{PAGE|1}"}, {"decimal", "{PAGE|1}"}, {"decimal", "{PAGE|1}"}};
@@ -425,7 +425,7 @@ TEST(SectionPageRules, FrontMatterAndBodyNumberingPerSection) {
 TEST(SectionPageRules, LaterSectionsWriteIntoTheFooterTheyInheritAndKeepTheirOwnNumbering) {
     auto doc = open_body(sections_body(3));
     const int parts_before = static_cast<int>(doc->package().part_names().size());
-    HeaderFooterFormatter::format_document(*doc, panel_defaults());
+    format_with(*doc, panel_defaults());
     const auto sections = doc->sections();
     // One new header and one new footer part, both referenced by the first section only.
     EXPECT_EQ(static_cast<int>(doc->package().part_names().size()), parts_before + 2);
@@ -453,7 +453,7 @@ TEST(SectionPageRules, RulesApplyOnlyWhenOnAndToSeveralSections) {
     const std::vector<Case> cases = {
         {"one section", 1, true, "lowerLetter"},
         {"rules off", 2, false, "lowerLetter"},
-        {"rules switch missing", 2, QVariant(), "lowerLetter"},
+        {"rules switch missing: on, as the panel opens", 2, QVariant(), "upperRoman"},
         {"two sections", 2, true, "upperRoman"},
     };
     for (const Case& c : cases) {
@@ -466,7 +466,7 @@ TEST(SectionPageRules, RulesApplyOnlyWhenOnAndToSeveralSections) {
         if (c.rules_enabled.isValid()) rules[QStringLiteral("enabled")] = c.rules_enabled;
         else rules.remove(QStringLiteral("enabled"));
         config[QStringLiteral("section_page_rules")] = rules;
-        HeaderFooterFormatter::format_document(*doc, config);
+        format_with(*doc, config);
         EXPECT_EQ(doc->sections()[0].page_number_format(), c.first_fmt) << c.what;
     }
 }
@@ -528,7 +528,7 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
     };
     for (const Case& c : cases) {
         auto doc = open_body(c.body);
-        HeaderFooterFormatter::format_document(*doc, panel_defaults());
+        format_with(*doc, panel_defaults());
         EXPECT_EQ(numbering(*doc), c.expected) << c.what;
         // Header and footer of every section show the section's format: no field switch.
         for (const docx::Section& s : doc->sections())
@@ -545,20 +545,22 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
     }
 }
 
-TEST(SectionPageRules, ARuleReplacesOnlyTheKeysItHolds) {
-    QVariantMap rules = map({{"enabled", true},
-                             {"preface", map({{"page_start", 5}})},
-                             {"body", map({{"font_name", "黑体"}, {"page_position", "右对齐"}})}});
-    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 2, rules), map({{"page_start", 5}}));
+TEST(SectionPageRules, EachPartTakesItsRuleAndTheFooterNoteStays) {
+    HeaderFooterConfig config;
+    config.footer.note = QStringLiteral("注");
+    config.section_page_rules.preface.page_start = 5;
+    config.section_page_rules.body.font_name = QStringLiteral("黑体");
+    config.section_page_rules.body.page_position = QStringLiteral("右对齐");
+    const core::SectionPageRules& rules = config.section_page_rules;
+    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 2, rules), rules.preface);
+    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(1, 2, rules), rules.body);
     EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 1, rules), std::nullopt);
+    core::SectionPageRules off = rules;
+    off.enabled = false;
+    EXPECT_EQ(HeaderFooterFormatter::_section_rule_for_index(0, 2, off), std::nullopt);
 
     auto doc = open_body(sections_body(2));
     for (docx::Section& s : doc->sections()) s.footer().create_own();
-    QVariantMap config = panel_defaults();
-    QVariantMap footer = config[QStringLiteral("footer")].toMap();
-    footer[QStringLiteral("note")] = QStringLiteral("注");
-    config[QStringLiteral("footer")] = footer;
-    config[QStringLiteral("section_page_rules")] = rules;
     HeaderFooterFormatter::format_document(*doc, config);
     const auto sections = doc->sections();
     EXPECT_EQ(sections[0].page_number_start(), 5);
@@ -579,7 +581,7 @@ TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffRemovesIt) {
     QVariantMap header = config[QStringLiteral("header")].toMap();
     header[QStringLiteral("content")] = QStringLiteral("论文 {页码}");
     config[QStringLiteral("header")] = header;
-    HeaderFooterFormatter::format_document(*doc, config);
+    format_with(*doc, config);
 
     EXPECT_EQ(xml::on_off(doc->settings(), "evenAndOddHeaders"), true);
     const auto sections = doc->sections();
@@ -590,13 +592,13 @@ TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffRemovesIt) {
     EXPECT_NE(sections[0].header(docx::HeaderFooterKind::Even).part_name(), sections[0].header().part_name());
 
     config[QStringLiteral("odd_even_different")] = false;
-    HeaderFooterFormatter::format_document(*doc, config);
+    format_with(*doc, config);
     EXPECT_EQ(xml::child(doc->settings(), "evenAndOddHeaders"), nullptr);
 }
 
 TEST(OddEvenPages, OffAddsNoSettingsPartToAPackageWithoutOne) {
     auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
-    HeaderFooterFormatter::format_document(*doc, panel_defaults());
+    format_with(*doc, panel_defaults());
     for (const QString& name : doc->package().part_names()) EXPECT_FALSE(name.contains(QStringLiteral("settings")));
 }
 
@@ -608,7 +610,7 @@ TEST(OddEvenPages, TheSettingGoesToItsSchemaPosition) {
         xml::append_node(settings, n);
     QVariantMap config = panel_defaults();
     config[QStringLiteral("odd_even_different")] = true;
-    HeaderFooterFormatter::format_document(*doc, config);
+    format_with(*doc, config);
     QStringList order;
     for (xmlNode* n : xml::element_children(settings)) order << QString::fromUtf8(xml::local_name(n).data(), xml::local_name(n).size());
     EXPECT_EQ(order, (QStringList{"zoom", "defaultTabStop", "evenAndOddHeaders", "characterSpacingControl"}));
@@ -628,7 +630,7 @@ TEST(HeaderFooterOutput, AFormattedMultiSectionDocumentIsValid) {
     header[QStringLiteral("content")] = QStringLiteral("第{页码}页 / 共{总页数}页 {日期}");
     header[QStringLiteral("border_style")] = QStringLiteral("双横线");
     config[QStringLiteral("header")] = header;
-    HeaderFooterFormatter::format_document(*doc, config);
+    format_with(*doc, config);
     testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
 }
 
@@ -650,7 +652,7 @@ TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) 
             const QStringList texts = testsupport::block_texts(*doc);
             const auto media = testsupport::media_parts(*doc);
             // Every section is treated, also those that page numbering adds.
-            const int treated = HeaderFooterFormatter::format_document(*doc, config);
+            const int treated = format_with(*doc, config);
             EXPECT_EQ(treated, static_cast<int>(doc->sections().size()));
             auto saved = testsupport::save_and_validate(*doc, out, in);
             EXPECT_EQ(testsupport::block_texts(*saved), texts);
@@ -675,7 +677,7 @@ TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) 
     config[QStringLiteral("footer")] = footer;
     // The cover, the contents and the body each in a section of their own, and the
     // section the document had after them.
-    ASSERT_EQ(HeaderFooterFormatter::format_document(*doc, config), 4);
+    ASSERT_EQ(format_with(*doc, config), 4);
     const auto sections = doc->sections();
     ASSERT_EQ(sections.size(), 4u);
     for (const docx::Section& s : sections)

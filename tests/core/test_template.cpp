@@ -422,29 +422,27 @@ TEST(TemplateApplication, KindsTakeTheirValuesAndNothingElseChanges) {
 TEST(TemplateApplication, HeaderFooterConfigFromTheData) {
     const TemplateData data{{"header.content", "某某大学"}, {"header.font", "宋体 小五"}, {"header.distance", "1.5 cm"},
                             {"footer.font", "黑体 10pt"}};
-    const QVariantMap config = _header_footer_config(data, 3);
-    const QVariantMap header = config.value("header").toMap();
-    const QVariantMap footer = config.value("footer").toMap();
-    const QVariantMap rules = config.value("section_page_rules").toMap();
-    EXPECT_EQ(header.value("content").toString(), "某某大学");
-    EXPECT_EQ(header.value("font_name").toString(), "宋体");
-    EXPECT_DOUBLE_EQ(header.value("font_size").toDouble(), 9);
-    EXPECT_DOUBLE_EQ(header.value("top_margin").toDouble(), 15);
-    EXPECT_EQ(footer.value("font_name").toString(), "黑体");
-    EXPECT_TRUE(rules.value("enabled").toBool());
-    EXPECT_EQ(rules.value("preface").toMap().value("page_num_format").toString(), "罗马数字（大写）");
-    EXPECT_EQ(rules.value("body").toMap().value("page_num_format").toString(), "阿拉伯数字");
-    EXPECT_FALSE(_header_footer_config(data, 1).value("section_page_rules").toMap().value("enabled").toBool());
+    const std::optional<core::HeaderFooterConfig> config = _header_footer_config(data, 3);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->header.content, "某某大学");
+    EXPECT_EQ(config->header.font_name, "宋体");
+    EXPECT_DOUBLE_EQ(config->header.font_size, 9);
+    EXPECT_DOUBLE_EQ(config->header.top_margin, 15);
+    EXPECT_EQ(config->footer.font_name, "黑体");
+    EXPECT_TRUE(config->section_page_rules.enabled);
+    EXPECT_EQ(config->section_page_rules.preface.page_num_format, "罗马数字（大写）");
+    EXPECT_EQ(config->section_page_rules.body.page_num_format, "阿拉伯数字");
+    EXPECT_FALSE(_header_footer_config(data, 1)->section_page_rules.enabled);
     // Chapters that begin in the first section: no front matter to number apart, and a
     // Roman format from the template's front matter does not number the chapters.
     TemplateData roman = data;
     roman.insert("footer.page_format", "罗马数字");
-    const QVariantMap together = _header_footer_config(roman, 2, 0);
-    EXPECT_FALSE(together.value("section_page_rules").toMap().value("enabled").toBool());
-    EXPECT_EQ(together.value("footer").toMap().value("page_num_format").toString(), "阿拉伯数字");
-    EXPECT_EQ(_header_footer_config(roman, 3, 1).value("section_page_rules").toMap().value("preface").toMap().value("page_num_format").toString(),
-              "罗马数字");
-    EXPECT_TRUE(_header_footer_config({{"body.font", "宋体"}}, 2).isEmpty());
+    const std::optional<core::HeaderFooterConfig> together = _header_footer_config(roman, 2, 0);
+    ASSERT_TRUE(together);
+    EXPECT_FALSE(together->section_page_rules.enabled);
+    EXPECT_EQ(together->footer.page_num_format, "阿拉伯数字");
+    EXPECT_EQ(_header_footer_config(roman, 3, 1)->section_page_rules.preface.page_num_format, "罗马数字");
+    EXPECT_FALSE(_header_footer_config({{"body.font", "宋体"}}, 2).has_value());
 }
 
 TEST(TemplateApplication, OutputNamesCountUp) {

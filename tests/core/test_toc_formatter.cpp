@@ -1,3 +1,5 @@
+#include "core/document_index.h"
+#include "core/preset.h"
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"
@@ -5,9 +7,11 @@
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <gtest/gtest.h>
 
@@ -118,38 +122,12 @@ std::vector<std::pair<Kind, int>> recognised(docx::Document& doc) {
     return out;
 }
 
-QVariantMap panel_level() {
-    return {
-        {"font_name", "宋体"},        {"font_size", "小四"},
-        {"color_name", "自动"},       {"bold", true},
-        {"italic", false},            {"alignment", "两端对齐"},
-        {"indent", 0.0},              {"indent_unit", "字符"},
-        {"space_before", 0.5},        {"space_before_unit", "行"},
-        {"space_after", 0.5},         {"space_after_unit", "行"},
-        {"line_spacing", "1.5倍行距"}, {"leader_style", "点线(......)"},
-        {"number_style", "1."},       {"number_spacing", 1.0},
-        {"number_spacing_unit", "字符"},
-    };
-}
-
-// What the settings panel writes when the user changes nothing.
-QVariantMap panel_defaults() {
-    QVariantMap config{
-        {"enabled", true},
-        {"show_levels", "3级"},
-        {"show_page_num", true},
-        {"page_num_align", "右对齐"},
-        {"title", QVariantMap{{"font_name", "黑体"},
-                              {"font_size", "小二"},
-                              {"bold", true},
-                              {"italic", false},
-                              {"alignment", "居中对齐"}}},
-    };
-    for (int i = 1; i <= 5; ++i) config.insert(QStringLiteral("level%1").arg(i), panel_level());
+// The record with the settings the map names changed, read as a preset reads it.
+TocConfig toc_config(const QVariantMap& changes = {}) {
+    TocConfig config;
+    config_from_json(config, QJsonObject::fromVariantMap(changes), QStringLiteral("toc"));
     return config;
 }
-
-const QVariantMap ENGINE_DEFAULTS{{"enabled", true}};
 
 // ---- recognition -------------------------------------------------------------------------
 
@@ -349,24 +327,19 @@ TEST(TocPageLookup, OverlapSearchFindsTheFirstKeyAsAWalkWould) {
 
 // ---- formatting --------------------------------------------------------------------------
 
-TEST(TocFormatting, NothingWithoutConfigurationEnabledFlagOrContents) {
-    const QString body = para("目录") + para("第一章......1") + para("1.1 节......2") + para("1.2 节......3");
-    for (const QVariantMap& config : {QVariantMap{}, QVariantMap{{"enabled", false}}}) {
-        auto doc = open_body(body);
-        const QString before = xml::serialize(doc->body());
-        EXPECT_EQ(TocFormatter::format_document(*doc, config), 0);
-        EXPECT_EQ(xml::serialize(doc->body()), before);
-    }
+TEST(TocFormatting, NothingWithoutContentsAndANoticeSaysSo) {
     auto none = open_body(para("第一章", "TOC1") + para("正文......1"));
     const QString before = xml::serialize(none->body());
-    EXPECT_EQ(TocFormatter::format_document(*none, panel_defaults()), 0);
+    const StepResult result = TocFormatter::run(*none, DocumentIndex(*none), TocConfig{});
+    EXPECT_EQ(result.count, 0);
+    EXPECT_EQ(result.notices, QStringList{NOTICE_NO_TOC});
     EXPECT_EQ(xml::serialize(none->body()), before);
 }
 
 TEST(TocFormatting, HandTypedEntriesBecomeTextTabAndPageAtARightTabStop) {
     auto doc = open_body(para("目录") + para(QStringList{"1.1 研究", "背景......12"}) + para("摘要…………II") +
                          para(QStringList{"第一章 绪论", "\t", "3"}, {}, "<w:tabs><w:tab w:val=\"left\" w:pos=\"500\"/></w:tabs>"));
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 4);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 4);
     const auto ps = doc->paragraphs();
     const std::vector<QStringList> expected = {
         {"1.1 研究背景", "\t", "12"}, {"摘要", "\t", "II"}, {"第一章 绪论", "\t", "3"}};
@@ -384,11 +357,11 @@ TEST(TocFormatting, LeaderAndTabPositionFromTheLevelSettings) {
         {{{"leader_style", "短划线(----)"}}, "8957 right hyphen"},
         {{{"leader_style", "波浪线"}}, "8957 right dot"},
         {{{"right_tab_cm", 14}, {"page_tab_cm", 12}}, "7937 right dot"},
-        {{{"page_tab_cm", "12"}}, "6803 right dot"},
+        {{{"page_tab_cm", 12}}, "6803 right dot"},
     };
     for (const auto& [level, tab] : cases) {
         auto doc = open_body(para("目录") + para("第一章......1", "TOC1"));
-        TocFormatter::format_document(*doc, {{"level1", level}});
+        TocFormatter::format_document(*doc, toc_config({{"level1", level}}));
         EXPECT_EQ(own_tabs(doc->paragraphs()[1]), QStringList{tab}) << tab.toStdString();
     }
 }
@@ -398,8 +371,8 @@ TEST(TocFormatting, LevelLimitLeavesDeeperEntriesAndTheirOrdinalsAlone) {
     // its ordinal among the formatted entries.
     auto doc = open_body(para("目录") + para("甲", "TOC1") + para("乙", "TOC3") + para("丙", "TOC2"));
     const QString deep_before = xml::serialize(doc->paragraphs()[2].element());
-    QVariantMap config = ENGINE_DEFAULTS;
-    config.insert("show_levels", "2级");
+    TocConfig config;
+    config.show_levels = QStringLiteral("2级");
     EXPECT_EQ(TocFormatter::format_document(*doc, config), 3);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(shown_runs(ps[1]), (QStringList{"甲", "\t", "1"}));
@@ -411,7 +384,7 @@ TEST(TocFormatting, EntriesWithoutPageNumberTakeTheHeadingPage) {
     auto doc = open_body(para("目录") + para("第1章 绪论", "TOC1") + para("研究背景", "TOC2") +
                          para("结语", "TOC1") + page_break() + para("第1章 绪论", "Heading1") + page_break() +
                          para("1.1 研究背景与意义", "Heading1"));
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 4);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 4);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(shown_runs(ps[1]), (QStringList{"第1章 绪论", "\t", "2"}));
     EXPECT_EQ(shown_runs(ps[2]), (QStringList{"研究背景", "\t", "3"}));
@@ -423,8 +396,8 @@ TEST(TocFormatting, WithoutPageNumbersTheNumberAndTabStopsGo) {
                                              "<w:tabs><w:tab w:val=\"right\" w:pos=\"9000\"/></w:tabs>") +
                          para("1.1 节......2") + para("1.2 节......3") +
                          para(QStringList{"无页码", "条目"}, "TOC1", "<w:tabs><w:tab w:val=\"left\" w:pos=\"400\"/></w:tabs>"));
-    QVariantMap config = panel_defaults();
-    config.insert("show_page_num", false);
+    TocConfig config;
+    config.show_page_num = false;
     // Hand-typed lines only count as a contents when there is no style entry; use a
     // separate document for the entry without a page number.
     EXPECT_EQ(TocFormatter::format_document(*doc, config), 2);  // the title and the style entry
@@ -447,7 +420,7 @@ TEST(TocFormatting, WithoutPageNumbersTheNumberAndTabStopsGo) {
 TEST(TocFormatting, BlankEntryGetsNoInventedPageNumber) {
     auto doc = open_body(para("目录") + para("第一章......1", "TOC1") + para("  ", "TOC1") +
                          QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr></w:p>"));
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 4);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 4);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(ps[2].text(), QStringLiteral("  "));
     EXPECT_TRUE(ps[3].text().isEmpty());
@@ -458,7 +431,7 @@ TEST(TocFormatting, PageBreakAndPictureInAnEntryStay) {
     auto doc = open_body(para("目录") + QStringLiteral(
         "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:t>结论......</w:t></w:r>"
         "<w:r><w:br w:type=\"page\"/></w:r><w:r><w:t>9</w:t><w:drawing/></w:r></w:p>"));
-    TocFormatter::format_document(*doc, panel_defaults());
+    TocFormatter::format_document(*doc, TocConfig{});
     const docx::Paragraph p = doc->paragraphs()[1];
     EXPECT_EQ(shown_runs(p), (QStringList{"结论", "\t", "9"}));
     EXPECT_TRUE(_paragraph_has_page_break(p));
@@ -470,7 +443,7 @@ TEST(TocFormatting, TitleAndEntryLooks) {
                          QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"TOC2\"/></w:pPr><w:r><w:rPr><w:rFonts "
                                         "w:asciiTheme=\"minorHAnsi\" w:eastAsiaTheme=\"minorEastAsia\"/>"
                                         "<w:color w:val=\"FF0000\"/></w:rPr><w:t>1.1 节......2</w:t></w:r></w:p>"));
-    TocFormatter::format_document(*doc, panel_defaults());
+    TocFormatter::format_document(*doc, TocConfig{});
     const auto ps = doc->paragraphs();
     EXPECT_EQ(ps[0].alignment(), QStringLiteral("center"));
     EXPECT_EQ(ps[0].space_before_pt(), 12.0);
@@ -510,12 +483,13 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
         std::function<void(const docx::Paragraph& title, const docx::Paragraph& entry)> check;
     };
     const std::vector<Case> cases = {
-        {"engine defaults", {}, {}, [](const auto& t, const auto& e) {
-             EXPECT_EQ(t.runs()[0].size_pt(), 16.0);
-             EXPECT_EQ(t.runs()[0].font_name(), QStringLiteral("宋体"));
-             EXPECT_EQ(t.runs()[0].bold(), false);
-             EXPECT_EQ(e.left_indent_pt(), 24.0);  // level 2: 2 字符
-             EXPECT_EQ(e.space_before_pt(), 0.0);
+        {"the record's defaults", {}, {}, [](const auto& t, const auto& e) {
+             EXPECT_EQ(t.runs()[0].size_pt(), 18.0);  // 小二
+             EXPECT_EQ(t.runs()[0].font_name(), QStringLiteral("黑体"));
+             EXPECT_EQ(t.runs()[0].bold(), true);
+             EXPECT_EQ(t.runs()[0].color(), QStringLiteral("000000"));  // no colour set: 自动, black
+             EXPECT_EQ(e.left_indent_pt(), 0.0);
+             EXPECT_EQ(e.space_before_pt(), 6.0);  // half a line
              EXPECT_EQ(e.runs()[0].size_pt(), 12.0);
              EXPECT_EQ(e.line_spacing_multiple(), 1.5);
          }},
@@ -528,7 +502,7 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
              EXPECT_EQ(t.alignment(), QStringLiteral("center"));
              EXPECT_EQ(e.alignment(), QStringLiteral("both"));
          }},
-        {"units", {}, {{"indent", 1}, {"indent_unit", "厘米"}, {"space_before", "10"}, {"space_before_unit", "磅"},
+        {"units", {}, {{"indent", 1}, {"indent_unit", "厘米"}, {"space_before", 10}, {"space_before_unit", "磅"},
                        {"space_after", 2}, {"space_after_unit", "毫米"}, {"line_spacing", "1.15倍行距"}},
          [](const auto&, const auto& e) {
              EXPECT_EQ(e.ind_attr("left"), 567);
@@ -536,8 +510,8 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
              EXPECT_EQ(xml::int_attr(xml::child(e.ppr_if_any(), "spacing"), "after"), 113);
              EXPECT_EQ(xml::int_attr(xml::child(e.ppr_if_any(), "spacing"), "line"), 276);
          }},
-        {"unknown unit counts as points, zero and empty as nothing", {},
-         {{"indent", 3}, {"indent_unit", "英寸"}, {"space_before", ""}, {"space_after", 0}, {"line_spacing", "单倍"}},
+        {"unknown unit counts as points, zero as nothing", {},
+         {{"indent", 3}, {"indent_unit", "英寸"}, {"space_before", 0}, {"space_after", 0}, {"line_spacing", "单倍"}},
          [](const auto&, const auto& e) {
              EXPECT_EQ(e.left_indent_pt(), 3.0);
              EXPECT_EQ(e.space_before_pt(), 0.0);
@@ -545,14 +519,14 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
              EXPECT_EQ(e.line_spacing_multiple(), 1.5);
          }},
         {"sizes and colours", {{"font_size", "大号"}, {"color_name", "红色"}, {"italic", true}},
-         {{"font_size", 10.75}, {"color_name", "品红"}, {"show_page_num", false}}, [](const auto& t, const auto& e) {
+         {{"font_size", "10.75"}, {"color_name", "品红"}, {"show_page_num", false}}, [](const auto& t, const auto& e) {
              EXPECT_EQ(t.runs()[0].size_pt(), 12.0);
              EXPECT_EQ(t.runs()[0].color(), QStringLiteral("FF0000"));
              EXPECT_EQ(t.runs()[0].italic(), true);
              EXPECT_EQ(e.runs()[0].size_half_points(), 21);  // the fraction of a half-point dropped
              EXPECT_EQ(e.runs()[0].color(), QStringLiteral("00FF00"));  // the run keeps its own
          }},
-        {"sizes a document cannot hold", {{"font_size", -4}}, {{"font_size", "0.2"}},
+        {"sizes a document cannot hold", {{"font_size", "-4"}}, {{"font_size", "0.2"}},
          [](const auto& t, const auto& e) {
              EXPECT_EQ(t.runs()[0].size_pt(), 12.0);
              EXPECT_EQ(e.runs()[0].size_pt(), 12.0);
@@ -565,30 +539,36 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
         auto doc = open_body(para("目录") + QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"TOC2\"/></w:pPr><w:r><w:rPr>"
                                                           "<w:color w:val=\"00FF00\"/></w:rPr><w:t>1.1 节</w:t>"
                                                           "</w:r></w:p>"));
-        ASSERT_EQ(TocFormatter::format_document(*doc, {{"title", c.title}, {"level2", c.level}}), 2);
+        ASSERT_EQ(TocFormatter::format_document(*doc, toc_config({{"title", c.title}, {"level2", c.level}})), 2);
         c.check(doc->paragraphs()[0], doc->paragraphs()[1]);
     }
 }
 
 TEST(TocFormatting, SettingsThatAreNotNumbersFailTheDocument) {
-    const std::vector<QVariantMap> configs = {
-        {{"show_levels", "全部"}},
-        {{"level1", QVariantMap{{"indent", "两个字符"}}}},
-        {{"level1", QVariantMap{{"space_before", "半行"}}}},
-        {{"level1", QVariantMap{{"space_after", "inf"}}}},
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::function<void(TocConfig&)>> changes = {
+        [](TocConfig& c) { c.show_levels = QStringLiteral("全部"); },
+        [=](TocConfig& c) { c.levels[0].indent = nan; },
+        [=](TocConfig& c) { c.levels[0].space_before = -inf; },
+        [=](TocConfig& c) { c.levels[0].space_after = inf; },
     };
-    for (const QVariantMap& config : configs) {
+    for (const auto& change : changes) {
         auto doc = open_body(para("目录") + para("第一章......1", "TOC1"));
+        TocConfig config;
+        change(config);
         EXPECT_THROW(TocFormatter::format_document(*doc, config), docx::DocxError);
     }
 }
 
-TEST(TocFormatting, StyledTitleIsFormattedAsEntryThenAsTitle) {
+TEST(TocFormatting, TitleInAContentsStyleIsFormattedOnceAsTheTitle) {
+    // Its contents style makes it look like an entry too; it is the title, and a title
+    // gets no page number.
     auto doc = open_body(para("目录", "TOCHeading") + para("第一章......1", "TOC1"));
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 3);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 2);
     const docx::Paragraph title = doc->paragraphs()[0];
-    EXPECT_EQ(shown_runs(title), (QStringList{"目录", "\t", "1"}));
-    EXPECT_EQ(own_tabs(title), QStringList{"8957 right dot"});
+    EXPECT_EQ(shown_runs(title), QStringList{"目录"});
+    EXPECT_TRUE(own_tabs(title).isEmpty());
     EXPECT_EQ(title.alignment(), QStringLiteral("center"));
     EXPECT_EQ(title.runs()[0].size_pt(), 18.0);
 }
@@ -600,10 +580,10 @@ TEST(TocFormatting, FieldOutsideTheTopLevelFormatsOnlyTheTitle) {
         "w:fldCharType=\"separate\"/></w:r><w:r><w:t>第一章......1</w:t></w:r><w:r><w:fldChar "
         "w:fldCharType=\"end\"/></w:r></w:p></w:sdtContent></w:sdt>");
     auto with_title = open_body(para("目录") + control);
-    EXPECT_EQ(TocFormatter::format_document(*with_title, panel_defaults()), 1);
+    EXPECT_EQ(TocFormatter::format_document(*with_title, TocConfig{}), 1);
     EXPECT_EQ(with_title->paragraphs()[0].alignment(), QStringLiteral("center"));
     auto without = open_body(para("Table of Contents") + control);
-    EXPECT_EQ(TocFormatter::format_document(*without, panel_defaults()), 0);
+    EXPECT_EQ(TocFormatter::format_document(*without, TocConfig{}), 0);
 }
 
 // ---- entries of a generated table of contents ---------------------------------------------
@@ -670,7 +650,7 @@ TEST(TocGeneratedEntries, FieldsAndHyperlinksStayAndEachEntryShowsItsPartsOnce) 
         auto doc = open_body(para("目录") + entry);
         const QStringList fields_before = field_sequence(doc->body());
         const int links_before = static_cast<int>(xml::descendants(doc->body(), "hyperlink").size());
-        ASSERT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 2);
+        ASSERT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 2);
         const docx::Paragraph p = doc->paragraphs()[1];
         EXPECT_EQ(shown_runs(p), shown);
         EXPECT_EQ(p.text(), shown.join(QString()));
@@ -693,8 +673,8 @@ TEST(TocGeneratedEntries, WithoutPageNumbersThePageReferenceGoesAndTheContentsFi
                                              link("_Toc1", t("绪论") + run("<w:tab/>") + pageref("_Toc1", "1"))) +
                          entry_p("TOC1", link("_Toc2", t("结论") + run("<w:tab/>") + pageref("_Toc2", "9"))) +
                          QStringLiteral("<w:p>") + fld("end") + QStringLiteral("</w:p>"));
-    QVariantMap config = panel_defaults();
-    config.insert("show_page_num", false);
+    TocConfig config;
+    config.show_page_num = false;
     ASSERT_EQ(TocFormatter::format_document(*doc, config), 3);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(shown_runs(ps[1]), QStringList{"绪论"});
@@ -780,7 +760,7 @@ TEST(TocCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextMediaAndFields) {
         auto doc = docx::Document::open(in);
         const auto items = recognised(*doc);
         const Snapshot before = snapshot(*doc, items);
-        TocFormatter::format_document(*doc, panel_defaults());
+        TocFormatter::format_document(*doc, TocConfig{});
         TocFormatter::mark_fields_for_update(*doc);
         auto saved = testsupport::save_and_validate(*doc, out, in);
         const Snapshot after = snapshot(*saved, items);
@@ -814,7 +794,7 @@ TEST(TocCorpus, GeneratedThesisHandTypedContentsGetsLeaderTabs) {
     EXPECT_EQ(items.front(), std::make_pair(Kind::TITLE, 6));
     for (int i = 1; i < 19; ++i) EXPECT_EQ(items[i], std::make_pair(Kind::ENTRY, 6 + i));
 
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 19);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 19);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(ps[6].alignment(), QStringLiteral("center"));
     EXPECT_EQ(ps[6].runs()[0].font_name(), QStringLiteral("黑体"));
@@ -843,7 +823,7 @@ TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
     const int links_before = static_cast<int>(xml::descendants(doc->body(), "hyperlink").size());
     ASSERT_TRUE(fields_balanced(before.fields));
 
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), static_cast<int>(items.size()));
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), static_cast<int>(items.size()));
     TocFormatter::mark_fields_for_update(*doc);
     QTemporaryDir dir;
     auto saved = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("template.docx")), path);
@@ -867,7 +847,7 @@ TEST(TocCorpus, PandocFieldInAContentControlIsFoundAndKept) {
     const QStringList before = field_sequence(doc->body());
     ASSERT_TRUE(fields_balanced(before));
     // Its only title, "Table of Contents", is no title of a contents.
-    EXPECT_EQ(TocFormatter::format_document(*doc, panel_defaults()), 0);
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 0);
     TocFormatter::mark_fields_for_update(*doc);
     EXPECT_EQ(field_sequence(doc->body()), before);
     for (xmlNode* f : xml::descendants(doc->body(), "fldChar")) {

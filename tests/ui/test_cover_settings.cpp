@@ -25,35 +25,23 @@ using uitest::choose;
 
 namespace {
 
-QVariantMap line(const char* font, const char* size, bool bold, const char* color, double before, double after) {
-    return QVariantMap{{"enabled", true},
-                       {"font_name", QString::fromUtf8(font)},
-                       {"font_size", QString::fromUtf8(size)},
-                       {"bold", bold},
-                       {"italic", false},
-                       {"color_name", QString::fromUtf8(color)},
-                       {"alignment", "居中"},
-                       {"space_before", before},
-                       {"space_after", after}};
+core::CoverLineStyle line(const char* font, const char* size, bool bold, const char* color, double before,
+                         double after) {
+    return {true, font, size, bold, false, color, "居中", before, after};
 }
 
-const QVariantMap FRESH{
-    {"enabled", true},
-    {"auto_detect_first_page", true},
-    {"exclude_header_footer", true},
-    {"exclude_toc", true},
-    {"exclude_heading", true},
-    {"exclude_body", true},
-    {"title", line("黑体", "二号", true, "黑色", 96, 18)},
-    {"subtitle", line("宋体", "四号", false, "自动", 0, 72)},
-    {"unit", line("宋体", "小四", false, "自动", 60, 10)},
-    {"date", line("宋体", "小四", false, "自动", 0, 0)},
-    {"page", QVariantMap{{"top_margin_cm", 2.8},
-                         {"bottom_margin_cm", 2.8},
-                         {"left_margin_cm", 2.6},
-                         {"right_margin_cm", 2.6},
-                         {"vertical_mode", "整体居中"}}},
-};
+// The cover as a fresh panel shows it, written out.
+core::CoverConfig fresh() {
+    core::CoverConfig c;
+    c.auto_detect_first_page = c.exclude_header_footer = c.exclude_toc = c.exclude_heading = c.exclude_body = true;
+    c.title = line("黑体", "二号", true, "黑色", 96, 18);
+    c.subtitle = line("宋体", "四号", false, "自动", 0, 72);
+    c.unit = line("宋体", "小四", false, "自动", 60, 10);
+    c.date = line("宋体", "小四", false, "自动", 0, 0);
+    c.page = {2.8, 2.8, 2.6, 2.6, "整体居中"};
+    return c;
+}
+const core::CoverConfig FRESH = fresh();
 
 struct Shown {
     Shown() {
@@ -63,9 +51,12 @@ struct Shown {
     CoverSettings panel;
 };
 
-TEST(CoverSettingsPanel, FreshPanelGivesTheDefaultLines) {
+TEST(CoverSettingsPanel, FreshPanelGivesTheRecordsDefaults) {
     CoverSettings panel;
-    EXPECT_EQ(panel.get_config(), FRESH);
+    EXPECT_EQ(panel.config(), core::CoverConfig{});
+    EXPECT_EQ(panel.config(), FRESH);
+    EXPECT_EQ(panel.title_section->size_combo->currentText(), "二号");
+    EXPECT_EQ(panel.title_section->color_combo->currentText(), "黑色");
     // Only the main title shows its italic and colour controls.
     EXPECT_FALSE(panel.title_section->italic_check->isHidden());
     EXPECT_FALSE(panel.title_section->color_combo->isHidden());
@@ -84,13 +75,13 @@ TEST(CoverSettingsPanel, HiddenControlsNeverReachTheMap) {
     s.panel.title_section->italic_check->setChecked(true);
     choose(s.panel.title_section->color_combo, "深红");
 
-    const QVariantMap config = s.panel.get_config();
-    for (const char* key : {"subtitle", "unit", "date"}) {
-        EXPECT_EQ(config.value(key).toMap().value("italic"), QVariant(false)) << key;
-        EXPECT_EQ(config.value(key).toMap().value("color_name"), QVariant("自动")) << key;
+    const core::CoverConfig config = s.panel.config();
+    for (const core::CoverLineStyle* line : {&config.subtitle, &config.unit, &config.date}) {
+        EXPECT_FALSE(line->italic);
+        EXPECT_EQ(line->color_name, "自动");
     }
-    EXPECT_EQ(config.value("title").toMap().value("italic"), QVariant(true));
-    EXPECT_EQ(config.value("title").toMap().value("color_name"), QVariant("深红"));
+    EXPECT_TRUE(config.title.italic);
+    EXPECT_EQ(config.title.color_name, "深红");
 }
 
 TEST(CoverSettingsPanel, NumberBoxesKeepTheirRangesAndSteps) {
@@ -104,7 +95,7 @@ TEST(CoverSettingsPanel, NumberBoxesKeepTheirRangesAndSteps) {
     EXPECT_DOUBLE_EQ(margin->value(), 2.9);
     uitest::type_into(margin, "3.14");
     EXPECT_DOUBLE_EQ(margin->value(), 3.1);
-    EXPECT_DOUBLE_EQ(s.panel.get_config().value("page").toMap().value("top_margin_cm").toDouble(), 3.1);
+    EXPECT_DOUBLE_EQ(s.panel.config().page.top_margin_cm, 3.1);
     margin->setValue(12);
     EXPECT_DOUBLE_EQ(margin->value(), 8.0);
 
@@ -120,9 +111,9 @@ TEST(CoverSettingsPanel, NumberBoxesKeepTheirRangesAndSteps) {
 TEST(CoverSettingsPanel, SizeIsReadAsTheShownLabel) {
     Shown s;
     choose(s.panel.subtitle_section->size_combo, "10.5");
-    EXPECT_EQ(s.panel.get_config().value("subtitle").toMap().value("font_size"), QVariant("10.5"));
+    EXPECT_EQ(s.panel.config().subtitle.font_size, "10.5");
     choose(s.panel.subtitle_section->size_combo, "小初");
-    EXPECT_EQ(s.panel.get_config().value("subtitle").toMap().value("font_size"), QVariant("小初"));
+    EXPECT_EQ(s.panel.config().subtitle.font_size, "小初");
 }
 
 TEST(CoverSettingsPanel, MainSwitchGreysEverythingButItself) {
@@ -137,9 +128,8 @@ TEST(CoverSettingsPanel, MainSwitchGreysEverythingButItself) {
              s.panel.date_section->enable_check, s.panel.left_margin_spin, s.panel.layout_combo,
              s.panel.reset_button})
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
-    QVariantMap expected = FRESH;
-    expected.insert("enabled", false);
-    EXPECT_EQ(s.panel.get_config(), expected);
+    // The main switch is the run's switch for the step, not part of the record.
+    EXPECT_EQ(s.panel.config(), FRESH);
 }
 
 TEST(CoverSettingsPanel, LineSwitchGreysItsControlsHiddenOnesIncluded) {
@@ -150,7 +140,7 @@ TEST(CoverSettingsPanel, LineSwitchGreysItsControlsHiddenOnesIncluded) {
                                                            date->italic_check, date->color_combo,
                                                            date->align_combo, date->before_spin, date->after_spin})
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
-    EXPECT_EQ(s.panel.get_config().value("date").toMap().value("enabled"), QVariant(false));
+    EXPECT_FALSE(s.panel.config().date.enabled);
 
     // Off and on again with the main switch: the line stays off.
     uitest::click_check(s.panel.enable_check);
@@ -170,54 +160,66 @@ TEST(CoverSettingsPanel, RestoringDefaultsResetsLinesAndPageButNotTheGlobalSwitc
     choose(s.panel.layout_combo, "整体置顶");
     uitest::click_check(s.panel.exclude_toc_check);
     uitest::click_check(s.panel.auto_detect_check);
-    ASSERT_NE(s.panel.get_config().value("title"), FRESH.value("title"));
+    ASSERT_NE(s.panel.config().title, FRESH.title);
 
     QTest::mouseClick(s.panel.reset_button, Qt::LeftButton);
-    QVariantMap expected = FRESH;
-    expected.insert("exclude_toc", false);
-    expected.insert("auto_detect_first_page", false);
-    EXPECT_EQ(s.panel.get_config(), expected);
+    core::CoverConfig expected = FRESH;
+    expected.exclude_toc = false;
+    expected.auto_detect_first_page = false;
+    EXPECT_EQ(s.panel.config(), expected);
     EXPECT_TRUE(s.panel.date_section->font_combo->isEnabled());
 }
 
-TEST(CoverSettingsPanel, LoadingAMapAcceptsWhatThePanelGives) {
+TEST(CoverSettingsPanel, LoadingARecordShowsItWithTheNearestSizes) {
     Shown s;
-    QVariantMap title = FRESH.value("title").toMap();
-    title.insert("font_size", "小初");
-    title.insert("font_name", "方正小标宋");  // not offered: the shown font stays
-    title.insert("enabled", false);
-    QVariantMap date = FRESH.value("date").toMap();
-    date.insert("font_size", 16);
-    date.insert("space_before", 24.24);
-    s.panel.set_config({{"exclude_body", false},
-                        {"title", title},
-                        {"date", date},
-                        {"unit", QVariantMap{{"font_size_pt", 10.5}}},
-                        {"page", QVariantMap{{"vertical_mode", "整体置顶"}, {"left_margin_cm", 3}}}});
+    core::CoverConfig loaded = FRESH;
+    loaded.exclude_body = false;
+    loaded.title.font_size = "小初";
+    loaded.title.font_name = "方正小标宋";  // not offered: the shown font stays
+    loaded.title.enabled = false;
+    loaded.date.font_size = "16";      // points: the nearest size
+    loaded.date.space_before = 24.24;  // one decimal shown
+    loaded.unit.font_size = "10.5";
+    loaded.page.vertical_mode = "整体置顶";
+    loaded.page.left_margin_cm = 3;
+    s.panel.set_config(loaded);
 
-    const QVariantMap config = s.panel.get_config();
-    EXPECT_EQ(config.value("exclude_body"), QVariant(false));
-    EXPECT_EQ(config.value("exclude_toc"), QVariant(true));
-    const QVariantMap loaded_title = config.value("title").toMap();
-    EXPECT_EQ(loaded_title.value("font_size"), QVariant("小初"));
-    EXPECT_EQ(loaded_title.value("font_name"), QVariant("黑体"));
-    EXPECT_EQ(loaded_title.value("enabled"), QVariant(false));
+    const core::CoverConfig config = s.panel.config();
+    EXPECT_FALSE(config.exclude_body);
+    EXPECT_TRUE(config.exclude_toc);
+    EXPECT_EQ(config.title.font_size, "小初");
+    EXPECT_EQ(config.title.font_name, "黑体");
+    EXPECT_FALSE(config.title.enabled);
     EXPECT_FALSE(s.panel.title_section->size_combo->isEnabled());
-    const QVariantMap loaded_date = config.value("date").toMap();
-    EXPECT_EQ(loaded_date.value("font_size"), QVariant("三号"));
-    EXPECT_DOUBLE_EQ(loaded_date.value("space_before").toDouble(), 24.2);
-    // A line left out keeps its defaults apart from what is given.
-    QVariantMap unit = FRESH.value("unit").toMap();
-    unit.insert("font_size", "五号");
-    EXPECT_EQ(config.value("unit").toMap(), unit);
-    EXPECT_EQ(config.value("subtitle"), FRESH.value("subtitle"));
-    EXPECT_EQ(config.value("page").toMap().value("vertical_mode"), QVariant("整体置顶"));
-    EXPECT_DOUBLE_EQ(config.value("page").toMap().value("left_margin_cm").toDouble(), 3.0);
-    EXPECT_DOUBLE_EQ(config.value("page").toMap().value("top_margin_cm").toDouble(), 2.8);
+    EXPECT_EQ(config.date.font_size, "三号");
+    EXPECT_DOUBLE_EQ(config.date.space_before, 24.2);
+    core::CoverLineStyle unit = FRESH.unit;
+    unit.font_size = "五号";
+    EXPECT_EQ(config.unit, unit);
+    EXPECT_EQ(config.subtitle, FRESH.subtitle);
+    EXPECT_EQ(config.page.vertical_mode, "整体置顶");
+    EXPECT_DOUBLE_EQ(config.page.left_margin_cm, 3.0);
+    EXPECT_DOUBLE_EQ(config.page.top_margin_cm, 2.8);
 
     CoverSettings other;
     other.set_config(config);
-    EXPECT_EQ(other.get_config(), config);
+    EXPECT_EQ(other.config(), config);
+}
+
+TEST(CoverSettingsPanel, ARecordOfOfferedValuesComesBackWhole) {
+    core::CoverConfig record;
+    record.auto_detect_first_page = false;
+    record.exclude_header_footer = false;
+    record.exclude_heading = false;
+    record.title = {false, "楷体", "小一", false, true, "深红", "左对齐", 12, 6};
+    record.subtitle = {true, "黑体", "三号", true, false, "自动", "右对齐", 3, 4};
+    record.unit = {true, "仿宋", "五号", true, false, "自动", "左对齐", 0, 8};
+    record.date.enabled = false;
+    record.page = {3.1, 2.5, 3, 1.8, "整体置顶"};
+    ASSERT_NE(record, core::CoverConfig{});
+    CoverSettings panel;
+    panel.set_config(record);
+    EXPECT_EQ(panel.config(), record);
 }
 
 TEST(CoverSettingsPanel, MainSwitchStaysInStepWithTheWorkspaceBox) {
@@ -231,7 +233,7 @@ TEST(CoverSettingsPanel, EngineFormatsAThesisCoverWithAFreshPanelsMap) {
     CoverSettings panel;
     auto doc = docx::Document::open(in);
     // Title, subtitle and date: the label：value lines (题目：…, 学院：…) keep their look.
-    EXPECT_EQ(core::CoverFormatter::format_document(*doc, panel.get_config()), 3);
+    EXPECT_EQ(core::CoverFormatter::format_document(*doc, panel.config()), 3);
 
     const std::vector<docx::Paragraph> paragraphs = doc->paragraphs();
     const docx::Paragraph title = paragraphs.front();

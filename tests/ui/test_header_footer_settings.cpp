@@ -255,46 +255,15 @@ TEST(HeaderVariableMenu, DuplicateVariableIsRefusedWithAWarning) {
 
 TEST(HeaderFooterSettingsPanel, FreshPanelGivesTheInitialValues) {
     HeaderFooterSettings panel;
-    const QVariantMap expected{
-        {"enabled", true},
-        {"first_page_different", false},
-        {"odd_even_different", false},
-        {"apply_range", "整篇文档"},
-        {"header", QVariantMap{{"enabled", true},
-                               {"content", ""},
-                               {"font_name", "宋体"},
-                               {"font_size", 10.0},
-                               {"color_name", "自动"},
-                               {"bold", false},
-                               {"italic", false},
-                               {"alignment", "居中"},
-                               {"border_style", "无"},
-                               {"top_margin", 15},
-                               {"first_page_different", false},
-                               {"odd_even_different", false}}},
-        {"footer", QVariantMap{{"enabled", true},
-                               {"page_num_format", "阿拉伯数字"},
-                               {"page_start", 1},
-                               {"page_position", "居中"},
-                               {"font_name", "宋体"},
-                               {"font_size", 10.0},
-                               {"note", ""}}},
-        {"section_page_rules",
-         QVariantMap{{"enabled", true},
-                     {"preface", QVariantMap{{"page_num_format", "罗马数字（大写）"},
-                                             {"page_start", 1},
-                                             {"page_position", "居中"},
-                                             {"font_name", "宋体"},
-                                             {"font_size", 10.0},
-                                             {"apply_range", "封面、目录、摘要等前置部分"}}},
-                     {"body", QVariantMap{{"page_num_format", "阿拉伯数字"},
-                                          {"page_start", 1},
-                                          {"page_position", "居中"},
-                                          {"font_name", "宋体"},
-                                          {"font_size", 10.0},
-                                          {"apply_range", "正文及之后所有部分"}}}}},
-    };
-    EXPECT_EQ(panel.get_config(), expected);
+    EXPECT_EQ(panel.config(), core::HeaderFooterConfig{});
+    // What the user sees is that record.
+    EXPECT_TRUE(panel.header_enable_check->isChecked());
+    EXPECT_TRUE(panel.rules_enable_check->isChecked());
+    EXPECT_EQ(panel.header_margin_spin->value(), 15);
+    EXPECT_EQ(panel.footer_format_combo->currentText(), "阿拉伯数字");
+    EXPECT_EQ(panel.preface_rule.format_combo->currentText(), "罗马数字（大写）");
+    EXPECT_EQ(panel.body_rule.format_combo->currentText(), "阿拉伯数字");
+    EXPECT_EQ(panel.preface_rule.range_combo->currentText(), "封面、目录、摘要等前置部分");
     EXPECT_EQ(panel.header_size_combo->currentText(), "10");
     EXPECT_EQ(panel.header_margin_spin->suffix(), " mm");
     EXPECT_EQ(panel.preface_rule.font_combo->popup_height(), 126);
@@ -316,57 +285,73 @@ TEST(HeaderFooterSettingsPanel, UserEditsReachTheMap) {
     QTest::keyClick(panel.footer_note_edit, Qt::Key_Return);
     QTest::keyClicks(panel.footer_note_edit, "line two");
 
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("first_page_different"), QVariant(true));
-    const QVariantMap header = config.value("header").toMap();
-    EXPECT_EQ(header.value("first_page_different"), QVariant(true));
-    EXPECT_EQ(header.value("border_style"), QVariant("双横线"));
-    EXPECT_DOUBLE_EQ(header.value("font_size").toDouble(), 9.0);
-    EXPECT_EQ(header.value("top_margin"), QVariant(20));
-    const QVariantMap footer = config.value("footer").toMap();
-    EXPECT_EQ(footer.value("page_num_format"), QVariant("罗马数字（小写）"));
-    EXPECT_EQ(footer.value("note"), QVariant("line one\nline two"));
-    EXPECT_EQ(config.value("section_page_rules").toMap().value("body").toMap().value("page_start"), QVariant(3));
+    const core::HeaderFooterConfig config = panel.config();
+    EXPECT_TRUE(config.first_page_different);
+    EXPECT_EQ(config.header.border_style, "双横线");
+    EXPECT_DOUBLE_EQ(config.header.font_size, 9.0);
+    EXPECT_DOUBLE_EQ(config.header.top_margin, 20);
+    EXPECT_EQ(config.footer.page_num_format, "罗马数字（小写）");
+    EXPECT_EQ(config.footer.note, "line one\nline two");
+    EXPECT_EQ(config.section_page_rules.body.page_start, 3);
 }
 
-TEST(HeaderFooterSettingsPanel, LoadingAMapTakesKnownValuesNearestSizesAndClampedNumbers) {
+TEST(HeaderFooterSettingsPanel, LoadingARecordTakesKnownValuesNearestSizesAndClampedNumbers) {
     HeaderFooterSettings panel;
     panel.header_font_combo->setCurrentText("楷体");
-    panel.set_config({
-        {"odd_even_different", true},
-        {"apply_range", "仅正文"},
-        {"header", QVariantMap{{"content", "某某大学 第{页码}页"},
-                               {"font_name", "方正小标宋"},
-                               {"font_size", 11.2},
-                               {"top_margin", 500},
-                               {"enabled", false}}},
-        {"footer", QVariantMap{{"page_start", 0}, {"note", "a\nb"}, {"page_position", "外侧"}}},
-        {"section_page_rules", QVariantMap{{"enabled", false}, {"preface", QVariantMap{{"font_size", 12}}}}},
-    });
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("enabled"), QVariant(true));
-    EXPECT_EQ(config.value("odd_even_different"), QVariant(true));
-    EXPECT_EQ(config.value("apply_range"), QVariant("仅正文"));
-    const QVariantMap header = config.value("header").toMap();
-    EXPECT_EQ(header.value("enabled"), QVariant(false));
-    EXPECT_EQ(header.value("content"), QVariant("某某大学 第{页码}页"));
-    EXPECT_EQ(header.value("font_name"), QVariant("楷体"));  // not offered: stays
-    EXPECT_DOUBLE_EQ(header.value("font_size").toDouble(), 11.0);
-    EXPECT_EQ(header.value("top_margin"), QVariant(100));
+    core::HeaderFooterConfig loaded;
+    loaded.odd_even_different = true;
+    loaded.apply_range = "仅正文";
+    loaded.header.content = "某某大学 第{页码}页";
+    loaded.header.font_name = "方正小标宋";
+    loaded.header.font_size = 11.2;
+    loaded.header.top_margin = 500;
+    loaded.header.enabled = false;
+    loaded.footer.page_start = 0;
+    loaded.footer.note = "a\nb";
+    loaded.footer.page_position = "外侧";
+    loaded.section_page_rules.enabled = false;
+    loaded.section_page_rules.preface.font_size = 12;
+    panel.set_config(loaded);
+
+    const core::HeaderFooterConfig config = panel.config();
+    EXPECT_TRUE(config.odd_even_different);
+    EXPECT_EQ(config.apply_range, "仅正文");
+    EXPECT_FALSE(config.header.enabled);
+    EXPECT_EQ(config.header.content, "某某大学 第{页码}页");
+    EXPECT_EQ(config.header.font_name, "楷体");  // not offered: stays
+    EXPECT_DOUBLE_EQ(config.header.font_size, 11.0);
+    EXPECT_DOUBLE_EQ(config.header.top_margin, 100);
     EXPECT_FALSE(panel.header_edit->isEnabled());
-    const QVariantMap footer = config.value("footer").toMap();
-    EXPECT_EQ(footer.value("page_start"), QVariant(1));
-    EXPECT_EQ(footer.value("note"), QVariant("a\nb"));
-    EXPECT_EQ(footer.value("page_position"), QVariant("外侧"));
-    const QVariantMap rules = config.value("section_page_rules").toMap();
-    EXPECT_EQ(rules.value("enabled"), QVariant(false));
+    EXPECT_EQ(config.footer.page_start, 1);
+    EXPECT_EQ(config.footer.note, "a\nb");
+    EXPECT_EQ(config.footer.page_position, "外侧");
+    EXPECT_FALSE(config.section_page_rules.enabled);
     EXPECT_EQ(panel.preface_rule.size_combo->currentText(), "小四");
-    EXPECT_EQ(rules.value("preface").toMap().value("page_num_format"), QVariant("罗马数字（大写）"));
+    EXPECT_EQ(config.section_page_rules.preface.page_num_format, "罗马数字（大写）");
     EXPECT_FALSE(panel.preface_rule.format_combo->isEnabled());
 
     HeaderFooterSettings other;
     other.set_config(config);
-    EXPECT_EQ(other.get_config(), config);
+    EXPECT_EQ(other.config(), config);
+}
+
+TEST(HeaderFooterSettingsPanel, ARecordOfOfferedValuesComesBackWhole) {
+    core::HeaderFooterConfig record;
+    record.first_page_different = true;
+    record.odd_even_different = true;
+    record.header = {true, "第{页码}页", "黑体", 9, "红色", true, true, "左对齐", "双横线", 20};
+    record.footer = {false, "罗马数字（小写）", 3, "右对齐", "楷体", 12, "内部资料"};
+    record.section_page_rules.enabled = false;
+    record.section_page_rules.preface.page_num_format = "小写字母";
+    record.section_page_rules.preface.page_start = 2;
+    record.section_page_rules.body.font_name = "黑体";
+    record.section_page_rules.body.font_size = 9;
+    ASSERT_NE(record, core::HeaderFooterConfig{});
+    HeaderFooterSettings panel;
+    panel.set_config(record);
+    EXPECT_EQ(panel.config(), record);
+    EXPECT_EQ(panel.header_edit->text(), "第{页码}页");
+    EXPECT_FALSE(panel.footer_note_edit->isEnabled());
 }
 
 TEST(HeaderFooterSettingsPanel, MainSwitchGreysTheCardsAndKeepsEachCardsOwnSwitch) {
@@ -386,10 +371,10 @@ TEST(HeaderFooterSettingsPanel, MainSwitchGreysTheCardsAndKeepsEachCardsOwnSwitc
              panel.header_variable_combo, panel.header_enable_check, panel.footer_format_combo,
              panel.rules_enable_check, panel.body_rule.size_combo})
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("enabled"), QVariant(false));
-    EXPECT_EQ(config.value("header").toMap().size(), 12);
-    EXPECT_EQ(config.value("footer").toMap().value("enabled"), QVariant(false));
+    // The main switch is the run's switch for the step, not part of the record.
+    const core::HeaderFooterConfig config = panel.config();
+    EXPECT_TRUE(config.header.enabled);
+    EXPECT_FALSE(config.footer.enabled);
 
     uitest::click_check(panel.enable_check);
     EXPECT_TRUE(panel.header_edit->isEnabled());
@@ -413,7 +398,7 @@ TEST(HeaderFooterSettingsPanel, EngineWritesTheHeaderAndFooterThePanelDescribes)
 
     auto doc = docx::Document::open(in);
     // Every section, also those that page numbering adds (cover, front matter, body).
-    const int treated = core::HeaderFooterFormatter::format_document(*doc, p.panel.get_config());
+    const int treated = core::HeaderFooterFormatter::format_document(*doc, p.panel.config());
     EXPECT_EQ(treated, static_cast<int>(doc->sections().size()));
 
     docx::HeaderFooter header = doc->sections().front().header();

@@ -34,49 +34,23 @@ QStringList tab_titles(const TocSettings& panel) {
     return titles;
 }
 
-const QVariantMap DEFAULT_LEVEL{
-    {"font_name", "宋体"},
-    {"font_size", "小四"},
-    {"color_name", "自动"},
-    {"bold", true},
-    {"italic", false},
-    {"alignment", "两端对齐"},
-    {"indent", 0.0},
-    {"indent_unit", "字符"},
-    {"space_before", 0.5},
-    {"space_before_unit", "行"},
-    {"space_after", 0.5},
-    {"space_after_unit", "行"},
-    {"line_spacing", "1.5倍行距"},
-    {"leader_style", "点线(......)"},
-    {"number_style", "1."},
-    {"number_spacing", 1.0},
-    {"number_spacing_unit", "字符"},
-};
-
-TEST(TocSettingsPanel, FreshPanelGivesThePanelDefaults) {
+TEST(TocSettingsPanel, FreshPanelShowsAndGivesTheRecordsDefaults) {
     TocSettings panel;
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("enabled"), QVariant(true));
-    EXPECT_EQ(config.value("show_levels"), QVariant("3级"));
-    EXPECT_EQ(config.value("show_page_num"), QVariant(true));
-    EXPECT_EQ(config.value("page_num_align"), QVariant("右对齐"));
-    EXPECT_EQ(config.value("title").toMap(), (QVariantMap{{"font_name", "黑体"},
-                                                          {"font_size", "小二"},
-                                                          {"bold", true},
-                                                          {"italic", false},
-                                                          {"alignment", "居中对齐"}}));
-    for (int level = 1; level <= 5; ++level) {
-        const QVariantMap map = config.value(QStringLiteral("level%1").arg(level)).toMap();
-        EXPECT_EQ(map.keys(), DEFAULT_LEVEL.keys()) << level;
-        for (auto it = DEFAULT_LEVEL.cbegin(); it != DEFAULT_LEVEL.cend(); ++it) {
-            if (it.value().typeId() == QMetaType::Double)
-                EXPECT_DOUBLE_EQ(map.value(it.key()).toDouble(), it.value().toDouble()) << it.key().toStdString();
-            else
-                EXPECT_EQ(map.value(it.key()), it.value()) << level << " " << it.key().toStdString();
-        }
+    EXPECT_EQ(panel.config(), core::TocConfig{});
+    EXPECT_TRUE(panel.is_enabled());
+    // What the user sees is that record.
+    EXPECT_EQ(panel.level_combo->currentText(), "3级");
+    EXPECT_EQ(panel.page_num_combo->currentText(), "显示");
+    EXPECT_EQ(panel.title_font_combo->currentText(), "黑体");
+    EXPECT_EQ(panel.title_size_combo->currentText(), "小二");
+    EXPECT_TRUE(panel.title_bold_check->isChecked());
+    for (TocLevelSettings* page : panel.level_pages) {
+        EXPECT_EQ(page->font_combo->currentText(), "宋体");
+        EXPECT_EQ(page->size_combo->currentText(), "小四");
+        EXPECT_EQ(page->before_input->unit_combo()->currentText(), "行");
+        EXPECT_DOUBLE_EQ(page->before_input->value_spin()->value(), 0.5);
+        EXPECT_EQ(page->leader_combo->currentText(), "点线(......)");
     }
-    EXPECT_EQ(config.size(), 10);
 }
 
 TEST(TocSettingsPanel, ListsAndLooksAreThoseOfThePanel) {
@@ -112,8 +86,8 @@ TEST(TocSettingsPanel, LevelCountDecidesTheTabsAndHiddenLevelsKeepTheirSettings)
     choose(panel.level_combo, "1级");
     EXPECT_EQ(tab_titles(panel), QStringList({"目录1级"}));
     EXPECT_EQ(panel.level_tabs->currentIndex(), 0);
-    EXPECT_EQ(panel.get_config().value("level3").toMap().value("font_name"), QVariant("楷体"));
-    EXPECT_EQ(panel.get_config().value("show_levels"), QVariant("1级"));
+    EXPECT_EQ(panel.config().levels[2].font_name, "楷体");
+    EXPECT_EQ(panel.config().show_levels, "1级");
 
     choose(panel.level_combo, "5级");
     EXPECT_EQ(tab_titles(panel), QStringList({"目录1级", "目录2级", "目录3级", "目录4级", "目录5级"}));
@@ -147,54 +121,86 @@ TEST(TocSettingsPanel, SwitchingAUnitKeepsTheLengthAndTheMapCarriesTheShownNumbe
     EXPECT_EQ(page->before_input->value_spin()->text(), "6.00");
     uitest::type_into(page->indent_input->value_spin(), "1.234");
 
-    const QVariantMap level = panel.get_config().value("level1").toMap();
-    EXPECT_DOUBLE_EQ(level.value("space_before").toDouble(), 6.0);
-    EXPECT_EQ(level.value("space_before_unit"), QVariant("磅"));
-    EXPECT_DOUBLE_EQ(level.value("indent").toDouble(), 1.23);
-    EXPECT_EQ(level.value("indent_unit"), QVariant("字符"));
+    const core::TocLevelStyle level = panel.config().levels[0];
+    EXPECT_DOUBLE_EQ(level.space_before, 6.0);
+    EXPECT_EQ(level.space_before_unit, "磅");
+    EXPECT_DOUBLE_EQ(level.indent, 1.23);
+    EXPECT_EQ(level.indent_unit, "字符");
     // The other levels are their own.
-    EXPECT_EQ(panel.get_config().value("level2").toMap().value("space_before_unit"), QVariant("行"));
+    EXPECT_EQ(panel.config().levels[1].space_before_unit, "行");
 }
 
-TEST(TocSettingsPanel, LoadingAMapSelectsKnownTextsAndKeepsTheRest) {
+TEST(TocSettingsPanel, LoadingARecordSelectsKnownTextsAndKeepsTheRest) {
     TocSettings panel;
     choose(panel.level_combo, "2级");
     panel.level_pages[1]->font_combo->setCurrentText("黑体");
+    panel.title_font_combo->setCurrentText("宋体");
 
-    QVariantMap level2 = DEFAULT_LEVEL;
-    level2.insert("font_name", "方正小标宋");  // not offered: the shown font stays
-    level2.insert("space_after", 12);
-    level2.insert("space_after_unit", "磅");  // the number is shown in that unit, not converted
-    level2.insert("indent", 2);
-    level2.insert("indent_unit", "英寸");  // not offered: the unit stays "字符"
-    panel.set_config({{"show_levels", "7级"},
-                      {"show_page_num", false},
-                      {"page_num_align", "居中对齐"},
-                      {"title", QVariantMap{{"font_size", "三号"}, {"bold", false}, {"alignment", "靠左"}}},
-                      {"level2", level2}});
+    core::TocConfig loaded;
+    loaded.show_levels = "7级";  // not offered: the shown count stays
+    loaded.show_page_num = false;
+    loaded.page_num_align = "居中对齐";
+    loaded.title.font_size = "三号";
+    loaded.title.bold = false;
+    loaded.title.alignment = "靠左";  // not offered
+    core::TocLevelStyle& level2 = loaded.levels[1];
+    level2.font_name = "方正小标宋";  // not offered: the shown font stays
+    level2.space_after = 12;
+    level2.space_after_unit = "磅";  // the number is shown in that unit, not converted
+    level2.indent = 2;
+    level2.indent_unit = "英寸";  // not offered: the unit stays "字符"
+    panel.set_config(loaded);
 
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("show_levels"), QVariant("2级"));
+    const core::TocConfig config = panel.config();
+    EXPECT_EQ(config.show_levels, "2级");
     EXPECT_EQ(tab_titles(panel), QStringList({"目录1级", "目录2级"}));
-    EXPECT_EQ(config.value("show_page_num"), QVariant(false));
+    EXPECT_FALSE(config.show_page_num);
     EXPECT_EQ(panel.page_num_combo->currentText(), "不显示");
-    EXPECT_EQ(config.value("page_num_align"), QVariant("居中对齐"));
-    const QVariantMap title = config.value("title").toMap();
-    EXPECT_EQ(title.value("font_name"), QVariant("黑体"));  // missing: the default
-    EXPECT_EQ(title.value("font_size"), QVariant("三号"));
-    EXPECT_EQ(title.value("bold"), QVariant(false));
-    EXPECT_EQ(title.value("alignment"), QVariant("居中对齐"));
-    const QVariantMap loaded = config.value("level2").toMap();
-    EXPECT_EQ(loaded.value("font_name"), QVariant("黑体"));
-    EXPECT_DOUBLE_EQ(loaded.value("space_after").toDouble(), 12.0);
-    EXPECT_EQ(loaded.value("space_after_unit"), QVariant("磅"));
-    EXPECT_DOUBLE_EQ(loaded.value("indent").toDouble(), 2.0);
-    EXPECT_EQ(loaded.value("indent_unit"), QVariant("字符"));
+    EXPECT_EQ(config.page_num_align, "居中对齐");
+    EXPECT_EQ(config.title.font_name, "黑体");  // the record's
+    EXPECT_EQ(config.title.font_size, "三号");
+    EXPECT_FALSE(config.title.bold);
+    EXPECT_EQ(config.title.alignment, "居中对齐");
+    EXPECT_EQ(config.levels[1].font_name, "黑体");
+    EXPECT_DOUBLE_EQ(config.levels[1].space_after, 12.0);
+    EXPECT_EQ(config.levels[1].space_after_unit, "磅");
+    EXPECT_DOUBLE_EQ(config.levels[1].indent, 2.0);
+    EXPECT_EQ(config.levels[1].indent_unit, "字符");
 
     // What the panel gives, it loads back unchanged.
     TocSettings other;
     other.set_config(config);
-    EXPECT_EQ(other.get_config(), config);
+    EXPECT_EQ(other.config(), config);
+}
+
+TEST(TocSettingsPanel, ARecordOfOfferedValuesComesBackWholeWithWhatThePanelDoesNotShow) {
+    core::TocConfig record;
+    record.show_levels = "4级";
+    record.show_page_num = false;
+    record.page_num_align = "左对齐";
+    record.title = {"宋体", "三号", false, true, "左对齐", "红色"};  // the title's colour is not shown
+    for (std::size_t i = 0; i < record.levels.size(); ++i) {
+        core::TocLevelStyle& l = record.levels[i];
+        l.font_name = "楷体";
+        l.font_size = i % 2 ? "五号" : "小三";
+        l.color_name = "蓝色";
+        l.bold = false;
+        l.italic = true;
+        l.alignment = "居中对齐";
+        l.indent = static_cast<double>(i);
+        l.space_before = 3;
+        l.space_before_unit = "磅";
+        l.line_spacing = "2.0倍行距";
+        l.leader_style = "实线(------)";
+    }
+    record.levels[0].right_tab_cm = 14;  // not shown either
+    record.levels[3].show_page_num = true;
+    ASSERT_NE(record, core::TocConfig{});
+    TocSettings panel;
+    panel.set_config(record);
+    EXPECT_EQ(panel.config(), record);
+    EXPECT_EQ(panel.level_pages[2]->font_combo->currentText(), "楷体");
+    EXPECT_EQ(panel.title_italic_check->isChecked(), true);
 }
 
 TEST(TocSettingsPanel, SwitchingOffGreysEverythingButTheEnableRow) {
@@ -211,14 +217,13 @@ TEST(TocSettingsPanel, SwitchingOffGreysEverythingButTheEnableRow) {
              panel.rule_button, panel.level_tabs, panel.level_pages[0]->before_input})
         EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
 
-    const QVariantMap config = panel.get_config();
-    EXPECT_EQ(config.value("enabled"), QVariant(false));
-    EXPECT_EQ(config.size(), 10);
-    EXPECT_EQ(config.value("level5").toMap().size(), 17);
-
-    // Loading a map that switches it on goes through the same path.
-    panel.set_config({{"enabled", true}});
-    EXPECT_TRUE(panel.is_enabled());
+    // The switch is the run's switch for the step, not part of the record: loading a
+    // record leaves it as it is, and the record is the same on or off.
+    EXPECT_EQ(panel.config(), core::TocConfig{});
+    panel.set_config(core::TocConfig{});
+    EXPECT_FALSE(panel.is_enabled());
+    EXPECT_FALSE(panel.level_tabs->isEnabled());
+    panel.set_enabled(true);
     EXPECT_EQ(changes.count(), 2);
     EXPECT_TRUE(panel.level_tabs->isEnabled());
 }
@@ -266,7 +271,7 @@ TEST(TocSettingsPanel, EngineFormatsAThesisWithAFreshPanelsMap) {
     TocSettings panel;
     auto doc = docx::Document::open(in);
     // The title and the eighteen hand-typed entries: six chapters of two sections each.
-    EXPECT_EQ(core::TocFormatter::format_document(*doc, panel.get_config()), 19);
+    EXPECT_EQ(core::TocFormatter::format_document(*doc, panel.config()), 19);
 
     const std::vector<docx::Paragraph> paragraphs = doc->paragraphs();
     const auto title = std::find_if(paragraphs.begin(), paragraphs.end(),

@@ -173,10 +173,11 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
     paragraph.set_first_line_indent_pt(negative ? -pt : pt);
 }
 
-QVariantMap _header_footer_config(const TemplateData& data, int section_count, int body_section) {
+std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
+                                                        int body_section) {
     const bool header_on = _has_style_values(data, QStringLiteral("header"));
     const bool footer_on = _has_style_values(data, QStringLiteral("footer"));
-    if (!header_on && !footer_on) return {};
+    if (!header_on && !footer_on) return std::nullopt;
     auto font_name = [&](const QString& key) {
         const QString name = _combined_font_name(data.value(key));
         return name.isEmpty() ? QStringLiteral("宋体") : name;
@@ -191,32 +192,33 @@ QVariantMap _header_footer_config(const TemplateData& data, int section_count, i
     const bool chapters_in_first_section = body_section == 0;
     QString body_format = or_default(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"));
     if (chapters_in_first_section && body_format.startsWith(QStringLiteral("罗马数字"))) body_format = QStringLiteral("阿拉伯数字");
-    QVariantMap header{{QStringLiteral("enabled"), header_on},
-                       {QStringLiteral("content"), data.value(QStringLiteral("header.content"))},
-                       {QStringLiteral("font_name"), font_name(QStringLiteral("header.font"))},
-                       {QStringLiteral("font_size"), _size_number(data.value(QStringLiteral("header.font")), 10)},
-                       {QStringLiteral("alignment"), or_default(QStringLiteral("header.alignment"), QStringLiteral("居中"))},
-                       {QStringLiteral("top_margin"), _distance_mm(data.value(QStringLiteral("header.distance")), 15)}};
-    QVariantMap footer{{QStringLiteral("enabled"), footer_on},
-                       {QStringLiteral("font_name"), footer_font},
-                       {QStringLiteral("font_size"), footer_size},
-                       {QStringLiteral("page_position"), position},
-                       {QStringLiteral("page_num_format"), body_format},
-                       {QStringLiteral("page_start"), 1}};
+    HeaderFooterConfig config;
+    config.header.enabled = header_on;
+    config.header.content = data.value(QStringLiteral("header.content"));
+    config.header.font_name = font_name(QStringLiteral("header.font"));
+    config.header.font_size = _size_number(data.value(QStringLiteral("header.font")), 10);
+    config.header.alignment = or_default(QStringLiteral("header.alignment"), QStringLiteral("居中"));
+    config.header.top_margin = _distance_mm(data.value(QStringLiteral("header.distance")), 15);
+    config.footer.enabled = footer_on;
+    config.footer.font_name = footer_font;
+    config.footer.font_size = footer_size;
+    config.footer.page_position = position;
+    config.footer.page_num_format = body_format;
+    config.footer.page_start = 1;
     auto rule = [&](const QString& format) {
-        return QVariantMap{{QStringLiteral("page_num_format"), format},
-                           {QStringLiteral("page_start"), 1},
-                           {QStringLiteral("page_position"), position},
-                           {QStringLiteral("font_name"), footer_font},
-                           {QStringLiteral("font_size"), footer_size}};
+        SectionPageRule r;
+        r.page_num_format = format;
+        r.page_start = 1;
+        r.page_position = position;
+        r.font_name = footer_font;
+        r.font_size = footer_size;
+        return r;
     };
-    QVariantMap rules{{QStringLiteral("enabled"), section_count > 1 && !chapters_in_first_section},
-                      {QStringLiteral("preface"), rule(or_default(QStringLiteral("footer.page_format"), QStringLiteral("罗马数字（大写）")))},
-                      {QStringLiteral("body"), rule(QStringLiteral("阿拉伯数字"))}};
-    return {{QStringLiteral("enabled"), true},
-            {QStringLiteral("header"), header},
-            {QStringLiteral("footer"), footer},
-            {QStringLiteral("section_page_rules"), rules}};
+    config.section_page_rules.enabled = section_count > 1 && !chapters_in_first_section;
+    config.section_page_rules.preface =
+        rule(or_default(QStringLiteral("footer.page_format"), QStringLiteral("罗马数字（大写）")));
+    config.section_page_rules.body = rule(QStringLiteral("阿拉伯数字"));
+    return config;
 }
 
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data) {
@@ -287,14 +289,14 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     std::vector<docx::Section> sections = doc.sections();
     const int section_count = static_cast<int>(sections.size());
     const int body_section = index.first_chapter() >= 0 ? items[static_cast<std::size_t>(index.first_chapter())].section : -1;
-    const QVariantMap config = _header_footer_config(data, section_count, body_section);
-    if (!config.isEmpty()) {
+    const std::optional<HeaderFooterConfig> config = _header_footer_config(data, section_count, body_section);
+    if (config) {
         // Page numbers start again where the document starts them and where the first
         // chapter begins; a later section of the body goes on counting (a chapter in a
         // section of its own does not start again at 1).
         std::vector<bool> had_start;
         for (const docx::Section& s : sections) had_start.push_back(s.page_number_start().has_value());
-        counts.header_footer_sections = HeaderFooterFormatter::format_document(doc, config);
+        counts.header_footer_sections = HeaderFooterFormatter::format_document(doc, *config);
         sections = doc.sections();
         for (int i = std::max(1, body_section + 1); i < static_cast<int>(sections.size()) && i < section_count; ++i)
             if (!had_start[static_cast<std::size_t>(i)]) sections[static_cast<std::size_t>(i)].set_page_number_start(std::nullopt);

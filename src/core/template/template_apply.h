@@ -6,12 +6,14 @@
 // Which paragraph is what comes from the document index.
 #pragma once
 
+#include "core/header_footer_config.h"
 #include "core/template/template_data.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 namespace core::tmpl {
 
@@ -48,7 +50,8 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
 // begins (-1: none found): when that is the first section, there is no front matter of
 // its own to number apart, so the whole document counts in the body's Arabic numerals
 // (a Roman format taken from a template's front matter would number the chapters).
-QVariantMap _header_footer_config(const TemplateData& data, int section_count, int body_section = -1);
+std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
+                                                        int body_section = -1);
 
 // Applies the template to an opened document.
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data);

@@ -78,8 +78,8 @@ struct BodyStyleConfig {
 // Which body paragraphs are changed.
 struct BodyRangeConfig {
     QString mode = QStringLiteral("全文正文");
-    std::optional<int> page_start;                    // 1-based, mode "指定页码范围"
-    std::optional<int> page_end;                      // inclusive
+    std::optional<int> page_start = 1;                // 1-based, mode "指定页码范围"
+    std::optional<int> page_end = 1;                  // inclusive
     QList<int> selected_paragraph_indices;            // top-level positions, mode "选中段落"
     QStringList exclude_keywords;                     // skip paragraphs whose text holds one
     QStringList exclude_styles;                       // skip paragraphs whose style name holds one
