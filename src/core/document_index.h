@@ -11,6 +11,7 @@
 
 #include "core/caption_formatter.h"
 #include "core/heading_formatter.h"
+#include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
@@ -102,7 +103,7 @@ public:
 
 private:
     void read_cover();
-    void read_contents(docx::Document& doc);
+    void read_contents(docx::Document& doc, const std::vector<TocLine>& lines);
     void read_headings_and_captions();
     void read_references_and_lists();
     void read_chapters();
