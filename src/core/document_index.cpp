@@ -211,14 +211,12 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
 DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x::body_version(doc.xml())) {
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     items_.resize(paragraphs.size());
-    // What the contents recogniser reads, taken from this one reading.
-    std::vector<TocLine> lines(paragraphs.size());
     // Sections counted over the body's children, so that a section that ends inside a
     // content control counts too.
     const QHash<const xmlNode*, int> section_of = sections_of_paragraphs(doc);
     // A document uses few styles: each name is classified once.
     struct StyleKinds {
-        bool heading, caption, toc;
+        bool heading, caption, toc, body;
     };
     QHash<QString, StyleKinds> kinds_of;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
@@ -241,15 +239,17 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         if (kinds == kinds_of.cend())
             kinds = kinds_of.insert(item.style_name, {heading_style_level(item.style_name) > 0,
                                                       is_caption_style(item.style_name),
-                                                      _is_toc_style(item.style_name)});
+                                                      _is_toc_style(item.style_name),
+                                                      !body_style::is_non_body_style(item.style_name)});
         item.heading_style = kinds->heading;
         item.caption_style = kinds->caption;
         item.toc_style = kinds->toc;
+        item.body_style = kinds->body;
+        item.run_page_break = marks.page_break;
         item.role = item.text.isEmpty() ? Role::BLANK : Role::OTHER;
-        lines[i] = {p, item.text, item.style_name, marks.page_break};
     }
     read_cover();
-    read_contents(doc, lines);
+    read_contents(doc, toc_lines());
     for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
         IndexedParagraph& item = items_[i];
         if (item.role == Role::OTHER && is_matter_title(item.text)) item.role = Role::MATTER_TITLE;
@@ -257,6 +257,14 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     read_headings_and_captions();
     read_references_and_lists();
     read_chapters();
+}
+
+std::vector<TocLine> DocumentIndex::toc_lines() const {
+    std::vector<TocLine> lines;
+    lines.reserve(items_.size());
+    for (const IndexedParagraph& item : items_)
+        lines.push_back({item.paragraph, item.text, item.style_name, item.run_page_break});
+    return lines;
 }
 
 bool DocumentIndex::is_current(const docx::Document& doc) const {
@@ -456,7 +464,7 @@ void DocumentIndex::read_references_and_lists() {
         if (item.role != Role::OTHER) continue;
         if (item.numbered)
             item.role = Role::LIST_ITEM;
-        else if (!body_style::is_non_body_style(item.style_name))
+        else if (item.body_style)
             item.role = Role::BODY;
     }
 }

@@ -107,7 +107,7 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
     // The cover's blank lines space its page: the cleaner leaves them.
     clean_document_spacing(doc, job.preserve_chapter_page_breaks, current_index().cover_end());
     if (job.apply_toc) {
-        result.toc_count = TocFormatter::format_document(doc, job.toc_config);
+        result.toc_count = TocFormatter::format_document(doc, job.toc_config, current_index().toc_lines());
         if (result.toc_count == 0) result.notices << NOTICE_NO_TOC;
     }
     if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(doc);

@@ -625,12 +625,16 @@ int _content_right_edge(const QVariantMap& level_map) {
 
 int TocFormatter::format_document(docx::Document& doc, const QVariantMap& config) {
     if (config.isEmpty() || !config.value(QStringLiteral("enabled"), true).toBool()) return 0;
+    return format_document(doc, config, read_lines(doc));
+}
+
+int TocFormatter::format_document(docx::Document& doc, const QVariantMap& config, const std::vector<TocLine>& lines) {
+    if (config.isEmpty() || !config.value(QStringLiteral("enabled"), true).toBool()) return 0;
     const QString show_levels = text_value(config, QStringLiteral("show_levels"), QStringLiteral("3级"));
     const std::optional<int> level_limit = first_integer(show_levels);
     if (!level_limit) throw docx::DocxError(QStringLiteral("目录显示层级“%1”中没有数字").arg(show_levels));
 
     // Everything is read from the unchanged document before the first change.
-    const std::vector<TocLine> lines = read_lines(doc);
     const std::vector<ParagraphInfo> paragraphs = infos_of(lines);
     const std::vector<TocItem> items = recognise(paragraphs, doc);
     if (items.empty()) return 0;

@@ -30,6 +30,16 @@ struct TocItem {
     int level = 0;  // 0 for the title, 1 … 5 for entries
 };
 
+// What the recogniser reads of one top-level paragraph, for a caller that has read it
+// already: its trimmed text, its style name, and whether a page-type break stands in it
+// (a paragraph's own page-break-before does not count).
+struct TocLine {
+    docx::Paragraph paragraph;
+    QString text;
+    QString style;
+    bool page_break = false;
+};
+
 // Normalised heading text → page number text, in the order keys were first inserted.
 // A key, once present, is never overwritten.
 class HeadingPageLookup {
@@ -64,6 +74,9 @@ public:
     // contents is recognised. Throws docx::DocxError when `show_levels` holds no digit
     // or a length (`indent`, `space_before`, `space_after`) is not a number.
     static int format_document(docx::Document& doc, const QVariantMap& config);
+    // The same over the document's top-level paragraphs as a caller read them (see
+    // TocLine), before anything changed.
+    static int format_document(docx::Document& doc, const QVariantMap& config, const std::vector<TocLine>& lines);
 
     // Asks the word processor to refresh every field when it next opens the document:
     // w:updateFields in the settings, and w:dirty on every field begun in the body.
@@ -92,15 +105,6 @@ const QRegularExpression& TITLE_PREFIX_RE();
 // title, for style entries or a table-of-contents field; the title followed by its
 // entries for a hand-typed one; empty when none is recognised.
 std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc);
-// What the recogniser reads of one top-level paragraph, for a caller that has read it
-// already: its trimmed text, its style name, and whether a page-type break stands in it
-// (a paragraph's own page-break-before does not count).
-struct TocLine {
-    docx::Paragraph paragraph;
-    QString text;
-    QString style;
-    bool page_break = false;
-};
 // The same recognition over the document's top-level paragraphs as the caller read
 // them, one line each in document order.
 std::vector<TocItem> _recognise_toc(docx::Document& doc, const std::vector<TocLine>& lines);
