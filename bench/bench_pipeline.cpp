@@ -13,11 +13,14 @@
 #include "core/memory.h"
 #include "core/pipeline.h"
 #include "docx/document.h"
+#include "docx/package.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace {
@@ -87,6 +90,13 @@ int main(int argc, char** argv) {
     // The settings panels give the pipeline's configuration; they are built off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The generated thesis of 70,000 paragraphs (a main part of about 30 MB, 1.5 million
+    // elements and attributes) lies past the parse budget that guards against hostile
+    // documents; its measured peak is about half of what the budget assumes. The
+    // benchmark measures speed, so it lifts the budget for its own process only.
+    docx::PackageLimits limits = docx::Package::limits();
+    limits.max_parse_memory = std::max<std::uint64_t>(limits.max_parse_memory, 4096ull << 20);
+    docx::Package::set_limits(limits);
     every_engine_on();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -359,9 +359,9 @@ int trim_paragraph(docx::Paragraph& p) {
     std::vector<xmlNode*> changed_runs;
     const EdgeTrim leading = trim_edge(p, Edge::Leading, changed_runs);
     const EdgeTrim trailing = trim_edge(p, Edge::Trailing, changed_runs);
-    // A line left empty has nothing to indent (a picture after the blanks has).
-    const bool indents_something = leading.text_run || p.has_drawing();
-    if (leading.width >= INDENT_WIDTH && indents_something && !has_first_line_indent(p)) {
+    // A line left empty has nothing to indent (a picture after the blanks has); the
+    // picture is looked for only behind blanks wide enough to count.
+    if (leading.width >= INDENT_WIDTH && (leading.text_run || p.has_drawing()) && !has_first_line_indent(p)) {
         const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
         // One character is one em of the font size: half-points × 10 twips.
         const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;

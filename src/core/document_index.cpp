@@ -44,7 +44,6 @@ QString squeezed(const QString& text) {
 constexpr int COVER_SEARCH_LIMIT = 60;    // the cover's page ends within this many paragraphs
 constexpr int COVER_MAX_LINES = 24;       // "a handful of short lines"
 constexpr int COVER_LINE_MAX_LENGTH = 60; // longer is a body sentence
-constexpr int BODY_LIKE_MIN_LENGTH = 100; // the heading detector's limit
 constexpr int SIZE_CANDIDATE_MAX_LENGTH = 60;
 
 // A label：value line of a cover ("学号：2021001", "导 师：张三", "密    级：公开").
@@ -68,13 +67,25 @@ int heading_style_level(const QString& name) {
     return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
 }
 
-bool has_field(const docx::Paragraph& p) {
-    bool found = false;
+// What one walk over a paragraph's content finds: a page-type break, a picture, a field.
+struct ContentMarks {
+    bool page_break = false;
+    bool picture = false;
+    bool field = false;
+};
+
+ContentMarks content_marks(const docx::Paragraph& p) {
+    ContentMarks m;
     x::walk_content(p.element(), [&](xmlNode* e) {
-        found = x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText");
-        return !found;
+        if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page"))
+            m.page_break = true;
+        else if (!m.picture && (x::is(e, "drawing") || x::is(e, "pict") || x::is(e, "object")))
+            m.picture = true;
+        else if (!m.field && (x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText")))
+            m.field = true;
+        return !(m.page_break && m.picture && m.field);
     });
-    return found;
+    return m;
 }
 
 struct SizeCandidate {
@@ -199,33 +210,46 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
 
 DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x::body_version(doc.xml())) {
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    const std::vector<QString> texts = docx::texts_of(paragraphs);
     items_.resize(paragraphs.size());
     // Sections counted over the body's children, so that a section that ends inside a
     // content control counts too.
     const QHash<const xmlNode*, int> section_of = sections_of_paragraphs(doc);
+    // A document uses few styles: each name is classified once.
+    struct StyleKinds {
+        bool heading, caption, toc, body;
+    };
+    QHash<QString, StyleKinds> kinds_of;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         IndexedParagraph& item = items_[i];
         const docx::Paragraph& p = paragraphs[i];
         item.paragraph = p;
-        item.text = texts[i].trimmed();
+        item.text = p.text().trimmed();
         try {
             item.style_name = p.style_name();
         } catch (const docx::DocxError&) {
         }
         item.section = section_of.value(p.element(), 0);
         item.section_break = p.has_section_break();
-        item.page_break = p.has_page_break();
-        item.picture = p.has_drawing();
-        item.field = has_field(p);
+        const ContentMarks marks = content_marks(p);
+        item.page_break = marks.page_break || p.page_break_before();
+        item.picture = marks.picture;
+        item.field = marks.field;
         item.numbered = p.has_effective_numbering();
-        item.heading_style = heading_style_level(item.style_name) > 0;
-        item.caption_style = is_caption_style(item.style_name);
-        item.toc_style = _is_toc_style(item.style_name);
+        auto kinds = kinds_of.constFind(item.style_name);
+        if (kinds == kinds_of.cend())
+            kinds = kinds_of.insert(item.style_name, {heading_style_level(item.style_name) > 0,
+                                                      is_caption_style(item.style_name),
+                                                      _is_toc_style(item.style_name),
+                                                      !body_style::is_non_body_style(item.style_name)});
+        item.heading_style = kinds->heading;
+        item.caption_style = kinds->caption;
+        item.toc_style = kinds->toc;
+        item.body_style = kinds->body;
+        item.run_page_break = marks.page_break;
         item.role = item.text.isEmpty() ? Role::BLANK : Role::OTHER;
     }
     read_cover();
-    read_contents(doc);
+    read_contents(doc, toc_lines());
     for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
         IndexedParagraph& item = items_[i];
         if (item.role == Role::OTHER && is_matter_title(item.text)) item.role = Role::MATTER_TITLE;
@@ -233,6 +257,14 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     read_headings_and_captions();
     read_references_and_lists();
     read_chapters();
+}
+
+std::vector<TocLine> DocumentIndex::toc_lines() const {
+    std::vector<TocLine> lines;
+    lines.reserve(items_.size());
+    for (const IndexedParagraph& item : items_)
+        lines.push_back({item.paragraph, item.text, item.style_name, item.run_page_break});
+    return lines;
 }
 
 bool DocumentIndex::is_current(const docx::Document& doc) const {
@@ -307,10 +339,12 @@ void DocumentIndex::read_cover() {
     if (date - 1 >= 2) slot(date - 1) = CoverSlot::UNIT;
 }
 
-void DocumentIndex::read_contents(docx::Document& doc) {
+void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine>& lines) {
+    const std::vector<TocItem> contents = _recognise_toc(doc, lines);
     QHash<const xmlNode*, int> position;
-    for (std::size_t i = 0; i < items_.size(); ++i) position.insert(items_[i].paragraph.element(), static_cast<int>(i));
-    for (const TocItem& toc : _iter_toc_paragraphs(doc)) {
+    if (!contents.empty())
+        for (std::size_t i = 0; i < items_.size(); ++i) position.insert(items_[i].paragraph.element(), static_cast<int>(i));
+    for (const TocItem& toc : contents) {
         const auto it = position.constFind(toc.paragraph.element());
         if (it == position.constEnd() || *it < cover_end_) continue;
         IndexedParagraph& item = items_[static_cast<std::size_t>(*it)];
@@ -340,8 +374,7 @@ void DocumentIndex::read_headings_and_captions() {
         IndexedParagraph& item = items_[i];
         if (item.role != Role::OTHER) continue;
         const QString& text = item.text;
-        const bool body_like = char_count(text) > BODY_LIKE_MIN_LENGTH || text.endsWith(QChar(u'。')) ||
-                               text.endsWith(QLatin1Char('.'));
+        const bool body_like = HeadingFormatter::_is_body_like_text(text);
         QString kind, number, description;
         const bool caption_text = caption_by_text(text, &kind, &number, &description);
         if (!body_like) {
@@ -431,7 +464,7 @@ void DocumentIndex::read_references_and_lists() {
         if (item.role != Role::OTHER) continue;
         if (item.numbered)
             item.role = Role::LIST_ITEM;
-        else if (body_style::is_body_paragraph(item.paragraph))
+        else if (item.body_style)
             item.role = Role::BODY;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "core/caption_formatter.h"
 #include "core/heading_formatter.h"
+#include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
@@ -51,6 +52,8 @@ struct IndexedParagraph {
     bool heading_style = false;   // its style is a heading style ("Heading 1", "标题 2", …)
     bool caption_style = false;   // its style is a caption style ("Caption", "题注", "图片标签", …)
     bool toc_style = false;       // its style is a contents style ("toc 1", "目录 2", …)
+    bool body_style = false;      // its style may hold body text (no heading, caption, contents, title, note … style)
+    bool run_page_break = false;  // a page-type break inside (its own page-break-before not counted)
 };
 
 class DocumentIndex {
@@ -80,6 +83,9 @@ public:
     // puts there: a contents, an abstract, a declaration, a list of figures.
     bool has_front_matter() const { return front_matter_; }
 
+    // The top-level paragraphs as the contents recogniser reads them, from this reading.
+    std::vector<TocLine> toc_lines() const;
+
     // True while the body of `doc` has the structure this index was read from.
     bool is_current(const docx::Document& doc) const;
 
@@ -102,7 +108,7 @@ public:
 
 private:
     void read_cover();
-    void read_contents(docx::Document& doc);
+    void read_contents(docx::Document& doc, const std::vector<TocLine>& lines);
     void read_headings_and_captions();
     void read_references_and_lists();
     void read_chapters();

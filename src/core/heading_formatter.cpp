@@ -11,7 +11,6 @@ namespace core {
 namespace {
 
 constexpr int BODY_LIKE_MIN_LENGTH = 100;  // longer than this is body text
-constexpr int CANDIDATE_MAX_LENGTH = 60;   // shorter than this may be a heading by its looks
 
 // Length in characters (code points), not UTF-16 units.
 int char_count(const QString& text) {
@@ -32,15 +31,6 @@ const std::vector<HeadingLevel>& all_levels() {
 }
 
 HeadingLevel level_from_number(int n) { return static_cast<HeadingLevel>(std::clamp(n, 1, 5)); }
-
-// A paragraph that may be a heading by its explicit size and boldness alone.
-struct Candidate {
-    int index;
-    QString text;
-    double size;  // 0 when no run sets one
-    bool bold;
-    double indent;
-};
 
 }  // namespace
 
@@ -143,69 +133,6 @@ std::optional<HeadingLevel> HeadingFormatter::_outline_heading_level(const docx:
 
 double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
     return paragraph.left_indent_pt().value_or(0) + paragraph.first_line_indent_pt().value_or(0);
-}
-
-HeadingDetection HeadingFormatter::detect_headings(docx::Document& doc) {
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    return _detect(paragraphs, [&](size_t i) { return paragraphs[i].text(); });
-}
-
-HeadingDetection HeadingFormatter::detect_in(const std::vector<docx::Paragraph>& paragraphs,
-                                             const std::vector<QString>& texts) {
-    return _detect(paragraphs, [&](size_t i) { return texts[i]; });
-}
-
-HeadingDetection HeadingFormatter::_detect(const std::vector<docx::Paragraph>& paragraphs,
-                                           const std::function<QString(size_t)>& text_of) {
-    HeadingDetection result;
-    for (HeadingLevel level : all_levels()) result[level];
-
-    bool has_numbered = false;
-    std::vector<Candidate> candidates;
-    for (int index = 0; index < static_cast<int>(paragraphs.size()); ++index) {
-        const docx::Paragraph& paragraph = paragraphs[static_cast<size_t>(index)];
-        const QString text = text_of(static_cast<size_t>(index)).trimmed();
-        if (text.isEmpty() || _is_body_like_text(text)) continue;
-
-        if (const auto level = _match_numbered_level(text)) {
-            result[*level].emplace_back(index, text);
-            has_numbered = true;
-            continue;
-        }
-        if (const auto style = STYLE_MAP().constFind(paragraph.style_name()); style != STYLE_MAP().constEnd()) {
-            result[*style].emplace_back(index, text);
-            continue;
-        }
-        if (const auto level = _outline_heading_level(paragraph)) {
-            result[*level].emplace_back(index, text);
-            continue;
-        }
-        const std::optional<double> size = _max_font_size(paragraph);
-        const bool bold = _is_bold(paragraph);
-        if (char_count(text) < CANDIDATE_MAX_LENGTH && (size || bold))
-            candidates.push_back({index, text, size.value_or(0), bold, _indent_value(paragraph)});
-    }
-
-    if (!has_numbered && !candidates.empty()) {
-        // Larger size first, then bold, then smaller indent; candidates are already in
-        // document order, which a stable sort keeps among equals.
-        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            if (a.size != b.size) return a.size > b.size;
-            if (a.bold != b.bold) return a.bold;
-            return a.indent < b.indent;
-        });
-        const int total = static_cast<int>(candidates.size());
-        for (int rank = 0; rank < total; ++rank) {
-            const Candidate& c = candidates[static_cast<size_t>(rank)];
-            int level = std::min(5, rank * 5 / total + 1);
-            if (c.bold) level = std::max(1, level - 1);
-            result[level_from_number(level)].emplace_back(c.index, c.text);
-        }
-    }
-
-    for (auto& [level, items] : result)
-        std::sort(items.begin(), items.end(), [](const HeadingItem& a, const HeadingItem& b) { return a.first < b.first; });
-    return result;
 }
 
 void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyle& style) {

@@ -79,12 +79,6 @@ public:
     // Colour name → RGB ("自动" → no colour); the vocabulary's table.
     static const QHash<QString, std::optional<QColor>>& COLOR_MAP();
 
-    // Reads the document, changes nothing.
-    static HeadingDetection detect_headings(docx::Document& doc);
-    // The same over paragraphs whose texts (Paragraph::text) the caller has read
-    // already, one per paragraph, for a caller that needs them too.
-    static HeadingDetection detect_in(const std::vector<docx::Paragraph>& paragraphs,
-                                      const std::vector<QString>& texts);
     // The heading step: gives the index's headings their level's look. A heading
     // that shows no outline level (its own or its style's) gets the one of its level
     // (level 1 → 0), so that navigation panes and contents fields list it; its style,
@@ -98,10 +92,6 @@ public:
     static int format_single(docx::Document& doc, const HeadingConfig& config,
                              const HeadingIndices& indices);
 
-    // Detection over `paragraphs`, the text of the i-th given by text_of(i): each text
-    // is read as it is needed, unless the caller holds them all already.
-    static HeadingDetection _detect(const std::vector<docx::Paragraph>& paragraphs,
-                                    const std::function<QString(size_t)>& text_of);
     static std::optional<HeadingLevel> _match_numbered_level(const QString& text);
     static bool _is_body_like_text(const QString& text);
     static std::optional<double> _max_font_size(const docx::Paragraph& paragraph);

@@ -42,21 +42,25 @@ std::optional<int> first_integer(const QString& text) {
 
 // What the recogniser and the page lookup read of one top-level paragraph, read once.
 struct ParagraphInfo {
-    docx::Paragraph paragraph;
-    QString text;   // trimmed
-    QString style;  // style name
+    const TocLine* line;
     bool title = false;
-    bool page_break = false;
+    const docx::Paragraph& paragraph() const { return line->paragraph; }
+    const QString& text() const { return line->text; }
+    const QString& style() const { return line->style; }
+    bool page_break() const { return line->page_break; }
 };
 
-std::vector<ParagraphInfo> read_paragraphs(docx::Document& doc) {
+std::vector<TocLine> read_lines(docx::Document& doc) {
+    std::vector<TocLine> out;
+    for (const docx::Paragraph& p : doc.paragraphs())
+        out.push_back({p, p.text().trimmed(), p.style_name(), _paragraph_has_page_break(p)});
+    return out;
+}
+
+std::vector<ParagraphInfo> infos_of(const std::vector<TocLine>& lines) {
     std::vector<ParagraphInfo> out;
-    for (const docx::Paragraph& p : doc.paragraphs()) {
-        ParagraphInfo info{p, p.text().trimmed(), p.style_name()};
-        info.title = _is_toc_title(info.text);
-        info.page_break = _paragraph_has_page_break(p);
-        out.push_back(std::move(info));
-    }
+    out.reserve(lines.size());
+    for (const TocLine& line : lines) out.push_back({&line, _is_toc_title(line.text)});
     return out;
 }
 
@@ -64,25 +68,24 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
     const auto first_title =
         std::find_if(paragraphs.begin(), paragraphs.end(), [](const ParagraphInfo& p) { return p.title; });
     const bool has_title = first_title != paragraphs.end();
+    // Without a title nothing is recognised, whatever the document holds.
+    if (!has_title) return {};
 
     std::vector<TocItem> items;
-    if (has_title) {
-        // A document uses few styles: each name is tested once.
-        QHash<QString, bool> toc_style;
-        auto is_toc_style = [&](const QString& name) {
-            auto known = toc_style.constFind(name);
-            if (known == toc_style.cend()) known = toc_style.insert(name, _is_toc_style(name));
-            return *known;
-        };
-        for (const ParagraphInfo& p : paragraphs)
-            if (is_toc_style(p.style))
-                items.push_back({TocItem::Kind::ENTRY, p.paragraph, _entry_level(p.style, p.text)});
-    }
+    // A document uses few styles: each name is tested once.
+    QHash<QString, bool> toc_style;
+    auto is_toc_style = [&](const QString& name) {
+        auto known = toc_style.constFind(name);
+        if (known == toc_style.cend()) known = toc_style.insert(name, _is_toc_style(name));
+        return *known;
+    };
+    for (const ParagraphInfo& p : paragraphs)
+        if (is_toc_style(p.style()))
+            items.push_back({TocItem::Kind::ENTRY, p.paragraph(), _entry_level(p.style(), p.text())});
     if (!items.empty() || _document_has_field(doc, QStringLiteral("TOC"))) {
-        if (has_title) items.push_back({TocItem::Kind::TITLE, first_title->paragraph, 0});
+        items.push_back({TocItem::Kind::TITLE, first_title->paragraph(), 0});
         return items;
     }
-    if (!has_title) return {};
 
     // A hand-typed table of contents. No paragraph has a table-of-contents style here,
     // so a title is never an entry and stops the scan of the title before it: every
@@ -90,13 +93,13 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
     for (auto title = first_title; title != paragraphs.end(); ++title) {
         if (!title->title) continue;
         std::vector<TocItem> entries;
-        for (auto p = title + 1; p != paragraphs.end() && !p->page_break; ++p) {
-            if (p->text.isEmpty()) continue;
-            if (!_is_toc_entry(p->style, p->text)) break;
-            entries.push_back({TocItem::Kind::ENTRY, p->paragraph, _entry_level(p->style, p->text)});
+        for (auto p = title + 1; p != paragraphs.end() && !p->page_break(); ++p) {
+            if (p->text().isEmpty()) continue;
+            if (!_is_toc_entry(p->style(), p->text())) break;
+            entries.push_back({TocItem::Kind::ENTRY, p->paragraph(), _entry_level(p->style(), p->text())});
         }
         if (entries.size() >= 3) {
-            items.push_back({TocItem::Kind::TITLE, title->paragraph, 0});
+            items.push_back({TocItem::Kind::TITLE, title->paragraph(), 0});
             items.insert(items.end(), entries.begin(), entries.end());
             return items;
         }
@@ -549,7 +552,14 @@ std::pair<QString, QString> _split_entry_page(const QString& text) {
 
 HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(DocumentIndex(doc)); }
 
-std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc) { return recognise(read_paragraphs(doc), doc); }
+std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc) {
+    const std::vector<TocLine> lines = read_lines(doc);
+    return recognise(infos_of(lines), doc);
+}
+
+std::vector<TocItem> _recognise_toc(docx::Document& doc, const std::vector<TocLine>& lines) {
+    return recognise(infos_of(lines), doc);
+}
 
 QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& lookup) {
     for (const QString& key : {_normalize_lookup_text(entry_text), _title_key(entry_text)}) {

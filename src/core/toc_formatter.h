@@ -35,6 +35,16 @@ struct TocItem {
     int level = 0;  // 0 for the title, 1 … 5 for entries
 };
 
+// What the recogniser reads of one top-level paragraph, for a caller that has read it
+// already: its trimmed text, its style name, and whether a page-type break stands in it
+// (a paragraph's own page-break-before does not count).
+struct TocLine {
+    docx::Paragraph paragraph;
+    QString text;
+    QString style;
+    bool page_break = false;
+};
+
 // Normalised heading text → page number text, in the order keys were first inserted.
 // A key, once present, is never overwritten.
 class HeadingPageLookup {
@@ -109,6 +119,9 @@ const QRegularExpression& TITLE_PREFIX_RE();
 // title, for style entries or a table-of-contents field; the title followed by its
 // entries for a hand-typed one; empty when none is recognised.
 std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc);
+// The same recognition over the document's top-level paragraphs as the caller read
+// them, one line each in document order.
+std::vector<TocItem> _recognise_toc(docx::Document& doc, const std::vector<TocLine>& lines);
 HeadingPageLookup _build_heading_page_lookup(docx::Document& doc);
 QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& lookup);
 int _entry_level(const QString& style_name, const QString& text);

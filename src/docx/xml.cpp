@@ -88,7 +88,9 @@ xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool r
 // The local name is compared first: it is short and rules out most elements, so the
 // long namespace URI is compared only for elements of the right name.
 bool is(const xmlNode* n, const char* local) {
-    return n && n->type == XML_ELEMENT_NODE && std::strcmp(C(n->name), local) == 0 && in_w(n);
+    // The first letter settles most comparisons without a call.
+    return n && n->type == XML_ELEMENT_NODE && n->name && n->name[0] == static_cast<xmlChar>(local[0]) &&
+           std::strcmp(C(n->name), local) == 0 && in_w(n);
 }
 
 bool is_ns(const xmlNode* n, const char* ns_uri, const char* local) {
@@ -385,6 +387,19 @@ schema::Positions order_of(const xmlNode* parent) {
 // Nothing is added or dropped; the nodes are relinked, never copied. Returns whether
 // anything moved.
 bool sort_children(xmlNode* parent, const schema::Positions& order) {
+    // Nearly always the children are in order already: that is checked without
+    // gathering them.
+    {
+        int last = -1;
+        bool in_order = true;
+        for (xmlNode* c = parent->children; c && in_order; c = c->next) {
+            const int pos = c->type == XML_ELEMENT_NODE ? order.position(order_key(c)) : -1;
+            if (pos < 0) continue;
+            in_order = pos >= last;
+            last = pos;
+        }
+        if (in_order) return false;
+    }
     struct Known {
         int position;
         xmlNode* node;

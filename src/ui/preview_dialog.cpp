@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include "core/document_index.h"
 #include "docx/document.h"
 #include "docx/errors.h"
 
@@ -195,8 +196,11 @@ void PreviewDialog::_load_preview() {
         record.path = path;
         try {
             const std::unique_ptr<docx::Document> doc = docx::Document::open(path);
-            const core::HeadingDetection headings = core::HeadingFormatter::detect_headings(*doc);
-            const core::CaptionDetection captions = core::CaptionFormatter::detect_captions(*doc);
+            // The steps' own reading of the document: what the preview lists is what
+            // the heading and caption steps will touch.
+            const core::DocumentIndex index(*doc);
+            const core::HeadingDetection headings = index.headings();
+            const core::CaptionDetection captions = index.captions();
             for (const auto& [level, items] : headings) {
                 const QString action =
                     QStringLiteral("设置 ") + LEVEL_NAMES().value(level) + QStringLiteral(" 格式");

@@ -1,5 +1,6 @@
 // Real documents through the cleaner and the heading engine, in the batch order.
 #include "core/document_cleaner.h"
+#include "core/document_index.h"
 #include "core/heading_formatter.h"
 #include "docx/document.h"
 #include "support/corpus_check.h"
@@ -59,11 +60,11 @@ TEST(CorpusHeadings, GeneratedThesisHasItsChaptersSectionsAndSubsections) {
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
     clean_document_spacing(*doc);
-    const HeadingDetection d = HeadingFormatter::detect_headings(*doc);
+    const HeadingDetection d = DocumentIndex(*doc).headings();
 
     // Six chapters (第1章 … 第6章) with two sections each and one subsection per
-    // section. The hand-typed contents lists the chapters and sections again; its lines
-    // are numbered the same way and so are found at the same levels.
+    // section. The hand-typed contents lists the chapters and sections again, numbered
+    // the same way: its lines are contents entries, not headings.
     QStringList h1, h2, h3;
     for (const auto& [index, text] : d.at(HeadingLevel::H1)) h1 << text;
     for (const auto& [index, text] : d.at(HeadingLevel::H2)) h2 << text;
@@ -79,10 +80,12 @@ TEST(CorpusHeadings, GeneratedThesisHasItsChaptersSectionsAndSubsections) {
             subsections << QStringLiteral("%1.%2.1 细节%1%2").arg(c).arg(s);
         }
     }
-    EXPECT_EQ(h1.mid(0, 6), toc_chapters);
-    EXPECT_EQ(h1.mid(6), chapters);
-    EXPECT_EQ(h2.mid(0, 12), toc_sections);
-    EXPECT_EQ(h2.mid(12), sections);
+    EXPECT_EQ(h1, chapters);
+    EXPECT_EQ(h2, sections);
+    for (const QString& line : toc_chapters + toc_sections) {
+        EXPECT_FALSE(h1.contains(line)) << line.toStdString();
+        EXPECT_FALSE(h2.contains(line)) << line.toStdString();
+    }
     EXPECT_EQ(h3, subsections);
     EXPECT_TRUE(d.at(HeadingLevel::H4).empty());
     EXPECT_TRUE(d.at(HeadingLevel::H5).empty());

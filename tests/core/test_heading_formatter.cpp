@@ -1,3 +1,4 @@
+#include "core/document_index.h"
 #include "core/heading_formatter.h"
 #include "docx/document.h"
 #include "docx/xml.h"
@@ -90,7 +91,7 @@ TEST(HeadingDetection, NumberingOutranksStyleAndOutlineLevelsAndTablesAreNotCoun
                          looks(QStringLiteral("粗体但有编号文档"), 22, true) +  // 6
                          para(QStringLiteral("   ")) +                          // 7
                          para(QStringLiteral("A. 附录")));                      // 8
-    const HeadingDetection d = HeadingFormatter::detect_headings(*doc);
+    const HeadingDetection d = DocumentIndex(*doc).headings();
     ASSERT_EQ(d.size(), 5u);
     EXPECT_EQ(indices_of(d), (std::map<HL, std::vector<int>>{
                                  {HL::H1, {0}}, {HL::H2, {1, 4}}, {HL::H3, {2}}, {HL::H5, {8}}}));
@@ -134,7 +135,7 @@ TEST(HeadingDetection, WithoutNumberingCandidatesAreSpreadOverTheLevelsByTheirLo
     };
     for (const Case& c : cases) {
         auto doc = open_body(c.body);
-        auto got = indices_of(HeadingFormatter::detect_headings(*doc));
+        auto got = indices_of(DocumentIndex(*doc).headings());
         std::erase_if(got, [](const auto& kv) { return kv.second.empty(); });
         EXPECT_EQ(got, c.expected) << c.what;
     }
@@ -144,7 +145,7 @@ TEST(HeadingDetection, OneNumberedHeadingSwitchesOffDetectionByLooks) {
     QString body = para(QStringLiteral("1. 引言")) + styled(QStringLiteral("Heading2"), QStringLiteral("样式标题"));
     for (int i = 0; i < 6; ++i) body += looks(QStringLiteral("粗体短句%1").arg(i), 16, true);
     auto doc = open_body(body);
-    auto got = indices_of(HeadingFormatter::detect_headings(*doc));
+    auto got = indices_of(DocumentIndex(*doc).headings());
     std::erase_if(got, [](const auto& kv) { return kv.second.empty(); });
     EXPECT_EQ(got, (std::map<HL, std::vector<int>>{{HL::H1, {0}}, {HL::H2, {1}}}));
 }

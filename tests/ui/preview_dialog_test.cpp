@@ -106,6 +106,31 @@ TEST(PreviewDialog, RowsAreGroupedByLevelThenKindPerFileInListOrder) {
     EXPECT_FALSE(records[1].error.has_value());
 }
 
+// What a paragraph is comes from the same reading the steps use: a hand-typed contents
+// line numbered like a chapter, 摘要 in a heading style and a numbered entry under
+// 参考文献 are no headings, so the preview lists only what the heading step formats.
+TEST(PreviewDialog, ListsWhatTheStepsWillTouchNotEveryNumberedOrHeadingStyledLine) {
+    QTemporaryDir dir;
+    const QString path = testsupport::write_docx(
+        dir, QStringLiteral("t.docx"),
+        QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>摘要</w:t></w:r></w:p>") +
+            body({"本文研究排版。", "目录", "第1章 绪论......1", "1.1 背景......2", "第2章 方法......5",
+                  "第1章 绪论", "1.1 背景", "图1-1 系统结构", "第2章 方法", "参考文献", "1. 张三. 深度学习方法研究"}));
+    auto dialog = open_preview({path});
+    EXPECT_EQ(rows_of(*dialog), (QStringList{
+                                    "t.docx | 标题 | 第1章 绪论 | 设置 一级标题 格式",
+                                    "t.docx | 标题 | 第2章 方法 | 设置 一级标题 格式",
+                                    "t.docx | 标题 | 1.1 背景 | 设置 二级标题 格式",
+                                    "t.docx | 题注 | 图1-1 系统结构 | 格式化 图题注 + 编号",
+                                }));
+    const auto& record = dialog->preview_data().at(0);
+    ASSERT_EQ(record.headings.size(), 3u);
+    EXPECT_EQ(record.headings[0].index, 6);
+    EXPECT_EQ(record.headings[1].index, 9);
+    EXPECT_EQ(record.headings[2].index, 7);
+    EXPECT_EQ(summary_of(*dialog), "共 1 个文件  ·  检测到 <b>3</b> 个标题  ·  <b>1</b> 个题注");
+}
+
 TEST(PreviewDialog, CaptionActionsLeaveOutNumberingWhenRenumberingIsOff) {
     QTemporaryDir dir;
     const QString path = testsupport::write_docx(dir, QStringLiteral("a.docx"), body({"表3 数据"}));
@@ -162,12 +187,16 @@ TEST(PreviewDialog, OnlyTheFirstFiveFilesAreReadAndCounted) {
 
 TEST(PreviewDialog, LongTextsShowTheirFirstSixtyCharacters) {
     // A 100-character heading, and one whose 60th character lies outside the Basic
-    // Multilingual Plane (two UTF-16 units, never cut in half).
+    // Multilingual Plane (two UTF-16 units, never cut in half). Lines this long read
+    // like sentences unless a heading style makes them headings.
     const QString hundred = QStringLiteral("第一章 ") + QString(96, QChar(0x957F));
     const QString astral = QString::fromUcs4(U"\U00020000", 1);
     const QString wide = QStringLiteral("第二章 ") + QString(55, QChar(0x5BBD)) + astral + QStringLiteral("尾巴");
     QTemporaryDir dir;
-    const QString path = testsupport::write_docx(dir, QStringLiteral("a.docx"), body({hundred, wide}));
+    const auto heading = [](const QString& text) {
+        return QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>").arg(text);
+    };
+    const QString path = testsupport::write_docx(dir, QStringLiteral("a.docx"), heading(hundred) + heading(wide));
     auto dialog = open_preview({path});
     QTableWidget* table = table_of(*dialog);
     ASSERT_EQ(table->rowCount(), 2);

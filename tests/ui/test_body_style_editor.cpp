@@ -539,6 +539,24 @@ TEST_F(BodyStyleEditorTest, ListsTheRecognisedBodyParagraphsOfTheChosenDocument)
     EXPECT_FALSE(shown.contains(QStringLiteral("第1章 绪论")));
 }
 
+// The picker offers what the body step formats: a hand-typed contents line and a
+// caption typed in the body style read as body text by their style alone, but they are
+// a contents entry and a caption, and are not offered.
+TEST_F(BodyStyleEditorTest, OffersOnlyWhatTheBodyStepReadsAsBodyText) {
+    import({write_doc(QStringLiteral("a.docx"),
+                      para(QStringLiteral("目录")) + para(QStringLiteral("第1章 绪论......1")) +
+                          para(QStringLiteral("1.1 背景......1")) + para(QStringLiteral("1.2 目标......2")) +
+                          para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("研究背景与意义。")) +
+                          para(QStringLiteral("图1-1 系统结构")) + para(QStringLiteral("本文的主要工作。")))});
+    QListWidget* list = editor_.paragraph_selector;
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("1. 研究背景与意义。"));
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 5);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2. 本文的主要工作。"));
+    EXPECT_EQ(list->item(1)->data(Qt::UserRole).toInt(), 7);
+    EXPECT_EQ(hint(), QStringLiteral("当前预览：a.docx。共识别到 2 段正文，可直接挑选。"));
+}
+
 TEST_F(BodyStyleEditorTest, AddingAFileKeepsTheChosenPreviewDocumentAndEveryLoadDropsTheSelection) {
     const QString a = write_doc(QStringLiteral("a.docx"), para(QStringLiteral("甲的正文。")));
     const QString b = write_doc(QStringLiteral("b.docx"),

@@ -149,18 +149,20 @@ void _apply_keyword_style(docx::Run& run, const Resolved& r) {
     core::apply_run_color(run, r.keyword_color);
 }
 
-void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item) {
+// `quote`: the paragraph's style marks a quotation or comment.
+void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item, bool quote) {
     const BodyStyleConfig& s = r.style;
     p.set_line_spacing_multiple(s.line_spacing);
     p.set_space_before_pt(docx::units::twips_to_pt(r.space_before_twips));
     p.set_space_after_pt(docx::units::twips_to_pt(r.space_after_twips));
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
-    const QColor& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
+    const QColor& color = quote ? r.quote_color : r.color;
+    const QString size = QString::number(r.size_half_points);
     _apply_list_mode(p, r, list_item);
     for (docx::Run run : p.runs()) {
         core::apply_run_font(run, s.font_name);
-        xml::set_child_val(run.rpr(), "sz", QString::number(r.size_half_points));
+        xml::set_child_val(run.rpr(), "sz", size);
         core::apply_run_color(run, color);
         _apply_keyword_style(run, r);
     }
@@ -260,7 +262,8 @@ std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentInde
     const Resolved resolved = resolve(doc, style);
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool list_item = index[static_cast<size_t>(entries[i].first)].role == core::Role::LIST_ITEM;
-        _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item);
+        const bool quote = contains_any(index[static_cast<size_t>(entries[i].first)].style_name, QUOTE_STYLE_KEYWORDS());
+        _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item, quote);
     }
     return entries;
 }
