@@ -8,6 +8,7 @@
 #include "docx/errors.h"
 #include "docx/run.h"
 #include "docx/styles.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QSet>
@@ -183,16 +184,16 @@ std::optional<TextMap> map_text(const docx::Paragraph& paragraph) {
             } else if (x::is(c, "noBreakHyphen")) {
                 add(c, QStringLiteral("-"));
             } else if (x::is(c, "fldChar")) {
-                const QString type = x::attr_or(c, "fldCharType");
-                if (type == QStringLiteral("begin")) {
+                const docx::field::CharType type = docx::field::char_type(c);
+                if (type == docx::field::CharType::Begin) {
                     if (depth++ == 0) map.fields.push_back({{}, offset});
                 } else if (depth == 0) {
                     // The field began in an earlier paragraph.
                     map.fields.push_back({{}, -1});
-                    if (type != QStringLiteral("end")) depth = 1;
+                    if (type != docx::field::CharType::End) depth = 1;
                 }
                 map.fields.back().nodes.push_back(c);
-                if (type == QStringLiteral("end") && --depth <= 0) {
+                if (type == docx::field::CharType::End && --depth <= 0) {
                     depth = 0;
                     map.fields.back().end = offset;
                 }

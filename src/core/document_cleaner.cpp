@@ -3,6 +3,7 @@
 #include "core/vocabulary.h"
 
 #include "docx/run.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <QRegularExpression>
@@ -131,7 +132,7 @@ ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
     // Section breaks sit in the paragraph's properties, which the walk does not enter.
     if (xml::child(p.ppr_if_any(), "sectPr")) info.kept_content = info.keep = true;
     xml::walk_content(p.element(), [&](xmlNode* n) {
-        if (xml::is(n, "br") && xml::attr(n, "type") == QStringLiteral("page")) {
+        if (docx::is_page_break(n)) {
             info.page_break = true;
             info.keep = true;
         } else if (xml::is(n, "lastRenderedPageBreak")) {

@@ -5,6 +5,7 @@
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 #include "features/body_style_batch/service.h"
 
@@ -68,14 +69,7 @@ int heading_style_level(const QString& name) {
     return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
 }
 
-bool has_field(const docx::Paragraph& p) {
-    bool found = false;
-    x::walk_content(p.element(), [&](xmlNode* e) {
-        found = x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText");
-        return !found;
-    });
-    return found;
-}
+bool has_field(const docx::Paragraph& p) { return docx::field::contains_field(p.element()); }
 
 struct SizeCandidate {
     int index;

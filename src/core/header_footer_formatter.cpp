@@ -6,6 +6,7 @@
 #include "core/vocabulary.h"
 #include "docx/package.h"
 #include "docx/units.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QDate>
@@ -97,7 +98,7 @@ void set_even_and_odd_headers(docx::Document& doc, bool on) {
 bool shows_something(const xmlNode* root) {
     bool found = false;
     xml::walk_content(root, [&](xmlNode* e) {
-        found = xml::is(e, "fldChar") || xml::is(e, "fldSimple") || (xml::is(e, "t") && !xml::text_content(e).isEmpty());
+        found = docx::field::is_structure(e) || (xml::is(e, "t") && !xml::text_content(e).isEmpty());
         return !found;
     });
     return found;
@@ -133,11 +134,6 @@ void write_footer(docx::Document& doc, docx::HeaderFooter target, const QVariant
     const QString font = text(active, QStringLiteral("font_name"), DEFAULT_FONT);
     const double size = number(active, QStringLiteral("font_size"), DEFAULT_SIZE_PT);
     for (const docx::Run& run : p.runs()) HeaderFooterFormatter::_set_run_style(run, font, size, AUTO_COLOR, false, false);
-}
-
-// A complex-field character run: begin, separate or end.
-void add_field_char(docx::Paragraph& p, const char* type) {
-    xml::set_attr(xml::append(p.add_run().element(), "fldChar"), "fldCharType", QString::fromLatin1(type));
 }
 
 }  // namespace
@@ -356,14 +352,7 @@ void HeaderFooterFormatter::_write_text_with_fields(docx::Paragraph& paragraph, 
 
 void HeaderFooterFormatter::_add_field(docx::Paragraph& paragraph, const QString& instruction,
                                        const QString& shown) {
-    add_field_char(paragraph, "begin");
-    xmlNode* instr = xml::append(paragraph.add_run().element(), "instrText");
-    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
-    const QByteArray utf8 = (QLatin1Char(' ') + instruction + QLatin1Char(' ')).toUtf8();
-    xmlNodeAddContentLen(instr, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
-    add_field_char(paragraph, "separate");
-    paragraph.add_run(shown);
-    add_field_char(paragraph, "end");
+    docx::field::add_field(paragraph, instruction, shown);
 }
 
 void HeaderFooterFormatter::_add_page_field(docx::Paragraph& paragraph, const QString& format_name) {

@@ -4,6 +4,7 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/import.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QHash>
@@ -74,7 +75,7 @@ void set_paragraph_style_if_defined(Document& doc, Paragraph p, const QString& n
 }
 
 void set_update_fields_on_open(Document& doc) {
-    xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
+    docx::field::update_on_open(doc);
 }
 
 // ---- the run ------------------------------------------------------------------------
@@ -392,15 +393,7 @@ QString toc_level_range(const QString& name) {
 }
 
 Run add_field(Paragraph paragraph, const QString& code) {
-    xmlNode* r = xml::append(paragraph.element(), "r");
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("begin"));
-    xmlNode* instr = xml::append(r, "instrText");
-    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
-    xmlNodeAddContent(instr, reinterpret_cast<const xmlChar*>((QLatin1Char(' ') + code + QLatin1Char(' ')).toUtf8().constData()));
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("separate"));
-    xmlNodeAddContent(xml::append(r, "t"), reinterpret_cast<const xmlChar*>("1"));
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("end"));
-    return Run(r);
+    return docx::field::add_field_run(paragraph.element(), code, QStringLiteral("1"));
 }
 
 void write_text_with_fields(Paragraph paragraph, const QString& text, const QString& font, const QString& size_name,

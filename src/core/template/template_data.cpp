@@ -6,6 +6,7 @@
 #include "docx/errors.h"
 #include "docx/section.h"
 #include "docx/units.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QFile>
@@ -457,7 +458,7 @@ std::vector<docx::Paragraph> part_paragraphs(docx::Document& doc, xmlNode* root)
 }
 
 bool has_field(const docx::Paragraph& p) {
-    return x::has_descendant(p.element(), "fldChar") || x::has_descendant(p.element(), "fldSimple");
+    return docx::field::contains_field(p.element());
 }
 
 bool part_has_drawing(xmlNode* root) {

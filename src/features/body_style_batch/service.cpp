@@ -4,6 +4,7 @@
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/units.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <QColor>
@@ -190,8 +191,7 @@ std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
         }
         PageSpan span{page, page};
         xml::walk_content(p.element(), [&](xmlNode* e) {
-            if (xml::is(e, "lastRenderedPageBreak") ||
-                (xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page"))) {
+            if (docx::is_page_break(e) || docx::classify(e) == docx::RunContent::RenderedPageBreak) {
                 span.last = ++page;
                 marker_seen = true;
             }
