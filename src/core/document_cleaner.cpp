@@ -20,7 +20,7 @@ namespace {
 
 namespace xml = docx::xml;
 
-constexpr char MATH_NS[] = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+constexpr const char* MATH_NS = docx::ns::M;
 constexpr int TOC_TITLE_LOOKBACK = 30;
 
 // The chapter-heading test for the paragraph after a page break.

@@ -76,20 +76,11 @@ docx::Paragraph first_paragraph(docx::Document& doc, xmlNode* root) {
     return docx::Paragraph(p ? p : xml::append(root, "p"), &doc);
 }
 
-// The settings part's root when the package has one; null otherwise (nothing is created).
-xmlNode* settings_if_any(docx::Document& doc) {
-    const docx::Package& pkg = doc.package();
-    const auto rels = pkg.relationships_of_type(doc.main_part(), QString::fromLatin1(docx::reltype::SETTINGS));
-    for (const docx::Relationship& r : rels)
-        if (!r.external && pkg.has_part(pkg.resolve_target(doc.main_part(), r.target))) return doc.settings();
-    return nullptr;
-}
-
 // Separate even-page headers and footers on or off for the whole document.
 void set_even_and_odd_headers(docx::Document& doc, bool on) {
     if (on) {
         xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
-    } else if (xmlNode* settings = settings_if_any(doc)) {
+    } else if (xmlNode* settings = doc.settings_if_any()) {
         xml::remove_children(settings, "evenAndOddHeaders");
     }
 }
