@@ -9,6 +9,7 @@
 #include "docx/run.h"
 #include "docx/styles.h"
 #include "docx/field.h"
+#include "docx/units.h"
 #include "docx/xml.h"
 
 #include <QSet>
@@ -750,9 +751,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
 
 void CaptionFormatter::_set_table_borders(docx::Table table, const TableConfig& config) {
     // Eighths of a point; a border width below zero is written as no width.
-    auto eighths = [](double points) {
-        return QString::number(std::max(0LL, static_cast<long long>(std::trunc(points * 8))));
-    };
+    auto eighths = [](double points) { return QString::number(docx::units::pt_to_eighth_points(points)); };
     const QString outer = eighths(config.outer_border_width);
     const QString inner = eighths(config.inner_border_width);
     xmlNode* borders = x::replace_child(table.tblpr(), "tblBorders");

@@ -2,6 +2,7 @@
 
 #include "core/vocabulary.h"
 
+#include "docx/attributes.h"
 #include "docx/run.h"
 #include "docx/run_content.h"
 #include "docx/xml.h"
@@ -338,7 +339,7 @@ bool has_first_line_indent(const docx::Paragraph& p) {
 // The font size in half-points that the run `r` of `p` shows: its own, else its
 // character style's, else the paragraph style's, else the document default, else 10 pt.
 int size_half_points(const docx::Paragraph& p, const xmlNode* r) {
-    const auto size_of = [](const xmlNode* sz) { return xml::int_attr(sz, "val").value_or(0); };
+    const auto size_of = [](const xmlNode* sz) { return docx::attr::SZ.get_or(sz, 0); };
     const xmlNode* rpr = xml::child(r, "rPr");
     if (const int own = size_of(xml::child(rpr, "sz")); own > 0) return own;
     const docx::Document* doc = p.document();

@@ -1,5 +1,6 @@
 #include "docx/run.h"
 
+#include "docx/attributes.h"
 #include "docx/run_content.h"
 #include "docx/units.h"
 #include "docx/xml.h"
@@ -125,7 +126,7 @@ void Run::set_fonts(const QString& name) {
     set_east_asia_font(name);
 }
 
-std::optional<int> Run::size_half_points() const { return xml::int_attr(xml::child(rpr_if_any(), "sz"), "val"); }
+std::optional<int> Run::size_half_points() const { return attr::SZ.get(xml::child(rpr_if_any(), "sz")); }
 
 std::optional<double> Run::size_pt() const {
     auto hp = size_half_points();
@@ -134,10 +135,7 @@ std::optional<double> Run::size_pt() const {
 }
 
 void Run::set_size_pt(double pt) {
-    // Any fraction of a half-point is dropped (10.3 pt → 20); the small allowance
-    // keeps a computed 31.499999… pt at 63 half-points.
-    const int half_points = static_cast<int>(std::floor(pt * 2.0 + 1e-6));
-    xml::set_child_val(rpr(), "sz", QString::number(std::max(half_points, 1)));
+    xml::set_child_val(rpr(), "sz", QString::number(std::max(units::pt_to_half_points(pt), 1)));
 }
 
 void Run::remove_size() {

@@ -1,5 +1,7 @@
 #include "docx/xml.h"
 
+#include "docx/attributes.h"
+
 #include "docx/errors.h"
 #include "docx/schema.h"
 
@@ -195,8 +197,8 @@ std::optional<bool> on_off(const xmlNode* parent, const char* local) {
     if (!c) return std::nullopt;
     auto v = attr(c, "val");
     if (!v) return true;
-    const QString s = v->trimmed().toLower();
-    return !(s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("off"));
+    // A value the type does not know reads as on, as the element's presence says.
+    return st::OnOff::from_xml(*v).value_or(true);
 }
 
 QString text_content(const xmlNode* n) {

@@ -5,6 +5,7 @@
 #include "docx/errors.h"
 #include "docx/import.h"
 #include "docx/field.h"
+#include "docx/units.h"
 #include "docx/xml.h"
 
 #include <QHash>
@@ -357,7 +358,7 @@ int length_twips(const Length& length) {
     if (length.unit == QLatin1String("mm")) points = value / 25.4 * 72.0;
     else if (length.unit == QStringLiteral("磅")) points = value;
     else points = value / 2.54 * 72.0;
-    const double twips = std::round(points * 20.0);
+    const double twips = std::round(points * docx::units::TWIPS_PER_PT);
     // A distance is a whole number of twips within what a section can hold.
     return static_cast<int>(std::clamp(twips, 0.0, 31680.0));
 }

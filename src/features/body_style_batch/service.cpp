@@ -106,7 +106,7 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
         // A fraction of a half-point is dropped.
-        .size_half_points = static_cast<int>(style.font_size_px * 2),
+        .size_half_points = docx::units::pt_to_half_points(style.font_size_px),
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
         .space_after_twips = docx::units::mm_to_twips(style.space_after_mm),
         .indent_twips = docx::units::mm_to_twips(style.indent_mm),
