@@ -123,7 +123,7 @@ void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const QVariant
     paragraph.set_space_after_pt(std::max(0.0, _pt(style.value(QStringLiteral("space_after")))));
     const auto size_it = style.constFind(QStringLiteral("font_size"));
     const double size = size_it == style.constEnd() ? default_size : _font_size(*size_it);
-    const std::optional<QColor> color = _color(text(style, QStringLiteral("color_name"), AUTO_COLOR));
+    const std::optional<Rgb> color = _color(text(style, QStringLiteral("color_name"), AUTO_COLOR));
     const QString font = text(style, QStringLiteral("font_name"), QStringLiteral("宋体"));
     const bool bold = flag(style, QStringLiteral("bold"), false);
     const bool italic = flag(style, QStringLiteral("italic"), false);
@@ -139,8 +139,8 @@ void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const QVariant
 
 double CoverFormatter::_font_size(const QVariant& value) { return size_from_name(value); }
 
-std::optional<QColor> CoverFormatter::_color(const QString& name) {
-    if (name == AUTO_COLOR) return QColor(0, 0, 0);
+std::optional<Rgb> CoverFormatter::_color(const QString& name) {
+    if (name == AUTO_COLOR) return Rgb{0, 0, 0};
     const auto it = COLOR_MAP().constFind(name);
     return it == COLOR_MAP().constEnd() ? std::nullopt : *it;
 }

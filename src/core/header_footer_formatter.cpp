@@ -131,16 +131,7 @@ void write_footer(docx::Document& doc, docx::HeaderFooter target, const QVariant
 
 // ---- tables ------------------------------------------------------------------------
 
-const QHash<QString, QColor>& HeaderFooterFormatter::COLOR_MAP() {
-    static const QHash<QString, QColor> map = {
-        {QStringLiteral("黑色"), QColor(0, 0, 0)},      {QStringLiteral("红色"), QColor(220, 38, 38)},
-        {QStringLiteral("蓝色"), QColor(37, 99, 235)},  {QStringLiteral("深蓝"), QColor(30, 64, 175)},
-        {QStringLiteral("绿色"), QColor(22, 163, 74)},  {QStringLiteral("橙色"), QColor(234, 88, 12)},
-        {QStringLiteral("紫色"), QColor(126, 34, 206)}, {QStringLiteral("灰色"), QColor(100, 116, 139)},
-        {QStringLiteral("深红"), QColor(153, 27, 27)},
-    };
-    return map;
-}
+const QHash<QString, Rgb>& HeaderFooterFormatter::COLOR_MAP() { return HEADER_FOOTER_COLOR_MAP(); }
 
 const QHash<QString, QString>& HeaderFooterFormatter::ALIGN_MAP() {
     static const QHash<QString, QString> map = {

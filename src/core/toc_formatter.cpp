@@ -700,7 +700,7 @@ void TocFormatter::_apply_run_style(docx::Run run, const QVariantMap& style, dou
 
     const QString color = text_value(style, QStringLiteral("color_name"), QStringLiteral("自动"));
     if (color == QStringLiteral("自动")) {
-        apply_run_color(run, QColor(0, 0, 0));
+        apply_run_color(run, Rgb{0, 0, 0});
     } else if (const auto it = COLOR_MAP().constFind(color); it != COLOR_MAP().constEnd() && it->has_value()) {
         apply_run_color(run, **it);
     }

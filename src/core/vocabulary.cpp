@@ -102,13 +102,24 @@ double size_from_name(const QVariant& value) {
 
 // ---- colours ---------------------------------------------------------------------
 
-const QHash<QString, std::optional<QColor>>& COLOR_MAP() {
-    static const QHash<QString, std::optional<QColor>> map = {
-        {QStringLiteral("黑色"), QColor(0, 0, 0)},     {QStringLiteral("红色"), QColor(255, 0, 0)},
-        {QStringLiteral("蓝色"), QColor(0, 0, 255)},   {QStringLiteral("深蓝"), QColor(0, 32, 128)},
-        {QStringLiteral("绿色"), QColor(0, 128, 0)},   {QStringLiteral("橙色"), QColor(255, 140, 0)},
-        {QStringLiteral("紫色"), QColor(128, 0, 128)}, {QStringLiteral("灰色"), QColor(128, 128, 128)},
-        {QStringLiteral("深红"), QColor(139, 0, 0)},   {QStringLiteral("自动"), std::nullopt},
+const QHash<QString, std::optional<Rgb>>& COLOR_MAP() {
+    static const QHash<QString, std::optional<Rgb>> map = {
+        {QStringLiteral("黑色"), Rgb{0, 0, 0}},     {QStringLiteral("红色"), Rgb{255, 0, 0}},
+        {QStringLiteral("蓝色"), Rgb{0, 0, 255}},   {QStringLiteral("深蓝"), Rgb{0, 32, 128}},
+        {QStringLiteral("绿色"), Rgb{0, 128, 0}},   {QStringLiteral("橙色"), Rgb{255, 140, 0}},
+        {QStringLiteral("紫色"), Rgb{128, 0, 128}}, {QStringLiteral("灰色"), Rgb{128, 128, 128}},
+        {QStringLiteral("深红"), Rgb{139, 0, 0}},   {QStringLiteral("自动"), std::nullopt},
+    };
+    return map;
+}
+
+const QHash<QString, Rgb>& HEADER_FOOTER_COLOR_MAP() {
+    static const QHash<QString, Rgb> map = {
+        {QStringLiteral("黑色"), Rgb{0, 0, 0}},      {QStringLiteral("红色"), Rgb{220, 38, 38}},
+        {QStringLiteral("蓝色"), Rgb{37, 99, 235}},  {QStringLiteral("深蓝"), Rgb{30, 64, 175}},
+        {QStringLiteral("绿色"), Rgb{22, 163, 74}},  {QStringLiteral("橙色"), Rgb{234, 88, 12}},
+        {QStringLiteral("紫色"), Rgb{126, 34, 206}}, {QStringLiteral("灰色"), Rgb{100, 116, 139}},
+        {QStringLiteral("深红"), Rgb{153, 27, 27}},
     };
     return map;
 }
@@ -176,8 +187,8 @@ void apply_run_font(docx::Run run, const QString& font_name) {
     run.set_east_asia_font(font_name);
 }
 
-void apply_run_color(docx::Run run, const QColor& color) {
-    run.set_color(color.red(), color.green(), color.blue());
+void apply_run_color(docx::Run run, const Rgb& color) {
+    run.set_color(color.r, color.g, color.b);
 }
 
 void apply_run_size(docx::Run run, double points) {

@@ -6,7 +6,6 @@
 
 #include "docx/run.h"
 
-#include <QColor>
 #include <QVariant>
 #include <QHash>
 #include <QString>
@@ -45,8 +44,21 @@ double size_from_name(const QVariant& value);
 
 // ---- colours ---------------------------------------------------------------------
 
-// Colour name → RGB; "自动" maps to no colour (nullopt). Unknown names are absent.
-const QHash<QString, std::optional<QColor>>& COLOR_MAP();
+// A colour as the document stores it: red, green and blue, 0–255 each.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// There are two colour tables on purpose: the header and footer have lighter colours of
+// their own under the same names.
+// The heading, caption, contents and cover engines' colours: name → RGB; "自动" maps
+// to no colour (nullopt). Unknown names are absent.
+const QHash<QString, std::optional<Rgb>>& COLOR_MAP();
+// The header and footer's colours: name → RGB ("自动" and unknown names are absent).
+const QHash<QString, Rgb>& HEADER_FOOTER_COLOR_MAP();
 // The panels' colour list, in order ("自动", "黑色", …).
 const QStringList& COLORS();
 
@@ -88,7 +100,7 @@ inline constexpr double DEFAULT_LINE_HEIGHT_MM = 4.23;
 // Latin font (w:ascii, w:hAnsi), then the East Asian font (w:eastAsia), same name.
 void apply_run_font(docx::Run run, const QString& font_name);
 // Explicit RGB colour (w:color w:val, six hex digits).
-void apply_run_color(docx::Run run, const QColor& color);
+void apply_run_color(docx::Run run, const Rgb& color);
 // Font size in points (w:sz, half-points).
 void apply_run_size(docx::Run run, double points);
 

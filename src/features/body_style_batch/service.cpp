@@ -7,7 +7,6 @@
 #include "docx/run_content.h"
 #include "docx/xml.h"
 
-#include <QColor>
 #include <QSet>
 
 namespace body_style {
@@ -47,7 +46,7 @@ bool is_body(const QString& text, const QString& style_name) {
 
 // "#RRGGBB": leading '#' characters dropped, the next six characters read as three
 // hexadecimal pairs; anything after them is ignored.
-QColor _rgb_from_hex(const QString& hex) {
+core::Rgb _rgb_from_hex(const QString& hex) {
     qsizetype start = 0;
     while (start < hex.size() && hex[start] == QLatin1Char('#')) ++start;
     const QString digits = hex.mid(start, 6);
@@ -57,17 +56,17 @@ QColor _rgb_from_hex(const QString& hex) {
         ok = ok && ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
     }
     if (!ok) throw BodyStyleError(QStringLiteral("颜色格式无效：%1（应为 #RRGGBB）").arg(hex));
-    return QColor(digits.mid(0, 2).toInt(nullptr, 16), digits.mid(2, 2).toInt(nullptr, 16),
-                  digits.mid(4, 2).toInt(nullptr, 16));
+    return core::Rgb{digits.mid(0, 2).toInt(nullptr, 16), digits.mid(2, 2).toInt(nullptr, 16),
+                     digits.mid(4, 2).toInt(nullptr, 16)};
 }
 
 // The style record resolved once, before any paragraph is touched.
 struct Resolved {
     const BodyStyleConfig& style;
     QString jc;
-    QColor color;
-    QColor quote_color;
-    QColor keyword_color;
+    core::Rgb color;
+    core::Rgb quote_color;
+    core::Rgb keyword_color;
     QStringList keywords;  // the non-empty ones
     QString list_style;    // the paragraph style the list mode gives; "" keeps the style
     int size_half_points;
@@ -102,7 +101,7 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .jc = *jc,
         .color = _rgb_from_hex(style.color_hex),
         .quote_color = _rgb_from_hex(style.quote_color_hex),
-        .keyword_color = keywords.isEmpty() ? QColor() : _rgb_from_hex(style.keyword_color_hex),
+        .keyword_color = keywords.isEmpty() ? core::Rgb{} : _rgb_from_hex(style.keyword_color_hex),
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
         // A fraction of a half-point is dropped.
@@ -157,7 +156,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
     p.set_space_after_pt(docx::units::twips_to_pt(r.space_after_twips));
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
-    const QColor& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
+    const core::Rgb& color = is_quote_or_comment_paragraph(p) ? r.quote_color : r.color;
     _apply_list_mode(p, r, list_item);
     for (docx::Run run : p.runs()) {
         core::apply_run_font(run, s.font_name);
