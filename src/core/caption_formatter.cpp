@@ -689,11 +689,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
 }
 
 void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& config, bool keep_borders) {
-    static const QHash<QString, QString> table_jc{
-        {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("左对齐"), QStringLiteral("left")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")},
-    };
+    static const QHash<QString, QString> table_jc = alignment_map({"居中", "左对齐", "右对齐"});
     if (const auto jc = table_jc.constFind(config.table_align); jc != table_jc.constEnd())
         table.set_alignment(*jc);
 

@@ -134,11 +134,7 @@ void write_footer(docx::Document& doc, docx::HeaderFooter target, const QVariant
 const QHash<QString, Rgb>& HeaderFooterFormatter::COLOR_MAP() { return HEADER_FOOTER_COLOR_MAP(); }
 
 const QHash<QString, QString>& HeaderFooterFormatter::ALIGN_MAP() {
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("左对齐"), QStringLiteral("left")},  {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")}, {QStringLiteral("居右"), QStringLiteral("right")},
-        {QStringLiteral("内侧"), QStringLiteral("left")},    {QStringLiteral("外侧"), QStringLiteral("right")},
-    };
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "右对齐", "居右", "内侧", "外侧"});
     return map;
 }
 

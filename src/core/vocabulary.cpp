@@ -1,5 +1,9 @@
 #include "core/vocabulary.h"
 
+#include <cstring>
+
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -141,22 +145,37 @@ const QStringList& ALIGNMENT_NAMES() {
     return names;
 }
 
+QHash<QString, QString> alignment_map(std::initializer_list<const char*> names) {
+    QHash<QString, QString> map;
+    for (const char* name : names) {
+        const auto it = std::find_if(std::begin(ALIGNMENT_TABLE), std::end(ALIGNMENT_TABLE),
+                                     [&](const AlignmentName& a) { return std::strcmp(a.name, name) == 0; });
+        Q_ASSERT(it != std::end(ALIGNMENT_TABLE));
+        if (it != std::end(ALIGNMENT_TABLE)) map.insert(QString::fromUtf8(it->name), QString::fromLatin1(it->jc));
+    }
+    return map;
+}
+
+QString alignment_name_for_jc(const QString& jc) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> m;
+        for (const QString& name : ALIGNMENT_NAMES()) m.insert(*jc_for_alignment_name(name), name);
+        m.insert(QStringLiteral("start"), m.value(QStringLiteral("left")));
+        m.insert(QStringLiteral("end"), m.value(QStringLiteral("right")));
+        return m;
+    }();
+    return names.value(jc);
+}
+
 std::optional<QString> jc_for_alignment_name(const QString& name) {
-    static const QStringList jc = {QStringLiteral("left"), QStringLiteral("center"),
-                                   QStringLiteral("right"), QStringLiteral("both")};
-    const qsizetype i = ALIGNMENT_NAMES().indexOf(name);
-    if (i < 0) return std::nullopt;
-    return jc[i];
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "右对齐", "两端对齐"});
+    const auto it = map.constFind(name);
+    if (it == map.constEnd()) return std::nullopt;
+    return *it;
 }
 
 const QHash<QString, QString>& ALIGN_MAP() {
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("左对齐"), QStringLiteral("left")},
-        {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("居中对齐"), QStringLiteral("center")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")},
-        {QStringLiteral("两端对齐"), QStringLiteral("both")},
-    };
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "居中对齐", "右对齐", "两端对齐"});
     return map;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,6 +64,23 @@ const QHash<QString, Rgb>& HEADER_FOOTER_COLOR_MAP();
 const QStringList& COLORS();
 
 // ---- alignment -------------------------------------------------------------------
+
+// Every alignment name the program knows, with its w:jc value: the four canonical names,
+// "居中对齐" (centred), and the header and footer's "居右", "内侧" and "外侧" (plain
+// right, left and right). Each engine accepts the names it lists in alignment_map.
+struct AlignmentName {
+    const char* name;
+    const char* jc;
+};
+inline constexpr AlignmentName ALIGNMENT_TABLE[] = {
+    {"左对齐", "left"}, {"居中", "center"}, {"右对齐", "right"}, {"两端对齐", "both"},
+    {"居中对齐", "center"}, {"居右", "right"}, {"内侧", "left"}, {"外侧", "right"},
+};
+// Name → w:jc value for the names given (each must be in ALIGNMENT_TABLE).
+QHash<QString, QString> alignment_map(std::initializer_list<const char*> names);
+// The canonical name of a w:jc value as a document stores it ("start" and "end" are
+// left and right); "" for other values.
+QString alignment_name_for_jc(const QString& jc);
 
 // The four canonical names in order: "左对齐", "居中", "右对齐", "两端对齐".
 const QStringList& ALIGNMENT_NAMES();

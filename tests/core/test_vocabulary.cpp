@@ -133,6 +133,35 @@ TEST(VocabularyAlignment, OnlyTheFourCanonicalNamesMatchAsWholeText) {
     }
 }
 
+TEST(VocabularyAlignment, EveryEngineReadsItsNamesFromTheOneTable) {
+    // Each engine's names give the table's w:jc value; names it does not list are absent.
+    const struct {
+        const char* engine;
+        const QHash<QString, QString>& map;
+        QStringList absent;
+    } engines[] = {
+        {"cover, contents, template", ALIGN_MAP(), {"居右", "内侧", "外侧"}},
+        {"header and footer", HeaderFooterFormatter::ALIGN_MAP(), {"两端对齐", "居中对齐"}},
+    };
+    for (const auto& e : engines) {
+        SCOPED_TRACE(e.engine);
+        for (const AlignmentName& a : ALIGNMENT_TABLE) {
+            const QString name = QString::fromUtf8(a.name);
+            if (e.absent.contains(name)) EXPECT_FALSE(e.map.contains(name)) << a.name;
+            else EXPECT_EQ(e.map.value(name), QString::fromLatin1(a.jc)) << a.name;
+        }
+    }
+    EXPECT_EQ(HeaderFooterFormatter::ALIGN_MAP().value(QStringLiteral("内侧")), QStringLiteral("left"));
+    EXPECT_EQ(HeaderFooterFormatter::ALIGN_MAP().value(QStringLiteral("外侧")), QStringLiteral("right"));
+
+    // Reading a document's w:jc back to a name.
+    const std::vector<std::pair<const char*, const char*>> back = {
+        {"left", "左对齐"}, {"start", "左对齐"}, {"center", "居中"}, {"right", "右对齐"},
+        {"end", "右对齐"},  {"both", "两端对齐"}, {"distribute", ""}, {"", ""},
+    };
+    for (const auto& [jc, name] : back) EXPECT_EQ(alignment_name_for_jc(QString::fromLatin1(jc)), QString::fromUtf8(name)) << jc;
+}
+
 TEST(VocabularyRunWriting, FontColourAndSizeGoToTheirSchemaPlaces) {
     // A run that already carries later properties: new ones must go before them.
     auto doc = docx::Document::open_bytes(

@@ -342,10 +342,7 @@ QString page_break_mode(const MergeOptions& o) {
 }
 
 QString alignment_from_text(const QString& text) {
-    if (text == QStringLiteral("左对齐")) return QStringLiteral("left");
-    if (text == QStringLiteral("右对齐")) return QStringLiteral("right");
-    if (text == QStringLiteral("两端对齐")) return QStringLiteral("both");
-    return QStringLiteral("center");
+    return core::jc_for_alignment_name(text).value_or(QStringLiteral("center"));
 }
 
 double word_size_points(const QString& name) { return core::WORD_SIZE_MAP().value(name, 9.0); }

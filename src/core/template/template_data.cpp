@@ -1,6 +1,7 @@
 #include "core/template/template_data.h"
 
 #include "core/document_index.h"
+#include "core/vocabulary.h"
 #include "core/heading_formatter.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
@@ -399,12 +400,7 @@ QString color_text(const docx::Paragraph& p) {
 }
 
 QString alignment_text(const docx::EffectiveParagraph& look) {
-    const QString jc = look.jc.value_or(QString());
-    if (jc == QStringLiteral("left") || jc == QStringLiteral("start")) return QStringLiteral("左对齐");
-    if (jc == QStringLiteral("center")) return QStringLiteral("居中");
-    if (jc == QStringLiteral("right") || jc == QStringLiteral("end")) return QStringLiteral("右对齐");
-    if (jc == QStringLiteral("both")) return QStringLiteral("两端对齐");
-    return {};
+    return alignment_name_for_jc(look.jc.value_or(QString()));
 }
 
 // Space before or after: in lines when the paragraph gives it in lines (those win in a
