@@ -8,6 +8,8 @@
 #include "docx/errors.h"
 #include "docx/run.h"
 #include "docx/styles.h"
+#include "docx/field.h"
+#include "docx/units.h"
 #include "docx/xml.h"
 
 #include <QSet>
@@ -183,16 +185,16 @@ std::optional<TextMap> map_text(const docx::Paragraph& paragraph) {
             } else if (x::is(c, "noBreakHyphen")) {
                 add(c, QStringLiteral("-"));
             } else if (x::is(c, "fldChar")) {
-                const QString type = x::attr_or(c, "fldCharType");
-                if (type == QStringLiteral("begin")) {
+                const docx::field::CharType type = docx::field::char_type(c);
+                if (type == docx::field::CharType::Begin) {
                     if (depth++ == 0) map.fields.push_back({{}, offset});
                 } else if (depth == 0) {
                     // The field began in an earlier paragraph.
                     map.fields.push_back({{}, -1});
-                    if (type != QStringLiteral("end")) depth = 1;
+                    if (type != docx::field::CharType::End) depth = 1;
                 }
                 map.fields.back().nodes.push_back(c);
-                if (type == QStringLiteral("end") && --depth <= 0) {
+                if (type == docx::field::CharType::End && --depth <= 0) {
                     depth = 0;
                     map.fields.back().end = offset;
                 }
@@ -687,11 +689,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
 }
 
 void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& config, bool keep_borders) {
-    static const QHash<QString, QString> table_jc{
-        {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("左对齐"), QStringLiteral("left")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")},
-    };
+    static const QHash<QString, QString> table_jc = alignment_map({"居中", "左对齐", "右对齐"});
     if (const auto jc = table_jc.constFind(config.table_align); jc != table_jc.constEnd())
         table.set_alignment(*jc);
 
@@ -749,9 +747,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
 
 void CaptionFormatter::_set_table_borders(docx::Table table, const TableConfig& config) {
     // Eighths of a point; a border width below zero is written as no width.
-    auto eighths = [](double points) {
-        return QString::number(std::max(0LL, static_cast<long long>(std::trunc(points * 8))));
-    };
+    auto eighths = [](double points) { return QString::number(docx::units::pt_to_eighth_points(points)); };
     const QString outer = eighths(config.outer_border_width);
     const QString inner = eighths(config.inner_border_width);
     xmlNode* borders = x::replace_child(table.tblpr(), "tblBorders");

@@ -99,7 +99,7 @@ void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const CoverLin
     paragraph.set_space_before_pt(std::max(0.0, _pt(style.space_before)));
     paragraph.set_space_after_pt(std::max(0.0, _pt(style.space_after)));
     const double size = _font_size(style.font_size);
-    const std::optional<QColor> color = _color(style.color_name);
+    const std::optional<Rgb> color = _color(style.color_name);
     const QString& font = style.font_name;
     const bool bold = style.bold;
     const bool italic = style.italic;
@@ -115,8 +115,8 @@ void CoverFormatter::_apply_paragraph(docx::Paragraph& paragraph, const CoverLin
 
 double CoverFormatter::_font_size(const QVariant& value) { return size_from_name(value); }
 
-std::optional<QColor> CoverFormatter::_color(const QString& name) {
-    if (name == AUTO_COLOR) return QColor(0, 0, 0);
+std::optional<Rgb> CoverFormatter::_color(const QString& name) {
+    if (name == AUTO_COLOR) return Rgb{0, 0, 0};
     const auto it = COLOR_MAP().constFind(name);
     return it == COLOR_MAP().constEnd() ? std::nullopt : *it;
 }

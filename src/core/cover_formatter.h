@@ -9,11 +9,11 @@
 #include "core/cover_config.h"
 #include "core/document_index.h"
 #include "core/step.h"
+#include "core/vocabulary.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/section.h"
 
-#include <QColor>
 #include <QRegularExpression>
 #include <QString>
 #include <QVariant>
@@ -42,7 +42,7 @@ public:
     // A size name or number in points; anything unreadable gives 12.
     static double _font_size(const QVariant& value);
     // "自动" gives black; other names the shared colour table; unknown names none.
-    static std::optional<QColor> _color(const QString& name);
+    static std::optional<Rgb> _color(const QString& name);
     // A length in points; 0 for a missing, empty or unreadable value.
     static double _pt(const QVariant& value);
     // "整体居中" centres the page content vertically; anything else aligns it to the top.

@@ -2,7 +2,9 @@
 
 #include "core/vocabulary.h"
 
+#include "docx/attributes.h"
 #include "docx/run.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <QRegularExpression>
@@ -19,7 +21,7 @@ namespace {
 
 namespace xml = docx::xml;
 
-constexpr char MATH_NS[] = "http://schemas.openxmlformats.org/officeDocument/2006/math";
+constexpr const char* MATH_NS = docx::ns::M;
 constexpr int TOC_TITLE_LOOKBACK = 30;
 
 // The chapter-heading test for the paragraph after a page break.
@@ -131,7 +133,7 @@ ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
     // Section breaks sit in the paragraph's properties, which the walk does not enter.
     if (xml::child(p.ppr_if_any(), "sectPr")) info.kept_content = info.keep = true;
     xml::walk_content(p.element(), [&](xmlNode* n) {
-        if (xml::is(n, "br") && xml::attr(n, "type") == QStringLiteral("page")) {
+        if (docx::is_page_break(n)) {
             info.page_break = true;
             info.keep = true;
         } else if (xml::is(n, "lastRenderedPageBreak")) {
@@ -337,7 +339,7 @@ bool has_first_line_indent(const docx::Paragraph& p) {
 // The font size in half-points that the run `r` of `p` shows: its own, else its
 // character style's, else the paragraph style's, else the document default, else 10 pt.
 int size_half_points(const docx::Paragraph& p, const xmlNode* r) {
-    const auto size_of = [](const xmlNode* sz) { return xml::int_attr(sz, "val").value_or(0); };
+    const auto size_of = [](const xmlNode* sz) { return docx::attr::SZ.get_or(sz, 0); };
     const xmlNode* rpr = xml::child(r, "rPr");
     if (const int own = size_of(xml::child(rpr, "sz")); own > 0) return own;
     const docx::Document* doc = p.document();

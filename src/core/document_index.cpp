@@ -5,6 +5,7 @@
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 #include "features/body_style_batch/service.h"
 

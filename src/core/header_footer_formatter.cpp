@@ -6,6 +6,7 @@
 #include "core/vocabulary.h"
 #include "docx/package.h"
 #include "docx/units.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QDate>
@@ -49,20 +50,11 @@ docx::Paragraph first_paragraph(docx::Document& doc, xmlNode* root) {
     return docx::Paragraph(p ? p : xml::append(root, "p"), &doc);
 }
 
-// The settings part's root when the package has one; null otherwise (nothing is created).
-xmlNode* settings_if_any(docx::Document& doc) {
-    const docx::Package& pkg = doc.package();
-    const auto rels = pkg.relationships_of_type(doc.main_part(), QString::fromLatin1(docx::reltype::SETTINGS));
-    for (const docx::Relationship& r : rels)
-        if (!r.external && pkg.has_part(pkg.resolve_target(doc.main_part(), r.target))) return doc.settings();
-    return nullptr;
-}
-
 // Separate even-page headers and footers on or off for the whole document.
 void set_even_and_odd_headers(docx::Document& doc, bool on) {
     if (on) {
         xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
-    } else if (xmlNode* settings = settings_if_any(doc)) {
+    } else if (xmlNode* settings = doc.settings_if_any()) {
         xml::remove_children(settings, "evenAndOddHeaders");
     }
 }
@@ -71,7 +63,7 @@ void set_even_and_odd_headers(docx::Document& doc, bool on) {
 bool shows_something(const xmlNode* root) {
     bool found = false;
     xml::walk_content(root, [&](xmlNode* e) {
-        found = xml::is(e, "fldChar") || xml::is(e, "fldSimple") || (xml::is(e, "t") && !xml::text_content(e).isEmpty());
+        found = docx::field::is_structure(e) || (xml::is(e, "t") && !xml::text_content(e).isEmpty());
         return !found;
     });
     return found;
@@ -114,32 +106,14 @@ void write_footer(docx::Document& doc, docx::HeaderFooter target, const FooterLo
         HeaderFooterFormatter::_set_run_style(run, active.font_name, size, AUTO_COLOR, false, false);
 }
 
-// A complex-field character run: begin, separate or end.
-void add_field_char(docx::Paragraph& p, const char* type) {
-    xml::set_attr(xml::append(p.add_run().element(), "fldChar"), "fldCharType", QString::fromLatin1(type));
-}
-
 }  // namespace
 
 // ---- tables ------------------------------------------------------------------------
 
-const QHash<QString, QColor>& HeaderFooterFormatter::COLOR_MAP() {
-    static const QHash<QString, QColor> map = {
-        {QStringLiteral("黑色"), QColor(0, 0, 0)},      {QStringLiteral("红色"), QColor(220, 38, 38)},
-        {QStringLiteral("蓝色"), QColor(37, 99, 235)},  {QStringLiteral("深蓝"), QColor(30, 64, 175)},
-        {QStringLiteral("绿色"), QColor(22, 163, 74)},  {QStringLiteral("橙色"), QColor(234, 88, 12)},
-        {QStringLiteral("紫色"), QColor(126, 34, 206)}, {QStringLiteral("灰色"), QColor(100, 116, 139)},
-        {QStringLiteral("深红"), QColor(153, 27, 27)},
-    };
-    return map;
-}
+const QHash<QString, Rgb>& HeaderFooterFormatter::COLOR_MAP() { return HEADER_FOOTER_COLOR_MAP(); }
 
 const QHash<QString, QString>& HeaderFooterFormatter::ALIGN_MAP() {
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("左对齐"), QStringLiteral("left")},  {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")}, {QStringLiteral("居右"), QStringLiteral("right")},
-        {QStringLiteral("内侧"), QStringLiteral("left")},    {QStringLiteral("外侧"), QStringLiteral("right")},
-    };
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "右对齐", "居右", "内侧", "外侧"});
     return map;
 }
 
@@ -332,14 +306,7 @@ void HeaderFooterFormatter::_write_text_with_fields(docx::Paragraph& paragraph, 
 
 void HeaderFooterFormatter::_add_field(docx::Paragraph& paragraph, const QString& instruction,
                                        const QString& shown) {
-    add_field_char(paragraph, "begin");
-    xmlNode* instr = xml::append(paragraph.add_run().element(), "instrText");
-    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
-    const QByteArray utf8 = (QLatin1Char(' ') + instruction + QLatin1Char(' ')).toUtf8();
-    xmlNodeAddContentLen(instr, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
-    add_field_char(paragraph, "separate");
-    paragraph.add_run(shown);
-    add_field_char(paragraph, "end");
+    docx::field::add_field(paragraph, instruction, shown);
 }
 
 void HeaderFooterFormatter::_add_page_field(docx::Paragraph& paragraph, const QString& format_name) {

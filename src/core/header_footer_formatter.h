@@ -10,12 +10,12 @@
 #include "core/document_index.h"
 #include "core/header_footer_config.h"
 #include "core/step.h"
+#include "core/vocabulary.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 #include "docx/run.h"
 #include "docx/section.h"
 
-#include <QColor>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -26,7 +26,7 @@ class HeaderFooterFormatter {
 public:
     // This engine's colour names (no "自动": that name, like any unknown one, leaves
     // the run's colour as it is).
-    static const QHash<QString, QColor>& COLOR_MAP();
+    static const QHash<QString, Rgb>& COLOR_MAP();
     // Alignment name → w:jc value; "内侧" and "外侧" are plain left and right.
     static const QHash<QString, QString>& ALIGN_MAP();
     // Page-number format name → switch of the footer's PAGE field ("Arabic", "ROMAN", …).

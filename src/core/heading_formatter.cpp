@@ -94,7 +94,7 @@ const std::vector<std::pair<HeadingLevel, QRegularExpression>>& HeadingFormatter
     return patterns;
 }
 
-const QHash<QString, std::optional<QColor>>& HeadingFormatter::COLOR_MAP() { return core::COLOR_MAP(); }
+const QHash<QString, std::optional<Rgb>>& HeadingFormatter::COLOR_MAP() { return core::COLOR_MAP(); }
 
 std::optional<HeadingLevel> HeadingFormatter::_match_numbered_level(const QString& text) {
     for (const auto& [level, re] : NUMBERED_PATTERNS())
@@ -147,7 +147,7 @@ void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyl
         apply_run_size(run, style.font_size);
         run.set_bold(style.bold);
         run.set_italic(style.italic);
-        if (color != COLOR_MAP().constEnd()) apply_run_color(run, color->value_or(QColor(0, 0, 0)));
+        if (color != COLOR_MAP().constEnd()) apply_run_color(run, color->value_or(Rgb{0, 0, 0}));
     }
 }
 

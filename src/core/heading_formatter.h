@@ -7,10 +7,10 @@
 #pragma once
 
 #include "core/step.h"
+#include "core/vocabulary.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
-#include <QColor>
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
@@ -77,7 +77,7 @@ public:
     // (level, pattern), deepest level first; each anchored at the start of the text.
     static const std::vector<std::pair<HeadingLevel, QRegularExpression>>& NUMBERED_PATTERNS();
     // Colour name → RGB ("自动" → no colour); the vocabulary's table.
-    static const QHash<QString, std::optional<QColor>>& COLOR_MAP();
+    static const QHash<QString, std::optional<Rgb>>& COLOR_MAP();
 
     // The heading step: gives the index's headings their level's look. A heading
     // that shows no outline level (its own or its style's) gets the one of its level

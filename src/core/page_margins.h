@@ -7,9 +7,9 @@
 
 namespace core {
 
-// Gives the section's w:pgMar every attribute it lacks, with the values a word
-// processor assumes for a section without margins: top and bottom 1440, left and
-// right 1800, header and footer 720, gutter 0 (twips). Present values stay.
+// Gives the section's w:pgMar every attribute it lacks, with the values the document
+// library writes for a section without margins (docx::Section::complete_margins).
+// Present values stay.
 void complete_page_margins(docx::Section& section);
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #include "core/section_breaks.h"
 
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <vector>
@@ -10,7 +11,7 @@ namespace x = docx::xml;
 
 namespace {
 
-bool is_page_break(const xmlNode* n) { return x::is(n, "br") && x::attr(n, "type") == QStringLiteral("page"); }
+using docx::is_page_break;
 
 // The paragraph's page-type breaks, when nothing but blank text follows the last of
 // them: the paragraph then ends its page, and a section break may take the page

@@ -4,6 +4,8 @@
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/units.h"
+#include "docx/field.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <QStringList>
@@ -137,16 +139,8 @@ HeadingPageLookup build_lookup(const DocumentIndex& index) {
 
 // ---- the runs of an entry ------------------------------------------------------------
 
-bool is_field_char(const xmlNode* n, const char* type) {
-    return xml::is(n, "fldChar") && xml::attr_or(n, "fldCharType") == QLatin1String(type);
-}
-
-// The first word of a field instruction equals `name`, in any letter case.
-bool instruction_names(const QString& instruction, const QString& name) {
-    static const QRegularExpression first_word = unicode_re(QStringLiteral("^\\s*(\\S+)"));
-    const QRegularExpressionMatch m = first_word.match(instruction);
-    return m.hasMatch() && m.captured(1).compare(name, Qt::CaseInsensitive) == 0;
-}
+using docx::field::CharType;
+using docx::field::is_char;
 
 // A field that begins after the entry's first visible run and ends in the same
 // paragraph, under the same parent (a page reference, as a word processor writes it).
@@ -184,21 +178,21 @@ EntryRuns scan_entry_runs(const docx::Paragraph& paragraph) {
                 if (!open.empty() && !open.back().separate_run) open.back().instruction += xml::text_content(c);
             } else if (xml::is(c, "fldChar")) {
                 structural = true;
-                if (is_field_char(c, "begin")) {
+                if (is_char(c, CharType::Begin)) {
                     open.push_back({run, !out.visible.empty(), {}});
                 } else if (open.empty()) {
                     continue;  // the separator or end of a field begun in an earlier paragraph
-                } else if (is_field_char(c, "separate")) {
+                } else if (is_char(c, CharType::Separate)) {
                     open.back().separate_run = run;
                     bool last = true;
                     for (xmlNode* n = c->next; n && last; n = n->next)
                         last = !xml::is(n, "fldChar") && !xml::is(n, "instrText");
                     open.back().separate_last = last;
-                } else if (is_field_char(c, "end")) {
+                } else if (is_char(c, CharType::End)) {
                     const OpenField f = open.back();
                     open.pop_back();
                     if (f.after_text && f.begin_run->parent == run->parent &&
-                        instruction_names(f.instruction, QStringLiteral("PAGEREF")))
+                        docx::field::is_named(f.instruction, QStringLiteral("PAGEREF")))
                         out.page_fields.push_back({f.begin_run, run, f.separate_last ? f.separate_run : nullptr});
                 }
             }
@@ -216,16 +210,7 @@ EntryRuns scan_entry_runs(const docx::Paragraph& paragraph) {
     return out;
 }
 
-// The run content that Run::text reads, and the invisible soft hyphen.
-bool is_text_content(const xmlNode* n) {
-    if (xml::is(n, "br")) {
-        const auto type = xml::attr(n, "type");
-        return !type || *type == QLatin1String("textWrapping");
-    }
-    for (const char* local : {"t", "tab", "ptab", "cr", "noBreakHyphen", "softHyphen"})
-        if (xml::is(n, local)) return true;
-    return false;
-}
+using docx::is_text_content;
 
 // Removes the visible text of the entry: the text content of its visible runs, and each
 // run that holds nothing else. Field characters, instructions, hyperlinks, pictures and
@@ -489,35 +474,13 @@ bool _is_heading_like(const QString& style_name, const QString& text) {
            HEADING_RE().match(stripped).hasMatch();
 }
 
-bool _paragraph_has_page_break(const docx::Paragraph& paragraph) {
-    bool found = false;
-    xml::walk_content(paragraph.element(), [&](xmlNode* n) {
-        found = xml::is(n, "br") && xml::attr_or(n, "type") == QLatin1String("page");
-        return !found;
-    });
-    return found;
-}
+bool _paragraph_has_page_break(const docx::Paragraph& paragraph) { return docx::breaks_page(paragraph.element()); }
 
 bool _document_has_field(docx::Document& doc, const QString& field_name) {
-    struct Open {
-        QString instruction;
-        bool separated = false;
-    };
-    std::vector<Open> open;
+    docx::field::Reader reader;
     bool found = false;
     xml::walk_content(doc.body(), [&](xmlNode* n) {
-        if (xml::is(n, "fldSimple")) {
-            found = instruction_names(xml::attr_or(n, "instr"), field_name);
-        } else if (xml::is(n, "instrText")) {
-            if (open.empty()) found = instruction_names(xml::text_content(n), field_name);
-            else if (!open.back().separated) open.back().instruction += xml::text_content(n);
-        } else if (is_field_char(n, "begin")) {
-            open.push_back({});
-        } else if (!open.empty() && (is_field_char(n, "separate") || is_field_char(n, "end"))) {
-            if (!open.back().separated) found = instruction_names(open.back().instruction, field_name);
-            open.back().separated = true;
-            if (is_field_char(n, "end")) open.pop_back();
-        }
+        if (const QString* instruction = reader.feed(n)) found = docx::field::is_named(*instruction, field_name);
         return !found;
     });
     return found;
@@ -732,19 +695,15 @@ void TocFormatter::_apply_run_style(docx::Run run, const RunLook& look) {
     run.set_italic(look.italic);
 
     if (look.color_name == QStringLiteral("自动")) {
-        apply_run_color(run, QColor(0, 0, 0));
+        apply_run_color(run, Rgb{0, 0, 0});
     } else if (const auto it = COLOR_MAP().constFind(look.color_name); it != COLOR_MAP().constEnd() && it->has_value()) {
         apply_run_color(run, **it);
     }
 }
 
 void TocFormatter::mark_fields_for_update(docx::Document& doc) {
-    // Inserted at its place in the settings' schema order, not simply last.
-    xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
-    xml::walk_content(doc.body(), [](xmlNode* n) {
-        if (is_field_char(n, "begin")) xml::set_attr(n, "dirty", QStringLiteral("true"));
-        return true;
-    });
+    docx::field::update_on_open(doc);
+    docx::field::mark_dirty(doc.body());
 }
 
 }  // namespace core

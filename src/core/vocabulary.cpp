@@ -1,5 +1,9 @@
 #include "core/vocabulary.h"
 
+#include <cstring>
+
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -102,13 +106,24 @@ double size_from_name(const QVariant& value) {
 
 // ---- colours ---------------------------------------------------------------------
 
-const QHash<QString, std::optional<QColor>>& COLOR_MAP() {
-    static const QHash<QString, std::optional<QColor>> map = {
-        {QStringLiteral("黑色"), QColor(0, 0, 0)},     {QStringLiteral("红色"), QColor(255, 0, 0)},
-        {QStringLiteral("蓝色"), QColor(0, 0, 255)},   {QStringLiteral("深蓝"), QColor(0, 32, 128)},
-        {QStringLiteral("绿色"), QColor(0, 128, 0)},   {QStringLiteral("橙色"), QColor(255, 140, 0)},
-        {QStringLiteral("紫色"), QColor(128, 0, 128)}, {QStringLiteral("灰色"), QColor(128, 128, 128)},
-        {QStringLiteral("深红"), QColor(139, 0, 0)},   {QStringLiteral("自动"), std::nullopt},
+const QHash<QString, std::optional<Rgb>>& COLOR_MAP() {
+    static const QHash<QString, std::optional<Rgb>> map = {
+        {QStringLiteral("黑色"), Rgb{0, 0, 0}},     {QStringLiteral("红色"), Rgb{255, 0, 0}},
+        {QStringLiteral("蓝色"), Rgb{0, 0, 255}},   {QStringLiteral("深蓝"), Rgb{0, 32, 128}},
+        {QStringLiteral("绿色"), Rgb{0, 128, 0}},   {QStringLiteral("橙色"), Rgb{255, 140, 0}},
+        {QStringLiteral("紫色"), Rgb{128, 0, 128}}, {QStringLiteral("灰色"), Rgb{128, 128, 128}},
+        {QStringLiteral("深红"), Rgb{139, 0, 0}},   {QStringLiteral("自动"), std::nullopt},
+    };
+    return map;
+}
+
+const QHash<QString, Rgb>& HEADER_FOOTER_COLOR_MAP() {
+    static const QHash<QString, Rgb> map = {
+        {QStringLiteral("黑色"), Rgb{0, 0, 0}},      {QStringLiteral("红色"), Rgb{220, 38, 38}},
+        {QStringLiteral("蓝色"), Rgb{37, 99, 235}},  {QStringLiteral("深蓝"), Rgb{30, 64, 175}},
+        {QStringLiteral("绿色"), Rgb{22, 163, 74}},  {QStringLiteral("橙色"), Rgb{234, 88, 12}},
+        {QStringLiteral("紫色"), Rgb{126, 34, 206}}, {QStringLiteral("灰色"), Rgb{100, 116, 139}},
+        {QStringLiteral("深红"), Rgb{153, 27, 27}},
     };
     return map;
 }
@@ -130,22 +145,37 @@ const QStringList& ALIGNMENT_NAMES() {
     return names;
 }
 
+QHash<QString, QString> alignment_map(std::initializer_list<const char*> names) {
+    QHash<QString, QString> map;
+    for (const char* name : names) {
+        const auto it = std::find_if(std::begin(ALIGNMENT_TABLE), std::end(ALIGNMENT_TABLE),
+                                     [&](const AlignmentName& a) { return std::strcmp(a.name, name) == 0; });
+        Q_ASSERT(it != std::end(ALIGNMENT_TABLE));
+        if (it != std::end(ALIGNMENT_TABLE)) map.insert(QString::fromUtf8(it->name), QString::fromLatin1(it->jc));
+    }
+    return map;
+}
+
+QString alignment_name_for_jc(const QString& jc) {
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> m;
+        for (const QString& name : ALIGNMENT_NAMES()) m.insert(*jc_for_alignment_name(name), name);
+        m.insert(QStringLiteral("start"), m.value(QStringLiteral("left")));
+        m.insert(QStringLiteral("end"), m.value(QStringLiteral("right")));
+        return m;
+    }();
+    return names.value(jc);
+}
+
 std::optional<QString> jc_for_alignment_name(const QString& name) {
-    static const QStringList jc = {QStringLiteral("left"), QStringLiteral("center"),
-                                   QStringLiteral("right"), QStringLiteral("both")};
-    const qsizetype i = ALIGNMENT_NAMES().indexOf(name);
-    if (i < 0) return std::nullopt;
-    return jc[i];
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "右对齐", "两端对齐"});
+    const auto it = map.constFind(name);
+    if (it == map.constEnd()) return std::nullopt;
+    return *it;
 }
 
 const QHash<QString, QString>& ALIGN_MAP() {
-    static const QHash<QString, QString> map = {
-        {QStringLiteral("左对齐"), QStringLiteral("left")},
-        {QStringLiteral("居中"), QStringLiteral("center")},
-        {QStringLiteral("居中对齐"), QStringLiteral("center")},
-        {QStringLiteral("右对齐"), QStringLiteral("right")},
-        {QStringLiteral("两端对齐"), QStringLiteral("both")},
-    };
+    static const QHash<QString, QString> map = alignment_map({"左对齐", "居中", "居中对齐", "右对齐", "两端对齐"});
     return map;
 }
 
@@ -176,8 +206,8 @@ void apply_run_font(docx::Run run, const QString& font_name) {
     run.set_east_asia_font(font_name);
 }
 
-void apply_run_color(docx::Run run, const QColor& color) {
-    run.set_color(color.red(), color.green(), color.blue());
+void apply_run_color(docx::Run run, const Rgb& color) {
+    run.set_color(color.r, color.g, color.b);
 }
 
 void apply_run_size(docx::Run run, double points) {

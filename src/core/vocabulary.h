@@ -6,11 +6,11 @@
 
 #include "docx/run.h"
 
-#include <QColor>
 #include <QVariant>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,12 +45,42 @@ double size_from_name(const QVariant& value);
 
 // ---- colours ---------------------------------------------------------------------
 
-// Colour name → RGB; "自动" maps to no colour (nullopt). Unknown names are absent.
-const QHash<QString, std::optional<QColor>>& COLOR_MAP();
+// A colour as the document stores it: red, green and blue, 0–255 each.
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// There are two colour tables on purpose: the header and footer have lighter colours of
+// their own under the same names.
+// The heading, caption, contents and cover engines' colours: name → RGB; "自动" maps
+// to no colour (nullopt). Unknown names are absent.
+const QHash<QString, std::optional<Rgb>>& COLOR_MAP();
+// The header and footer's colours: name → RGB ("自动" and unknown names are absent).
+const QHash<QString, Rgb>& HEADER_FOOTER_COLOR_MAP();
 // The panels' colour list, in order ("自动", "黑色", …).
 const QStringList& COLORS();
 
 // ---- alignment -------------------------------------------------------------------
+
+// Every alignment name the program knows, with its w:jc value: the four canonical names,
+// "居中对齐" (centred), and the header and footer's "居右", "内侧" and "外侧" (plain
+// right, left and right). Each engine accepts the names it lists in alignment_map.
+struct AlignmentName {
+    const char* name;
+    const char* jc;
+};
+inline constexpr AlignmentName ALIGNMENT_TABLE[] = {
+    {"左对齐", "left"}, {"居中", "center"}, {"右对齐", "right"}, {"两端对齐", "both"},
+    {"居中对齐", "center"}, {"居右", "right"}, {"内侧", "left"}, {"外侧", "right"},
+};
+// Name → w:jc value for the names given (each must be in ALIGNMENT_TABLE).
+QHash<QString, QString> alignment_map(std::initializer_list<const char*> names);
+// The canonical name of a w:jc value as a document stores it ("start" and "end" are
+// left and right); "" for other values.
+QString alignment_name_for_jc(const QString& jc);
 
 // The four canonical names in order: "左对齐", "居中", "右对齐", "两端对齐".
 const QStringList& ALIGNMENT_NAMES();
@@ -88,7 +118,7 @@ inline constexpr double DEFAULT_LINE_HEIGHT_MM = 4.23;
 // Latin font (w:ascii, w:hAnsi), then the East Asian font (w:eastAsia), same name.
 void apply_run_font(docx::Run run, const QString& font_name);
 // Explicit RGB colour (w:color w:val, six hex digits).
-void apply_run_color(docx::Run run, const QColor& color);
+void apply_run_color(docx::Run run, const Rgb& color);
 // Font size in points (w:sz, half-points).
 void apply_run_size(docx::Run run, double points);
 

@@ -9,20 +9,12 @@ namespace docx {
 
 namespace {
 
-const char* const PART_NAMESPACES =
-    "xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
-    "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
-    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" "
-    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
-    "mc:Ignorable=\"w14\"";
+// The namespaces a word processor declares on the root of a part it writes.
+const std::string& part_namespaces() {
+    static const std::string decl =
+        ns::declarations({"wpc", "mc", "o", "r", "m", "v", "wp", "w10", "w", "w14", "wpg", "wps"}) + " mc:Ignorable=\"w14\"";
+    return decl;
+}
 
 
 // The content types of a main document part (document, template, macro-enabled).
@@ -39,7 +31,7 @@ xmlDoc* new_part(const char* root, const char* content, const QString& where) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:";
     text += root;
     text += " ";
-    text += PART_NAMESPACES;
+    text += part_namespaces();
     text += ">";
     text += content;
     text += "</w:";
@@ -307,6 +299,12 @@ xmlNode* Document::settings() {
         pkg_->add_relationship(main_part_, QString::fromLatin1(reltype::SETTINGS),
                                Package::relative_target(main_part_, part));
     return xmlDocGetRootElement(doc);
+}
+
+xmlNode* Document::settings_if_any() {
+    for (const Relationship& r : pkg_->relationships_of_type(main_part_, QString::fromLatin1(reltype::SETTINGS)))
+        if (!r.external && pkg_->has_part(pkg_->resolve_target(main_part_, r.target))) return settings();
+    return nullptr;
 }
 
 QString Document::part_for_rid(const QString& rid) const {

@@ -73,8 +73,12 @@ public:
     // The styles part's root element, or null when the package has none.
     xmlNode* styles_element() const;
 
-    // The settings part's root (w:settings); the part is created when absent.
+    // The settings part's root (w:settings); the part is created when absent, with its
+    // content type and a relationship from the main part.
     xmlNode* settings();
+    // The settings part's root when the package has one; null otherwise (nothing is
+    // created).
+    xmlNode* settings_if_any();
 
     // Parsed tree of another part of the package (headers, footers, numbering, …).
     xmlDoc* part_xml(const QString& name) { return pkg_->xml(name); }

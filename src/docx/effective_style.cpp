@@ -1,5 +1,7 @@
 #include "docx/effective_style.h"
 
+#include "docx/attributes.h"
+
 #include "docx/document.h"
 #include "docx/package.h"
 #include "docx/styles.h"
@@ -79,7 +81,7 @@ EffectiveRun read_run(const Document& doc, const std::vector<const xmlNode*>& ch
     for (const xmlNode* rpr : chain) {
         if (!out.size_pt)
             if (const xmlNode* sz = x::child(rpr, "sz"))
-                if (const auto v = x::int_attr(sz, "val")) out.size_pt = units::half_points_to_pt(*v);
+                if (const auto v = attr::SZ.get(sz)) out.size_pt = units::half_points_to_pt(*v);
         if (!out.bold) out.bold = x::on_off(rpr, "b");
         if (!out.color)
             if (const xmlNode* c = x::child(rpr, "color"))

@@ -13,8 +13,8 @@ namespace docx {
 
 namespace {
 
-const char* const O_NS = "urn:schemas-microsoft-com:office:office";
-const char* const REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const O_NS = ns::O;
+const char* const REL_NS = ns::PACKAGE_RELATIONSHIPS;
 const char* const REL_FOOTNOTES = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes";
 const char* const REL_ENDNOTES = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/endnotes";
 const char* const REL_COMMENTS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments";

@@ -1,6 +1,7 @@
 #include "docx/package.h"
 
 #include "docx/errors.h"
+#include "docx/namespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,8 @@ namespace {
 
 PackageLimits g_limits;
 
-const char* const CT_NS = "http://schemas.openxmlformats.org/package/2006/content-types";
-const char* const REL_NS = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char* const CT_NS = ns::CONTENT_TYPES;
+const char* const REL_NS = ns::PACKAGE_RELATIONSHIPS;
 const char* const CONTENT_TYPES = "[Content_Types].xml";
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }

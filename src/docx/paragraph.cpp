@@ -1,5 +1,7 @@
 #include "docx/paragraph.h"
 
+#include "docx/run_content.h"
+
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/units.h"
@@ -265,14 +267,7 @@ bool Paragraph::contains(const char* local) const { return xml::has_descendant(p
 
 bool Paragraph::page_break_before() const { return xml::on_off(ppr_if_any(), "pageBreakBefore").value_or(false); }
 
-bool Paragraph::has_page_break() const {
-    bool found = false;
-    xml::walk_content(p_, [&](xmlNode* e) {
-        found = xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page");
-        return !found;
-    });
-    return found || page_break_before();
-}
+bool Paragraph::has_page_break() const { return breaks_page(p_, {.page_break_before = true}); }
 
 bool Paragraph::has_drawing() const {
     bool found = false;

@@ -1,5 +1,7 @@
 #include "docx/run.h"
 
+#include "docx/attributes.h"
+#include "docx/run_content.h"
 #include "docx/units.h"
 #include "docx/xml.h"
 
@@ -10,18 +12,6 @@
 namespace docx {
 
 namespace {
-
-bool is_line_break(const xmlNode* br) {
-    const auto type = xml::attr(br, "type");
-    return !type || *type == QLatin1String("textWrapping");
-}
-
-// The elements that Run::text reads, and the soft hyphen, which reads as nothing.
-bool is_text_element(const xmlNode* c) {
-    if (xml::is(c, "br")) return is_line_break(c);
-    return xml::is(c, "t") || xml::is(c, "tab") || xml::is(c, "ptab") || xml::is(c, "cr") ||
-           xml::is(c, "noBreakHyphen") || xml::is(c, "softHyphen");
-}
 
 // A character that XML 1.0 can hold (tab and line ends are handled before).
 bool allowed_in_xml(QChar ch) {
@@ -49,15 +39,16 @@ QString Run::text() const {
 
 void Run::append_text_utf8(std::string& out) const {
     if (!r_) return;
-    for (xmlNode* c = r_->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        if (xml::is(c, "t")) xml::append_text_content(c, out);
-        else if (xml::is(c, "tab") || xml::is(c, "ptab")) out += '\t';
-        else if (xml::is(c, "br")) {
-            if (is_line_break(c)) out += '\n';
-        } else if (xml::is(c, "cr")) out += '\n';
-        else if (xml::is(c, "noBreakHyphen")) out += '-';
-    }
+    for_each_content(r_, [&](xmlNode* c, RunContent kind) {
+        switch (kind) {
+        case RunContent::Text: xml::append_text_content(c, out); break;
+        case RunContent::Tab: out += '\t'; break;
+        case RunContent::LineBreak: out += '\n'; break;
+        case RunContent::NoBreakHyphen: out += '-'; break;
+        default: break;
+        }
+        return true;
+    });
 }
 
 void Run::set_text(const QString& text) {
@@ -66,7 +57,7 @@ void Run::set_text(const QString& text) {
     // of the first text element, or follows the run's other content.
     std::vector<xmlNode*> old;
     for (xmlNode* c = r_->children; c; c = c->next)
-        if (is_text_element(c)) old.push_back(c);
+        if (is_text_content(c)) old.push_back(c);
     xmlNode* place = old.empty() ? nullptr : old.front();
     auto put = [&](const char* local) {
         xmlNode* n = xml::create(r_, local);
@@ -135,7 +126,7 @@ void Run::set_fonts(const QString& name) {
     set_east_asia_font(name);
 }
 
-std::optional<int> Run::size_half_points() const { return xml::int_attr(xml::child(rpr_if_any(), "sz"), "val"); }
+std::optional<int> Run::size_half_points() const { return attr::SZ.get(xml::child(rpr_if_any(), "sz")); }
 
 std::optional<double> Run::size_pt() const {
     auto hp = size_half_points();
@@ -144,10 +135,7 @@ std::optional<double> Run::size_pt() const {
 }
 
 void Run::set_size_pt(double pt) {
-    // Any fraction of a half-point is dropped (10.3 pt → 20); the small allowance
-    // keeps a computed 31.499999… pt at 63 half-points.
-    const int half_points = static_cast<int>(std::floor(pt * 2.0 + 1e-6));
-    xml::set_child_val(rpr(), "sz", QString::number(std::max(half_points, 1)));
+    xml::set_child_val(rpr(), "sz", QString::number(std::max(units::pt_to_half_points(pt), 1)));
 }
 
 void Run::remove_size() {

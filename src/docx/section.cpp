@@ -90,19 +90,21 @@ Paragraph HeaderFooter::add_paragraph(const QString& text) {
 
 std::optional<int> Section::margin(const char* local) const { return xml::int_attr(xml::child(s_, "pgMar"), local); }
 
+void Section::complete_margins() {
+    // w:pgMar needs all seven attributes. A section that had none was laid out with
+    // the word processor's defaults: 2.54 cm top and bottom, 3.17 cm left and right,
+    // 1.27 cm for the header and footer, no gutter.
+    static constexpr std::pair<const char*, int> defaults[] = {{"top", 1440},  {"right", 1800}, {"bottom", 1440},
+                                                               {"left", 1800}, {"header", 720}, {"footer", 720},
+                                                               {"gutter", 0}};
+    xmlNode* mar = xml::get_or_insert(s_, "pgMar");
+    for (const auto& [name, value] : defaults)
+        if (!xml::attr(mar, name)) xml::set_attr(mar, name, QString::number(value));
+}
+
 void Section::set_margin(const char* local, int twips) {
-    xmlNode* mar = xml::child(s_, "pgMar");
-    if (!mar) {
-        // w:pgMar needs all seven attributes. A section that had none was laid out
-        // with the word processor's defaults: one inch around, half an inch for the
-        // header and footer, no gutter.
-        mar = xml::get_or_insert(s_, "pgMar");
-        const std::pair<const char*, int> defaults[] = {{"top", 1440},   {"right", 1440}, {"bottom", 1440},
-                                                        {"left", 1440},  {"header", 720}, {"footer", 720},
-                                                        {"gutter", 0}};
-        for (const auto& [name, value] : defaults) xml::set_attr(mar, name, QString::number(value));
-    }
-    xml::set_attr(mar, local, QString::number(twips));
+    if (!xml::child(s_, "pgMar")) complete_margins();
+    xml::set_attr(xml::child(s_, "pgMar"), local, QString::number(twips));
 }
 
 std::optional<int> Section::page_width() const { return xml::int_attr(xml::child(s_, "pgSz"), "w"); }

@@ -55,6 +55,10 @@ public:
     // w:pgMar is written with all its attributes (the others at the usual defaults).
     std::optional<int> margin(const char* local) const;  // "top", "bottom", "left", "right", "header", "footer", "gutter"
     void set_margin(const char* local, int twips);
+    // Gives w:pgMar every attribute it lacks (creating it when absent), with the values
+    // a word processor lays out an A4 section without margins with: top and bottom
+    // 1440, left and right 1800, header and footer 720, no gutter. Present values stay.
+    void complete_margins();
     std::optional<int> header_distance() const { return margin("header"); }
     std::optional<int> footer_distance() const { return margin("footer"); }
     void set_header_distance(int twips) { set_margin("header", twips); }

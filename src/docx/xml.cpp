@@ -1,5 +1,7 @@
 #include "docx/xml.h"
 
+#include "docx/attributes.h"
+
 #include "docx/errors.h"
 #include "docx/schema.h"
 
@@ -197,8 +199,8 @@ std::optional<bool> on_off(const xmlNode* parent, const char* local) {
     if (!c) return std::nullopt;
     auto v = attr(c, "val");
     if (!v) return true;
-    const QString s = v->trimmed().toLower();
-    return !(s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("off"));
+    // A value the type does not know reads as on, as the element's presence says.
+    return st::OnOff::from_xml(*v).value_or(true);
 }
 
 QString text_content(const xmlNode* n) {
@@ -364,8 +366,8 @@ std::string_view order_key(const xmlNode* n) {
         const char* key;
     };
     static const Foreign foreign[] = {
-        {"http://schemas.openxmlformats.org/officeDocument/2006/math", "mathPr", "m:mathPr"},
-        {"http://schemas.openxmlformats.org/schemaLibrary/2006/main", "schemaLibrary", "sl:schemaLibrary"},
+        {ns::M, "mathPr", "m:mathPr"},
+        {ns::SL, "schemaLibrary", "sl:schemaLibrary"},
     };
     for (const Foreign& f : foreign)
         if (std::strcmp(C(n->name), f.local) == 0 && std::strcmp(C(n->ns->href), f.uri) == 0) return f.key;
@@ -521,19 +523,8 @@ xmlNode* deep_copy(const xmlNode* n, xmlDoc* target) {
 }
 
 std::vector<xmlNode*> parse_fragment(const xmlNode* context, std::string_view fragment) {
-    static const char* const open =
-        "<fenmarq-fragment "
-        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" "
-        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-        "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
-        "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
-        "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-        "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
-        "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">";
+    static const std::string open =
+        "<fenmarq-fragment " + ns::declarations({"w", "r", "wp", "a", "pic", "mc", "w14", "v", "o", "m", "wps"}) + ">";
     std::string text = open;
     text.append(fragment);
     text += "</fenmarq-fragment>";

@@ -6,6 +6,8 @@
 // to the end of their parent.
 #pragma once
 
+#include "docx/namespaces.h"
+
 #include <QString>
 #include <libxml/tree.h>
 #include <cstddef>
@@ -15,16 +17,6 @@
 #include <string_view>
 #include <vector>
 
-namespace docx::ns {
-inline constexpr char W[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-inline constexpr char R[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr char MC[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
-inline constexpr char WP[] = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-inline constexpr char A[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
-inline constexpr char PIC[] = "http://schemas.openxmlformats.org/drawingml/2006/picture";
-inline constexpr char W14[] = "http://schemas.microsoft.com/office/word/2010/wordml";
-inline constexpr char XML[] = "http://www.w3.org/XML/1998/namespace";
-}  // namespace docx::ns
 
 namespace docx::xml {
 

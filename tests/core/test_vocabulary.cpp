@@ -1,5 +1,6 @@
 #include "core/heading_formatter.h"
 #include "core/vocabulary.h"
+#include "core/header_footer_formatter.h"
 #include "docx/document.h"
 #include "docx/xml.h"
 #include "support/test_support.h"
@@ -84,13 +85,27 @@ TEST(VocabularyColours, TableAndPanelListAgree) {
     EXPECT_EQ(COLOR_MAP().size(), 10);
     EXPECT_EQ(COLORS(), QStringList({"自动", "黑色", "红色", "蓝色", "深蓝", "绿色", "橙色", "紫色", "灰色", "深红"}));
     for (const QString& name : COLORS()) EXPECT_TRUE(COLOR_MAP().contains(name)) << name.toStdString();
-    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("深蓝")), QColor(0, 32, 128));
-    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("橙色")), QColor(255, 140, 0));
-    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("深红")), QColor(139, 0, 0));
+    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("深蓝")), (Rgb{0, 32, 128}));
+    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("橙色")), (Rgb{255, 140, 0}));
+    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("深红")), (Rgb{139, 0, 0}));
     EXPECT_FALSE(COLOR_MAP().value(QStringLiteral("自动")).has_value());
     EXPECT_FALSE(COLOR_MAP().contains(QStringLiteral("粉色")));
     // The heading engine hands out the same table, not a copy.
     EXPECT_EQ(&HeadingFormatter::COLOR_MAP(), &COLOR_MAP());
+}
+
+TEST(VocabularyColours, HeaderAndFooterKeepTheirOwnColoursUnderTheSameNames) {
+    // Same names as the panels' list (less "自动"), different values: the two tables are
+    // distinct on purpose, and each engine hands out its table, not a copy.
+    const auto& hf = HEADER_FOOTER_COLOR_MAP();
+    EXPECT_EQ(&HeaderFooterFormatter::COLOR_MAP(), &hf);
+    QStringList names = COLORS();
+    names.removeOne(QStringLiteral("自动"));
+    for (const QString& name : names) EXPECT_TRUE(hf.contains(name)) << name.toStdString();
+    EXPECT_FALSE(hf.contains(QStringLiteral("自动")));
+    EXPECT_EQ(hf.value(QStringLiteral("红色")), (Rgb{220, 38, 38}));
+    EXPECT_EQ(COLOR_MAP().value(QStringLiteral("红色")), (Rgb{255, 0, 0}));
+    EXPECT_EQ(hf.value(QStringLiteral("黑色")), (Rgb{0, 0, 0}));
 }
 
 TEST(VocabularyAlignment, OnlyTheFourCanonicalNamesMatchAsWholeText) {
@@ -118,6 +133,35 @@ TEST(VocabularyAlignment, OnlyTheFourCanonicalNamesMatchAsWholeText) {
     }
 }
 
+TEST(VocabularyAlignment, EveryEngineReadsItsNamesFromTheOneTable) {
+    // Each engine's names give the table's w:jc value; names it does not list are absent.
+    const struct {
+        const char* engine;
+        const QHash<QString, QString>& map;
+        QStringList absent;
+    } engines[] = {
+        {"cover, contents, template", ALIGN_MAP(), {"居右", "内侧", "外侧"}},
+        {"header and footer", HeaderFooterFormatter::ALIGN_MAP(), {"两端对齐", "居中对齐"}},
+    };
+    for (const auto& e : engines) {
+        SCOPED_TRACE(e.engine);
+        for (const AlignmentName& a : ALIGNMENT_TABLE) {
+            const QString name = QString::fromUtf8(a.name);
+            if (e.absent.contains(name)) EXPECT_FALSE(e.map.contains(name)) << a.name;
+            else EXPECT_EQ(e.map.value(name), QString::fromLatin1(a.jc)) << a.name;
+        }
+    }
+    EXPECT_EQ(HeaderFooterFormatter::ALIGN_MAP().value(QStringLiteral("内侧")), QStringLiteral("left"));
+    EXPECT_EQ(HeaderFooterFormatter::ALIGN_MAP().value(QStringLiteral("外侧")), QStringLiteral("right"));
+
+    // Reading a document's w:jc back to a name.
+    const std::vector<std::pair<const char*, const char*>> back = {
+        {"left", "左对齐"}, {"start", "左对齐"}, {"center", "居中"}, {"right", "右对齐"},
+        {"end", "右对齐"},  {"both", "两端对齐"}, {"distribute", ""}, {"", ""},
+    };
+    for (const auto& [jc, name] : back) EXPECT_EQ(alignment_name_for_jc(QString::fromLatin1(jc)), QString::fromUtf8(name)) << jc;
+}
+
 TEST(VocabularyRunWriting, FontColourAndSizeGoToTheirSchemaPlaces) {
     // A run that already carries later properties: new ones must go before them.
     auto doc = docx::Document::open_bytes(
@@ -126,7 +170,7 @@ TEST(VocabularyRunWriting, FontColourAndSizeGoToTheirSchemaPlaces) {
         QStringLiteral("run.docx"));
     docx::Run run = doc->paragraphs().at(0).runs().at(0);
     apply_run_size(run, 10.5);
-    apply_run_color(run, QColor(0, 32, 128));
+    apply_run_color(run, Rgb{0, 32, 128});
     apply_run_font(run, QStringLiteral("黑体"));
 
     const xmlNode* rfonts = xml::child(run.rpr_if_any(), "rFonts");

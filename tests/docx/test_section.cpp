@@ -344,3 +344,34 @@ TEST(Settings, ARelationshipToAMissingPartIsReusedNotDoubled) {
     auto again = f.save_and_check();
     EXPECT_EQ(xml::child_val(again->settings(), "updateFields"), QStringLiteral("true"));
 }
+
+TEST(SectionMargins, MissingMarginsGetTheSameDefaultsWhicheverWayTheyAreWritten) {
+    // No w:pgMar, a partial one, and a full one: completing fills only what is missing,
+    // and setting one margin on a section without any gives the others the same values.
+    struct Case {
+        const char* what;
+        const char* pgmar;
+        bool set_header_first;
+        const char* expected;  // top right bottom left header footer gutter
+    };
+    const std::vector<Case> cases = {
+        {"none, completed", "", false, "1440 1800 1440 1800 720 720 0"},
+        {"none, header set", "", true, "1440 1800 1440 1800 851 720 0"},
+        {"partial", "<w:pgMar w:top=\"1000\" w:left=\"900\"/>", false, "1000 1800 1440 900 720 720 0"},
+        {"full", "<w:pgMar w:top=\"1\" w:right=\"2\" w:bottom=\"3\" w:left=\"4\" w:header=\"5\" w:footer=\"6\" w:gutter=\"7\"/>", false,
+         "1 2 3 4 5 6 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        docxtest::Fixture f(QStringLiteral("<w:p/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>%1</w:sectPr>")
+                                .arg(QString::fromUtf8(c.pgmar)));
+        docx::Section s = f.doc->sections().back();
+        if (c.set_header_first) s.set_header_distance(851);
+        else s.complete_margins();
+        QStringList got;
+        for (const char* side : {"top", "right", "bottom", "left", "header", "footer", "gutter"})
+            got << QString::number(s.margin(side).value_or(-1));
+        EXPECT_EQ(got.join(' '), QString::fromLatin1(c.expected));
+        f.save_and_check();
+    }
+}

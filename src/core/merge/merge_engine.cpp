@@ -4,6 +4,8 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/import.h"
+#include "docx/field.h"
+#include "docx/units.h"
 #include "docx/xml.h"
 
 #include <QHash>
@@ -74,7 +76,7 @@ void set_paragraph_style_if_defined(Document& doc, Paragraph p, const QString& n
 }
 
 void set_update_fields_on_open(Document& doc) {
-    xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
+    docx::field::update_on_open(doc);
 }
 
 // ---- the run ------------------------------------------------------------------------
@@ -340,10 +342,7 @@ QString page_break_mode(const MergeOptions& o) {
 }
 
 QString alignment_from_text(const QString& text) {
-    if (text == QStringLiteral("左对齐")) return QStringLiteral("left");
-    if (text == QStringLiteral("右对齐")) return QStringLiteral("right");
-    if (text == QStringLiteral("两端对齐")) return QStringLiteral("both");
-    return QStringLiteral("center");
+    return core::jc_for_alignment_name(text).value_or(QStringLiteral("center"));
 }
 
 double word_size_points(const QString& name) { return core::WORD_SIZE_MAP().value(name, 9.0); }
@@ -356,7 +355,7 @@ int length_twips(const Length& length) {
     if (length.unit == QLatin1String("mm")) points = value / 25.4 * 72.0;
     else if (length.unit == QStringLiteral("磅")) points = value;
     else points = value / 2.54 * 72.0;
-    const double twips = std::round(points * 20.0);
+    const double twips = std::round(points * docx::units::TWIPS_PER_PT);
     // A distance is a whole number of twips within what a section can hold.
     return static_cast<int>(std::clamp(twips, 0.0, 31680.0));
 }
@@ -392,15 +391,7 @@ QString toc_level_range(const QString& name) {
 }
 
 Run add_field(Paragraph paragraph, const QString& code) {
-    xmlNode* r = xml::append(paragraph.element(), "r");
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("begin"));
-    xmlNode* instr = xml::append(r, "instrText");
-    xml::set_attr_ns(instr, docx::ns::XML, "space", QStringLiteral("preserve"));
-    xmlNodeAddContent(instr, reinterpret_cast<const xmlChar*>((QLatin1Char(' ') + code + QLatin1Char(' ')).toUtf8().constData()));
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("separate"));
-    xmlNodeAddContent(xml::append(r, "t"), reinterpret_cast<const xmlChar*>("1"));
-    xml::set_attr(xml::append(r, "fldChar"), "fldCharType", QStringLiteral("end"));
-    return Run(r);
+    return docx::field::add_field_run(paragraph.element(), code, QStringLiteral("1"));
 }
 
 void write_text_with_fields(Paragraph paragraph, const QString& text, const QString& font, const QString& size_name,

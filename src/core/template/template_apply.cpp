@@ -1,6 +1,7 @@
 #include "core/template/template_apply.h"
 
 #include "core/document_index.h"
+#include "core/vocabulary.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
 #include "docx/units.h"
@@ -129,10 +130,7 @@ QString _combined_font_name(const QString& text) {
 }
 
 void _set_alignment(docx::Paragraph& paragraph, const QString& text) {
-    if (text == QStringLiteral("左对齐")) paragraph.set_alignment(QStringLiteral("left"));
-    else if (text == QStringLiteral("居中") || text == QStringLiteral("居中对齐")) paragraph.set_alignment(QStringLiteral("center"));
-    else if (text == QStringLiteral("右对齐")) paragraph.set_alignment(QStringLiteral("right"));
-    else if (text == QStringLiteral("两端对齐")) paragraph.set_alignment(QStringLiteral("both"));
+    if (const auto jc = ALIGN_MAP().constFind(text); jc != ALIGN_MAP().constEnd()) paragraph.set_alignment(*jc);
 }
 
 bool _set_line_spacing(docx::Paragraph& paragraph, const QString& text) {

@@ -1,11 +1,13 @@
 #include "core/template/template_data.h"
 
 #include "core/document_index.h"
+#include "core/vocabulary.h"
 #include "core/heading_formatter.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
 #include "docx/section.h"
 #include "docx/units.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QFile>
@@ -398,12 +400,7 @@ QString color_text(const docx::Paragraph& p) {
 }
 
 QString alignment_text(const docx::EffectiveParagraph& look) {
-    const QString jc = look.jc.value_or(QString());
-    if (jc == QStringLiteral("left") || jc == QStringLiteral("start")) return QStringLiteral("左对齐");
-    if (jc == QStringLiteral("center")) return QStringLiteral("居中");
-    if (jc == QStringLiteral("right") || jc == QStringLiteral("end")) return QStringLiteral("右对齐");
-    if (jc == QStringLiteral("both")) return QStringLiteral("两端对齐");
-    return {};
+    return alignment_name_for_jc(look.jc.value_or(QString()));
 }
 
 // Space before or after: in lines when the paragraph gives it in lines (those win in a
@@ -457,7 +454,7 @@ std::vector<docx::Paragraph> part_paragraphs(docx::Document& doc, xmlNode* root)
 }
 
 bool has_field(const docx::Paragraph& p) {
-    return x::has_descendant(p.element(), "fldChar") || x::has_descendant(p.element(), "fldSimple");
+    return docx::field::contains_field(p.element());
 }
 
 bool part_has_drawing(xmlNode* root) {

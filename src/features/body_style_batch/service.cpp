@@ -4,9 +4,9 @@
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/units.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
-#include <QColor>
 #include <QSet>
 
 namespace body_style {
@@ -46,7 +46,7 @@ bool is_body(const QString& text, const QString& style_name) {
 
 // "#RRGGBB": leading '#' characters dropped, the next six characters read as three
 // hexadecimal pairs; anything after them is ignored.
-QColor _rgb_from_hex(const QString& hex) {
+core::Rgb _rgb_from_hex(const QString& hex) {
     qsizetype start = 0;
     while (start < hex.size() && hex[start] == QLatin1Char('#')) ++start;
     const QString digits = hex.mid(start, 6);
@@ -56,17 +56,17 @@ QColor _rgb_from_hex(const QString& hex) {
         ok = ok && ((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'));
     }
     if (!ok) throw BodyStyleError(QStringLiteral("颜色格式无效：%1（应为 #RRGGBB）").arg(hex));
-    return QColor(digits.mid(0, 2).toInt(nullptr, 16), digits.mid(2, 2).toInt(nullptr, 16),
-                  digits.mid(4, 2).toInt(nullptr, 16));
+    return core::Rgb{digits.mid(0, 2).toInt(nullptr, 16), digits.mid(2, 2).toInt(nullptr, 16),
+                     digits.mid(4, 2).toInt(nullptr, 16)};
 }
 
 // The style record resolved once, before any paragraph is touched.
 struct Resolved {
     const BodyStyleConfig& style;
     QString jc;
-    QColor color;
-    QColor quote_color;
-    QColor keyword_color;
+    core::Rgb color;
+    core::Rgb quote_color;
+    core::Rgb keyword_color;
     QStringList keywords;  // the non-empty ones
     QString list_style;    // the paragraph style the list mode gives; "" keeps the style
     int size_half_points;
@@ -101,11 +101,11 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .jc = *jc,
         .color = _rgb_from_hex(style.color_hex),
         .quote_color = _rgb_from_hex(style.quote_color_hex),
-        .keyword_color = keywords.isEmpty() ? QColor() : _rgb_from_hex(style.keyword_color_hex),
+        .keyword_color = keywords.isEmpty() ? core::Rgb{} : _rgb_from_hex(style.keyword_color_hex),
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
         // A fraction of a half-point is dropped.
-        .size_half_points = static_cast<int>(style.font_size_px * 2),
+        .size_half_points = docx::units::pt_to_half_points(style.font_size_px),
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
         .space_after_twips = docx::units::mm_to_twips(style.space_after_mm),
         .indent_twips = docx::units::mm_to_twips(style.indent_mm),
@@ -157,7 +157,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
     p.set_space_after_pt(docx::units::twips_to_pt(r.space_after_twips));
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
-    const QColor& color = quote ? r.quote_color : r.color;
+    const core::Rgb& color = quote ? r.quote_color : r.color;
     const QString size = QString::number(r.size_half_points);
     _apply_list_mode(p, r, list_item);
     for (docx::Run run : p.runs()) {
@@ -192,8 +192,7 @@ std::vector<PageSpan> _collect_paragraph_pages(docx::Document& doc) {
         }
         PageSpan span{page, page};
         xml::walk_content(p.element(), [&](xmlNode* e) {
-            if (xml::is(e, "lastRenderedPageBreak") ||
-                (xml::is(e, "br") && xml::attr(e, "type") == QStringLiteral("page"))) {
+            if (docx::is_page_break(e) || docx::classify(e) == docx::RunContent::RenderedPageBreak) {
                 span.last = ++page;
                 marker_seen = true;
             }
