@@ -74,8 +74,11 @@ RunReport run_worker(FormatWorker& worker) {
     });
     QSignalSpy thread_ended(&worker, &QThread::finished);
     worker.start();
-    EXPECT_TRUE(thread_ended.wait(60000));
+    // QThread::wait returns only after the thread has emitted finished(). Waiting on the
+    // spy first would miss a finished() that came before the wait began, which a run
+    // over no files can do.
     EXPECT_TRUE(worker.wait(60000));
+    EXPECT_EQ(thread_ended.count(), 1);
     QCoreApplication::processEvents();  // anything still queued
     return run;
 }
