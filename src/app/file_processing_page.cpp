@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/worker.h"
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
 #include "ui/file_area.h"

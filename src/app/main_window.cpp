@@ -2,7 +2,7 @@
 
 #include "app/merge_page.h"
 #include "app/worker.h"
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 #include "ui/accessibility.h"
 #include "ui/style.h"
 #include "ui/template_apply.h"

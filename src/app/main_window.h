@@ -9,7 +9,7 @@
 #include "core/caption_formatter.h"
 #include "core/heading_formatter.h"
 #include "core/pipeline.h"
-#include "features/body_style_batch/models.h"
+#include "core/body_style_config.h"
 #include "ui/theme.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 #include "docx/errors.h"
 #include "docx/field.h"
 #include "docx/xml.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_formatter.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -9,7 +9,7 @@
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_formatter.h"
 
 #include <QFileInfo>
 #include <exception>

@@ -9,7 +9,7 @@
 #include "core/heading_formatter.h"
 #include "core/toc_config.h"
 #include "core/step.h"
-#include "features/body_style_batch/models.h"
+#include "core/body_style_config.h"
 
 #include <QMap>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "window_test_helpers.h"
 
 #include "docx/document.h"
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
 #include "ui/heading_settings.h"

@@ -3,8 +3,8 @@
 // runs, and real documents through the default records.
 #include "docx/document.h"
 #include "docx/xml.h"
-#include "features/body_style_batch/models.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_config.h"
+#include "core/body_style_formatter.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 

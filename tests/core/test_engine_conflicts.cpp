@@ -8,7 +8,7 @@
 #include "core/heading_formatter.h"
 #include "docx/document.h"
 #include "docx/xml.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_formatter.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 

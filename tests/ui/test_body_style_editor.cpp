@@ -2,11 +2,11 @@
 // on "应用", the reset on "取消", the range controls per mode, the preview document
 // (choice, recognised paragraphs, picking them, unreadable files) and the rules of the
 // rendered preview (pixel size, first-line indent, colours, cards).
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 
 #include "core/vocabulary.h"
 #include "docx/document.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_formatter.h"
 #include "support/test_support.h"
 #include "ui_test_helpers.h"
 #include "ui/font_combo.h"

@@ -2,7 +2,7 @@
 // record's defaults (what the batch command and the default preset use too), and what
 // a panel gives goes through a preset's JSON and back into a panel unchanged.
 #include "core/preset.h"
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
 #include "ui/header_footer_settings.h"

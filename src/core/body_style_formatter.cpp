@@ -1,4 +1,4 @@
-#include "features/body_style_batch/service.h"
+#include "core/body_style_formatter.h"
 
 #include "core/document_index.h"
 #include "core/step.h"

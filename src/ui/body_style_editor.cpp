@@ -1,4 +1,4 @@
-#include "features/body_style_batch/dialog.h"
+#include "ui/body_style_editor.h"
 
 #include "core/vocabulary.h"
 #include "docx/document.h"

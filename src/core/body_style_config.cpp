@@ -1,4 +1,4 @@
-#include "features/body_style_batch/models.h"
+#include "core/body_style_config.h"
 
 namespace body_style {
 

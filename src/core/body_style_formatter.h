@@ -12,7 +12,7 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/paragraph.h"
-#include "features/body_style_batch/models.h"
+#include "core/body_style_config.h"
 
 #include <utility>
 #include <vector>

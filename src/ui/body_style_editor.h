@@ -8,8 +8,8 @@
 // Interface thread only.
 #pragma once
 
-#include "features/body_style_batch/models.h"
-#include "features/body_style_batch/service.h"
+#include "core/body_style_config.h"
+#include "core/body_style_formatter.h"
 #include "ui/unit_value_input.h"
 
 #include <QString>
