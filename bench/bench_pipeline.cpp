@@ -15,7 +15,7 @@
 #include "docx/document.h"
 #include "docx/package.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ QString output_path() {
 }
 
 const core::FormatJob& every_engine_on() {
-    static const core::FormatJob job = cli::panel_defaults().job;
+    static const core::FormatJob job = cli::default_job();
     return job;
 }
 
@@ -87,9 +87,7 @@ BENCHMARK(BM_Pipeline)->Arg(7000)->Arg(70000)->Unit(benchmark::kMillisecond)->Mi
 int main(int argc, char** argv) {
     // As the batch programs set it up; the floor runs under the same allocator.
     core::tune_memory_for_batches();
-    // The settings panels give the pipeline's configuration; they are built off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     // The generated thesis of 70,000 paragraphs (a main part of about 30 MB, 1.5 million
     // elements and attributes) lies past the parse budget that guards against hostile
     // documents; its measured peak is about half of what the budget assumes. The
