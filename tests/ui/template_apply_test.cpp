@@ -155,7 +155,7 @@ TEST(TemplateApplyPage, Screenshots) {
     const QString tpl = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
     QTemporaryDir settings;
     ui::set_theme_settings_file(settings.filePath("s.ini"));
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         app::MainWindow window(QStringLiteral(FENMARQ_SOURCE_DIR "/resources"));
         auto* page = window.findChild<ui::TemplateApplyPage*>();
         ASSERT_NE(page, nullptr);
