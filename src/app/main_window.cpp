@@ -120,6 +120,12 @@ void MainWindow::_setup_ui() {
     root_layout->addWidget(navigation);
     root_layout->addWidget(shell, 1);
     setCentralWidget(root);
+    // The title and the rail follow the shown workspace, however it was chosen.
+    connect(workspace_stack, &QStackedWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || index >= workspace_titles().size()) return;
+        workspace_title_label->setText(workspace_titles()[index]);
+        if (QAbstractButton* button = navigation_group->button(index)) button->setChecked(true);
+    });
 
     _sync_format_sections();
     ui::name_inputs_from_labels(root);
@@ -203,10 +209,7 @@ QWidget* MainWindow::_create_app_title_bar() {
 
 QWidget* MainWindow::_create_document_merge_page() { return new MergePage(this); }
 
-void MainWindow::_switch_workspace(int index) {
-    workspace_stack->setCurrentIndex(index);
-    if (index >= 0 && index < workspace_titles().size()) workspace_title_label->setText(workspace_titles()[index]);
-}
+void MainWindow::_switch_workspace(int index) { workspace_stack->setCurrentIndex(index); }
 
 QFrame* MainWindow::_create_card() {
     auto* card = new QFrame(this);

@@ -209,6 +209,12 @@ core::FormatJob default_job() {
     return job;
 }
 
+bool only_prints_default_config(const QStringList& args) {
+    const QString print = QStringLiteral("--print-default-config");
+    return (args.size() == 1 && args[0] == print) ||
+           (args.size() == 2 && args[0] == QLatin1String("merge") && args[1] == print);
+}
+
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (!args.isEmpty() && args.first() == QStringLiteral("template")) return run_template_command(args.mid(1), out, err);
     if (!args.isEmpty() && args.front() == QLatin1String("merge")) return run_merge_command(args.mid(1), out, err);

@@ -32,6 +32,12 @@ QString printable(const QString& text);
 QStringList scan_documents(const QStringList& paths, int jobs, const QString& output_dir, QTextStream& err,
                            int* skipped_count = nullptr);
 
+// True when `args` (without the program name) ask for nothing but a default
+// configuration: "--print-default-config", or the same after "merge". Such a run reads
+// no file and needs no application object, so the program answers it before it starts
+// one.
+bool only_prints_default_config(const QStringList& args);
+
 // Runs the command with `args` (without the program name); writes progress and
 // results to `out`, problems to `err`; returns the exit status.
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err);

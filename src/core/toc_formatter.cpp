@@ -444,12 +444,6 @@ const QRegularExpression& PAGE_NUMBER_RE() {
     return re;
 }
 
-const QRegularExpression& HEADING_RE() {
-    static const QRegularExpression re =
-        unicode_re(QStringLiteral("^\\s*(第\\s*\\d+\\s*章|\\d+(?:\\.\\d+)*[.、\\s]|[一二三四五六七八九十]+、)"));
-    return re;
-}
-
 const QRegularExpression& TITLE_PREFIX_RE() {
     static const QRegularExpression re = unicode_re(
         QStringLiteral("^\\s*(第\\s*\\d+\\s*章\\s*|\\d+(?:\\.\\d+)*[.、\\s]+|[一二三四五六七八九十]+、\\s*)"));
@@ -465,13 +459,6 @@ bool _is_toc_entry(const QString& style_name, const QString& text) {
     if (stripped.isEmpty()) return false;
     if (_is_toc_style(style_name)) return true;
     return !_is_toc_title(stripped) && PAGE_NUMBER_RE().match(stripped).hasMatch();
-}
-
-bool _is_heading_like(const QString& style_name, const QString& text) {
-    const QString stripped = text.trimmed();
-    if (stripped.isEmpty() || _is_toc_title(stripped)) return false;
-    return style_name.startsWith(QStringLiteral("Heading")) || style_name.startsWith(QStringLiteral("标题")) ||
-           HEADING_RE().match(stripped).hasMatch();
 }
 
 bool _paragraph_has_page_break(const docx::Paragraph& paragraph) { return docx::breaks_page(paragraph.element()); }

@@ -110,8 +110,6 @@ public:
 const QRegularExpression& TOC_STYLE_RE();
 // An entry line ending in a page number: group 1 the entry text, group 2 the number.
 const QRegularExpression& PAGE_NUMBER_RE();
-// A heading number at the start of a text: 第3章, 2.3.1 plus separator, 一、.
-const QRegularExpression& HEADING_RE();
 // The numbering prefix that _title_key removes.
 const QRegularExpression& TITLE_PREFIX_RE();
 
@@ -130,7 +128,6 @@ std::pair<QString, QString> _split_entry_page(const QString& text);
 bool _is_toc_title(const QString& text);
 bool _is_toc_style(const QString& style_name);
 bool _is_toc_entry(const QString& style_name, const QString& text);
-bool _is_heading_like(const QString& style_name, const QString& text);
 // A w:br of type "page" anywhere inside (the page-break-before property does not count).
 bool _paragraph_has_page_break(const docx::Paragraph& paragraph);
 // True when the body (tables and content controls included) holds a field whose

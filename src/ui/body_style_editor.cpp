@@ -55,6 +55,8 @@ const QString DEFAULT_LINE_SPACING = QStringLiteral("1.5");
 const QString DEFAULT_BODY_ALIGNMENT = QStringLiteral("两端对齐");
 const QString UNIT_PT = QStringLiteral("磅");
 const QString UNIT_CHAR = QStringLiteral("字符");
+const QString UNIT_MM = QStringLiteral("毫米");
+const QString UNIT_AUTO = QStringLiteral("自动");
 const QString NO_DOCUMENT_HINT = QStringLiteral("导入文档后，这里会显示正文预览和段落选择器。");
 const QString KEYWORD_PLACEHOLDER = QStringLiteral("多个关键词用逗号分隔");
 const QString PAGE_BOX_TIP = QStringLiteral("可点击右侧箭头调整，也可直接输入数值后回车确认。");
@@ -197,6 +199,24 @@ void select_font(QComboBox* box, const QString& name) {
     const int index = box->findText(name);
     if (index >= 0) box->setCurrentIndex(index);
     box->setEditText(name);
+}
+
+// Shows a length of `mm` millimetres: in the input's unit when its two decimals hold the
+// length, else in the first unit that does (millimetres first), else in millimetres.
+void show_length(ui::UnitValueInput* input, double mm) {
+    const auto shown_exactly = [&] { return std::abs(input->mm_value() - mm) < 1e-9; };
+    input->set_mm_value(mm);
+    if (shown_exactly()) return;
+    QStringList units{UNIT_MM};
+    for (int i = 0; i < input->unit_combo()->count(); ++i) units << input->unit_combo()->itemText(i);
+    for (const QString& unit : units) {
+        if (unit == UNIT_AUTO) continue;
+        input->set_unit(unit);
+        input->set_mm_value(mm);
+        if (shown_exactly()) return;
+    }
+    input->set_unit(UNIT_MM);
+    input->set_mm_value(mm);
 }
 
 // Height of the form tabs when the preview stands below them.
@@ -494,8 +514,10 @@ BodyRangeConfig BodyStyleBatchEditor::get_range_config() const {
     range.page_end = page_end->value();
     for (const QListWidgetItem* item : paragraph_selector->selectedItems())
         range.selected_paragraph_indices << item->data(Qt::UserRole).toInt();
+    range.selected_paragraph_indices += unlisted_selection_;
     std::sort(range.selected_paragraph_indices.begin(), range.selected_paragraph_indices.end());
     range.exclude_keywords = split_keywords(exclude_edit->text());
+    range.exclude_styles = exclude_styles_;
     return range;
 }
 
@@ -521,8 +543,66 @@ BodyStyleConfig BodyStyleBatchEditor::get_style_config() {
     style.keyword_underline = keyword_underline->isChecked();
     style.keyword_color_hex = keyword_color_hex_;
     style.list_mode = list_mode->currentText();
+    style.quote_font_size_px = quote_font_size_px_;
     style.quote_color_hex = quote_color_hex_;
     return style;
+}
+
+BodyStepConfig BodyStyleBatchEditor::config() { return {get_range_config(), get_style_config()}; }
+
+void BodyStyleBatchEditor::set_config(const BodyStepConfig& config) {
+    const BodyRangeConfig& range = config.range;
+    const BodyStyleConfig& style = config.style;
+    ++refresh_blocked_;
+
+    // The paragraphs first: choosing one switches the mode, which is set after them.
+    QSet<int> wanted(range.selected_paragraph_indices.cbegin(), range.selected_paragraph_indices.cend());
+    paragraph_selector->clearSelection();
+    for (int row = 0; row < paragraph_selector->count(); ++row) {
+        QListWidgetItem* item = paragraph_selector->item(row);
+        if (wanted.remove(item->data(Qt::UserRole).toInt())) item->setSelected(true);
+    }
+    unlisted_selection_ = QList<int>(wanted.cbegin(), wanted.cend());
+    range_combo->setCurrentText(range.mode);
+    page_start->setValue(range.page_start.value_or(1));
+    page_end->setValue(range.page_end.value_or(1));
+    exclude_edit->setText(range.exclude_keywords.join(QStringLiteral(", ")));
+    exclude_styles_ = range.exclude_styles;
+
+    select_font(font_combo, style.font_name);
+    font_size->set_value(style.font_size_px);
+    int spacing_row = -1;
+    for (int row = 0; row < line_spacing->count() && spacing_row < 0; ++row)
+        if (qFuzzyCompare(line_spacing->itemText(row).toDouble(), style.line_spacing)) spacing_row = row;
+    if (spacing_row < 0) {
+        line_spacing->addItem(QString::number(style.line_spacing));
+        spacing_row = line_spacing->count() - 1;
+    }
+    line_spacing->setCurrentIndex(spacing_row);
+    // A length in "行" is read against the look it is shown with.
+    const double line_mm = style.font_size_px * core::MM_PER_PT * style.line_spacing;
+    space_before->set_line_height_mm(line_mm);
+    space_after->set_line_height_mm(line_mm);
+    show_length(space_before, style.space_before_mm);
+    show_length(space_after, style.space_after_mm);
+    alignment->setCurrentText(style.alignment);
+    color_hex_ = style.color_hex;
+
+    indent_combo->setCurrentText(style.indent_mode);
+    indent_scope->setCurrentText(style.indent_scope);
+    show_length(indent_mm, style.indent_mm);
+    keyword_edit->setText(style.keywords.join(QStringLiteral(", ")));
+    keyword_bold->setChecked(style.keyword_bold);
+    keyword_italic->setChecked(style.keyword_italic);
+    keyword_underline->setChecked(style.keyword_underline);
+    keyword_color_hex_ = style.keyword_color_hex;
+    list_mode->setCurrentText(style.list_mode);
+    quote_font_size_px_ = style.quote_font_size_px;
+    quote_color_hex_ = style.quote_color_hex;
+
+    _update_range_controls();
+    --refresh_blocked_;
+    _refresh_preview();
 }
 
 // ---- range controls ----------------------------------------------------------------
@@ -543,6 +623,7 @@ void BodyStyleBatchEditor::_update_range_controls() {
 }
 
 void BodyStyleBatchEditor::_on_selection_changed() {
+    if (!refresh_blocked_) unlisted_selection_.clear();
     // Picking a paragraph means the user wants the chosen ones changed.
     if (!paragraph_selector->selectedItems().isEmpty() && range_combo->currentText() != RANGE_SELECTED)
         range_combo->setCurrentText(RANGE_SELECTED);
@@ -584,6 +665,7 @@ void BodyStyleBatchEditor::_load_preview_document() {
     ++refresh_blocked_;
     paragraph_selector->clear();
     --refresh_blocked_;
+    unlisted_selection_.clear();
     preview_entries_.clear();
     preview_doc_.reset();
 
@@ -723,7 +805,9 @@ void BodyStyleBatchEditor::_on_reset() {
     page_start->setValue(1);
     page_end->setValue(1);
     paragraph_selector->clearSelection();
+    unlisted_selection_.clear();
     exclude_edit->clear();
+    exclude_styles_.clear();
 
     select_font(font_combo, DEFAULT_FONT);
     font_size->set_value(12);
@@ -743,6 +827,7 @@ void BodyStyleBatchEditor::_on_reset() {
     for (QCheckBox* box : {keyword_bold, keyword_italic, keyword_underline}) box->setChecked(false);
     keyword_color_hex_ = QStringLiteral("#000000");
     list_mode->setCurrentText(LIST_TO_BODY);
+    quote_font_size_px_ = BodyStyleConfig{}.quote_font_size_px;
     quote_color_hex_ = QStringLiteral("#666666");
     --refresh_blocked_;
     _refresh_preview();

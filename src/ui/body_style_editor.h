@@ -64,6 +64,17 @@ public:
     // line spacing, so that the millimetres read are those of the current look.
     BodyStyleConfig get_style_config();
 
+    // Both records at once, as the other settings panels give theirs.
+    BodyStepConfig config();
+    // Shows both records in the controls (the preview is rebuilt once). A length keeps
+    // the unit its input shows when the box's two decimals hold it there, else it is
+    // shown in one that does; a line spacing the list lacks is added to it. Chosen
+    // paragraphs are selected in the preview document's list; those it does not list
+    // (no document yet, or another one) are kept and given back until the selection is
+    // changed or another document is previewed. The excluded style names and the
+    // quotation size, which no control shows, are carried through unchanged.
+    void set_config(const BodyStepConfig& config);
+
     // The documents offered for preview (full paths); keeps the current preview
     // document chosen when it is still listed, and reloads the preview.
     void set_source_files(const QStringList& paths);
@@ -148,6 +159,10 @@ private:
     QString color_hex_ = QStringLiteral("#000000");
     QString keyword_color_hex_ = QStringLiteral("#000000");
     QString quote_color_hex_ = QStringLiteral("#666666");
+    // Carried from set_config to the records; see there.
+    QStringList exclude_styles_;
+    int quote_font_size_px_ = BodyStyleConfig{}.quote_font_size_px;
+    QList<int> unlisted_selection_;
     // The preview document and the body paragraphs found in it; the entries point
     // into the document, so they are dropped first.
     std::unique_ptr<docx::Document> preview_doc_;

@@ -6,6 +6,7 @@
 #include "ui/style.h"
 #include "ui/styled_combo.h"
 #include "ui/theme.h"
+#include "support/widget_support.h"
 #include "window_test_helpers.h"
 
 #include <QAbstractItemView>
@@ -24,12 +25,7 @@
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
+using testsupport::settle;
 
 // Brings the page that holds `w` to the front in every stack and tab widget above it.
 void reveal(QWidget* w, QWidget* top) {
@@ -72,17 +68,7 @@ struct Look {
     QColor frame;  // the pop-up's left edge, half-way down
 };
 
-class ComboPopups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resources_ = QStringLiteral(FENMARQ_SOURCE_DIR "/resources");
-        previous_sheet_ = qApp->styleSheet();
-        ui::apply_application_theme(qApp, QStringLiteral("light"), ui::get_stylesheet(resources_, QStringLiteral("light")));
-    }
-    void TearDown() override { qApp->setStyleSheet(previous_sheet_); }
-    QString resources_;
-    QString previous_sheet_;
-};
+using ComboPopups = testsupport::ThemedTest;
 
 TEST_F(ComboPopups, EveryDropDownOpensTheSameScrollableList) {
     apptest::WindowFixture fixture(resources_);

@@ -16,6 +16,7 @@
 #include "ui/style.h"
 #include "ui/theme.h"
 #include "ui/toc_settings.h"
+#include "support/widget_support.h"
 #include "window_test_helpers.h"
 
 #include <QAbstractButton>
@@ -88,13 +89,7 @@ QString describe(const QWidget* w) {
     return QStringLiteral("%1[%2 \"%3\"]").arg(QString::fromLatin1(w->metaObject()->className()), name, text.left(20));
 }
 
-// Settles layouts and style passes after a change.
-void settle() {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
+using testsupport::settle;
 
 class LayoutChecker {
 public:
@@ -235,17 +230,7 @@ QPushButton* rule_button(QWidget* panel) {
     return nullptr;
 }
 
-class LayoutCheck : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resources_ = QStringLiteral(FENMARQ_SOURCE_DIR "/resources");
-        previous_sheet_ = qApp->styleSheet();
-        ui::apply_application_theme(qApp, QStringLiteral("light"), ui::get_stylesheet(resources_, QStringLiteral("light")));
-    }
-    void TearDown() override { qApp->setStyleSheet(previous_sheet_); }
-    QString resources_;
-    QString previous_sheet_;
-};
+using LayoutCheck = testsupport::ThemedTest;
 
 TEST_F(LayoutCheck, EveryWorkspaceTabAndDialogFitsAtCommonScreenSizes) {
     LayoutChecker checker;

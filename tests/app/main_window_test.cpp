@@ -61,10 +61,24 @@ TEST(MainWindowFrame, NavigationSwitchesWorkspaceAndTitle) {
     EXPECT_EQ(stack->widget(2)->objectName(), QStringLiteral("documentMergePage"));
     EXPECT_EQ(f.window->findChild<QLabel*>(QStringLiteral("placeholderTitle")), nullptr);
 
-    // An index outside the three workspaces leaves the title alone.
+    // Switched from code, the title and the rail follow just the same.
+    const std::function<void(int)> ways[] = {
+        [&](int id) { f.window->_switch_workspace(id); },
+        [&](int id) { stack->setCurrentWidget(stack->widget(id)); },
+    };
+    for (const auto& switch_to : ways)
+        for (const auto& c : cases) {
+            switch_to(c.id);
+            EXPECT_EQ(stack->currentIndex(), c.id);
+            EXPECT_EQ(f.window->workspace_title_label->text(), c.title);
+            EXPECT_EQ(f.window->navigation_group->checkedId(), c.id);
+        }
+
+    // An index outside the three workspaces leaves the title and the rail alone.
     f.window->_switch_workspace(1);
     f.window->_switch_workspace(7);
     EXPECT_EQ(f.window->workspace_title_label->text(), QStringLiteral("模板设置"));
+    EXPECT_EQ(f.window->navigation_group->checkedId(), 1);
 }
 
 TEST(MainWindowFrame, IconsLoadSvgFirstThenPngAndMissingIsEmpty) {

@@ -1,34 +1,24 @@
 // fenmarq-batch merge: exit codes, the configuration file and the JSON report.
-#include "cli/batch_command.h"
 #include "cli/merge_command.h"
+#include "support/command_run.h"
 #include "support/test_support.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using testsupport::CommandRun;
 
-Outcome run(const QStringList& args) {
-    Outcome o;
-    QTextStream out(&o.out), err(&o.err);
-    o.status = cli::run_batch_command(QStringList{QStringLiteral("merge")} + args, out, err);
-    return o;
-}
+CommandRun run(const QStringList& args) { return testsupport::run_batch(QStringLiteral("merge"), args); }
 
 QString para(const QString& text) { return QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(text); }
 
 TEST(MergeCommand, DefaultConfigRoundTripsAndHoldsEveryOption) {
-    const Outcome o = run({QStringLiteral("--print-default-config")});
+    const CommandRun o = run({QStringLiteral("--print-default-config")});
     ASSERT_EQ(o.status, 0);
     const QJsonObject json = QJsonDocument::fromJson(o.out.toUtf8()).object();
     EXPECT_EQ(json.value(QStringLiteral("merge_mode")).toString(), QStringLiteral("直接合并"));
@@ -73,7 +63,7 @@ TEST(MergeCommand, BadConfigurationsAndUsageExitWithTwo) {
             testsupport::write_file(path, QByteArray(k.config));
             args << QStringLiteral("--config") << path;
         }
-        const Outcome o = run(args + k.args);
+        const CommandRun o = run(args + k.args);
         EXPECT_EQ(o.status, 2);
         EXPECT_TRUE(o.err.contains(QString::fromUtf8(k.names))) << o.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
@@ -90,7 +80,7 @@ TEST(MergeCommand, ReportsSuccessAndFailureAsOneJsonObject) {
     const QString config = dir.filePath(QStringLiteral("c.json"));
     testsupport::write_file(config, R"({"page_number_mode": 2, "header_distance": {"value": "10", "unit": "mm"}})");
 
-    Outcome ok = run({QStringLiteral("--json"), QStringLiteral("--config"), config, QStringLiteral("-o"), out, a, b});
+    CommandRun ok = run({QStringLiteral("--json"), QStringLiteral("--config"), config, QStringLiteral("-o"), out, a, b});
     ASSERT_EQ(ok.status, 0) << ok.err.toStdString();
     QJsonObject json = QJsonDocument::fromJson(ok.out.toUtf8()).object();
     EXPECT_TRUE(json.value(QStringLiteral("success")).toBool());
@@ -100,7 +90,7 @@ TEST(MergeCommand, ReportsSuccessAndFailureAsOneJsonObject) {
     EXPECT_TRUE(QFileInfo::exists(out));
 
     const QString out2 = dir.filePath(QStringLiteral("out2.docx"));
-    Outcome failed = run({QStringLiteral("--json"), QStringLiteral("-o"), out2, a, bad});
+    CommandRun failed = run({QStringLiteral("--json"), QStringLiteral("-o"), out2, a, bad});
     EXPECT_EQ(failed.status, 1);
     json = QJsonDocument::fromJson(failed.out.toUtf8()).object();
     EXPECT_FALSE(json.value(QStringLiteral("success")).toBool());

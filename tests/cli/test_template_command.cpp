@@ -1,6 +1,6 @@
 // fenmarq-batch template: the template's data as JSON, many documents after one
 // template, output names, per-file results and exit statuses.
-#include "cli/batch_command.h"
+#include "support/command_run.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -8,25 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using testsupport::CommandRun;
 
-CommandRun run(const QStringList& args) {
-    CommandRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = cli::run_batch_command(QStringList{QStringLiteral("template")} + args, out, err);
-    out.flush();
-    err.flush();
-    return r;
-}
+CommandRun run(const QStringList& args) { return testsupport::run_batch(QStringLiteral("template"), args); }
 
 const char RULES[] = "一级标题：字体=黑体；字号=三号；加粗=是\n正文：字体=宋体；字号=小四；首行缩进=2字符\n";
 

@@ -123,16 +123,7 @@ xmlNode* first_p_in(const xmlNode* container) {
 
 xmlNode* first_p(docx::HeaderFooter hf) { return first_p_in(hf.element()); }
 
-QString serialized_parts(docx::Document& doc) {
-    QString all = xml::serialize(xmlDocGetRootElement(doc.xml()));
-    for (const QString& name : doc.package().part_names())
-        if (name.startsWith(QStringLiteral("word/header")) || name.startsWith(QStringLiteral("word/footer")))
-            all += xml::serialize(xmlDocGetRootElement(doc.part_xml(name)));
-    return all;
-}
-
 // ---- switches ----------------------------------------------------------------------
-
 
 TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
     for (const bool first_page : {true, false}) {

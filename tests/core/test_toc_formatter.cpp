@@ -179,13 +179,6 @@ TEST(TocPatterns, TitlesStylesAndHeadingKeys) {
     EXPECT_EQ(_title_key(QStringLiteral("2.3.1、 实验设计")), QStringLiteral("实验设计"));
     EXPECT_EQ(_title_key(QStringLiteral("三、讨论")), QStringLiteral("讨论"));
     EXPECT_EQ(_title_key(QStringLiteral("引言")), QStringLiteral("引言"));
-
-    EXPECT_TRUE(_is_heading_like(QStringLiteral("Normal"), QStringLiteral("第3章 结论")));
-    EXPECT_TRUE(_is_heading_like(QStringLiteral("Heading 1"), QStringLiteral("致谢")));
-    EXPECT_TRUE(_is_heading_like(QStringLiteral("标题 2"), QStringLiteral("附录")));
-    EXPECT_FALSE(_is_heading_like(QStringLiteral("heading 1"), QStringLiteral("致谢")));  // case as written
-    EXPECT_FALSE(_is_heading_like(QStringLiteral("Heading 1"), QStringLiteral("目录")));
-    EXPECT_FALSE(_is_heading_like(QStringLiteral("Normal"), QStringLiteral("2024年工作")));
 }
 
 TEST(TocRecognition, TitleWithStyleEntriesFieldOrHandTypedLines) {

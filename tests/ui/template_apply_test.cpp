@@ -1,10 +1,7 @@
 // The template workspace driven as a user would: loading templates and targets, the
-// information card, readiness messages, apply twice, restart. With
-// FENMARQ_SCREENSHOT_DIR set, it also writes pictures of the page in the main window.
-#include "app/main_window.h"
+// information card, readiness messages, apply twice, restart. (Pictures of the page in
+// the main window are taken by the window's tests.)
 #include "ui/template_apply.h"
-#include "ui/style.h"
-#include "ui/theme.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>
@@ -14,7 +11,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -147,31 +143,4 @@ TEST(TemplateApplyPage, FailedFormattingSaysSo) {
     testsupport::write_file(target, QByteArray("gone"));
     EXPECT_FALSE(f.click_and_wait(f.page.apply_button));
     EXPECT_EQ(f.page.action_status->text(), "文档排版失败，请检查目标文档是否可正常打开");
-}
-
-TEST(TemplateApplyPage, Screenshots) {
-    const QString out = qEnvironmentVariable("FENMARQ_SCREENSHOT_DIR");
-    if (out.isEmpty()) GTEST_SKIP() << "FENMARQ_SCREENSHOT_DIR not set";
-    const QString tpl = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
-    QTemporaryDir settings;
-    ui::set_theme_settings_file(settings.filePath("s.ini"));
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
-        app::MainWindow window(QStringLiteral(FENMARQ_SOURCE_DIR "/resources"));
-        auto* page = window.findChild<ui::TemplateApplyPage*>();
-        ASSERT_NE(page, nullptr);
-        page->exec_dialog = [](QDialog&) { return 0; };
-        if (!tpl.isEmpty()) page->load_template_file(tpl);
-        for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
-            if (b->text() == QStringLiteral("模板设置")) b->click();
-        EXPECT_EQ(window.findChild<QStackedWidget*>("workspaceStack")->currentWidget(), page);
-        const QString resources = QStringLiteral(FENMARQ_SOURCE_DIR "/resources");
-        ui::apply_application_theme(qApp, theme, ui::get_stylesheet(resources, QStringLiteral("light")));
-        ui::apply_runtime_theme(qApp, &window, theme, false);
-        for (const QSize size : {QSize(1366, 768), window.minimumSize()}) {
-            window.resize(size);
-            window.show();
-            QTest::qWait(200);
-            window.grab().save(QDir(out).filePath(QStringLiteral("template-%1-%2x%3.png").arg(theme).arg(size.width()).arg(size.height())));
-        }
-    }
 }
