@@ -560,7 +560,7 @@ int TocFormatter::format_document(docx::Document& doc, const TocConfig& config) 
     return run(doc, DocumentIndex(doc), config).count;
 }
 
-StepResult TocFormatter::run(docx::Document& doc, const DocumentIndex& index, const TocConfig& config) {
+StepResult TocFormatter::run(docx::Document& /*doc: the index holds its paragraphs*/, const DocumentIndex& index, const TocConfig& config) {
     StepResult result;
     const std::optional<int> level_limit = first_integer(config.show_levels);
     if (!level_limit) throw docx::DocxError(QStringLiteral("目录显示层级“%1”中没有数字").arg(config.show_levels));

@@ -128,8 +128,9 @@ TEST(DocumentIndex, FirstPageIsACoverOnlyWhenItReadsLikeOne) {
         docxtest::Fixture f(c.body);
         const DocumentIndex index(*f.doc);
         EXPECT_EQ(index.has_cover(), c.cover) << c.name;
-        if (!c.cover)
+        if (!c.cover) {
             for (const auto& item : index.paragraphs()) EXPECT_NE(item.role, Role::COVER_LINE) << c.name;
+        }
     }
 }
 

@@ -457,5 +457,7 @@ TEST(BackupManagerTest, FailedCopyLeavesNoEmptyFolder) {
         FileSizeLimit limit(64 * 1024);
         big_copy = BackupManager::create_backup(source);
     }
-    if (!big_copy) EXPECT_TRUE(QFileInfo::exists(*small_copy));
+    if (!big_copy) {
+        EXPECT_TRUE(QFileInfo::exists(*small_copy));
+    }
 }

@@ -499,7 +499,9 @@ TEST(TemplateProof, ThesisTemplateOnGeneratedThesis) {
         for (const docx::Run& r : item.paragraph.runs()) {
             if (r.text().trimmed().isEmpty()) continue;
             EXPECT_EQ(r.size_pt(), _size_number(data.value(prefix + ".size"), 0)) << item.text.toStdString();
-            if (!font.isEmpty()) EXPECT_EQ(r.east_asia_font(), font) << item.text.toStdString();
+            if (!font.isEmpty()) {
+                EXPECT_EQ(r.east_asia_font(), font) << item.text.toStdString();
+            }
         }
         ++checked;
     }
