@@ -38,18 +38,6 @@ bool is_blank_char(QChar c) {
     return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x3000);
 }
 
-QString strip_leading(const QString& s) {
-    qsizetype i = 0;
-    while (i < s.size() && is_blank_char(s[i])) ++i;
-    return s.mid(i);
-}
-
-QString strip_trailing(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && is_blank_char(s[n - 1])) --n;
-    return s.left(n);
-}
-
 bool is_blank_text(const QString& s) {
     for (QChar c : s)
         if (!is_blank_char(c)) return false;
@@ -135,10 +123,9 @@ bool remove_paragraph(xmlNode* p) {
     return true;
 }
 
-void set_text_content(xmlNode* n, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+void set_text_content(xmlNode* n, std::string_view utf8) {
     xmlNodeSetContent(n, nullptr);
-    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
+    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
 enum class Edge { Leading, Trailing };
@@ -154,16 +141,13 @@ bool blank_at_edge(std::string_view s, Edge edge) {
     });
 }
 
-// The width of blank characters in hundredths of a character, as a first-line indent
-// counts it: an ideographic space is one character, a space or a no-break space half of
-// one. A tab counts nothing: how far it reaches depends on the tab stops.
-int blank_width(QStringView blanks) {
-    int width = 0;
-    for (QChar c : blanks) {
-        if (c == QChar(0x3000)) width += 100;
-        else if (c == u' ' || c == QChar(0x00A0)) width += 50;
-    }
-    return width;
+// The width of a blank character (UTF-8) in hundredths of a character, as a first-line
+// indent counts it: an ideographic space is one character, a space or a no-break space
+// half of one. A tab counts nothing: how far it reaches depends on the tab stops.
+int blank_width(std::string_view blank) {
+    if (blank == "\xE3\x80\x80") return 100;
+    if (blank == " " || blank == "\xC2\xA0") return 50;
+    return 0;
 }
 
 // What trimming one edge of a paragraph did.
@@ -187,16 +171,22 @@ bool trim_run(xmlNode* r, Edge edge, bool& changed, int& width) {
             xml::append_text_content(n, utf8);
             if (utf8.empty()) continue;
             if (!blank_at_edge(utf8, edge)) return true;
-            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-            const QString stripped = edge == Edge::Leading ? strip_leading(text) : strip_trailing(text);
-            if (stripped != text) {
-                set_text_content(n, stripped);
-                changed = true;
-                const qsizetype removed = text.size() - stripped.size();
-                width += blank_width(edge == Edge::Leading ? QStringView(text).left(removed)
-                                                           : QStringView(text).right(removed));
+            // The blanks are stripped from the UTF-8 as it stands, one character at a time.
+            std::string_view rest(utf8);
+            for (;;) {
+                const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
+                    return edge == Edge::Leading ? rest.starts_with(b) : rest.ends_with(b);
+                });
+                if (blank == std::end(BLANKS_UTF8)) break;
+                width += blank_width(*blank);
+                if (edge == Edge::Leading)
+                    rest.remove_prefix(blank->size());
+                else
+                    rest.remove_suffix(blank->size());
             }
-            if (!stripped.isEmpty()) return true;
+            set_text_content(n, rest);
+            changed = true;
+            if (!rest.empty()) return true;
         } else if (xml::is(n, "tab")) {
             xml::remove(n);
             changed = true;

@@ -69,21 +69,11 @@ int heading_style_level(const QString& name) {
     return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
 }
 
-// Content that is not text and protects its paragraph: pictures, embedded objects,
-// section breaks, fields (complex and simple), equations, symbol characters, note and
-// comment references. A paragraph made only of them has no text, yet removing it would
-// lose what the reader sees or break a field that spans paragraphs.
-bool is_kept_content(const xmlNode* n) {
-    static const char* const kept[] = {"drawing", "pict",   "object",           "sectPr",
-                                       "fldChar", "instrText", "fldSimple",     "sym",
-                                       "footnoteReference", "endnoteReference", "commentReference"};
-    for (const char* local : kept)
-        if (x::is(n, local)) return true;
-    return x::is_ns(n, docx::ns::M, "oMath");
-}
-
 // What one walk over a paragraph's content finds: a page-type break, a picture, a field,
-// a rendered page break, content that is not text.
+// a rendered page break, and content that is not text and protects its paragraph
+// (pictures, embedded objects, section breaks, fields, equations, symbol characters,
+// note and comment references: a paragraph made only of them has no text, yet removing
+// it would lose what the reader sees or break a field that spans paragraphs).
 struct ContentMarks {
     bool page_break = false;
     bool picture = false;
@@ -95,19 +85,43 @@ struct ContentMarks {
 ContentMarks content_marks(const docx::Paragraph& p) {
     ContentMarks m;
     x::walk_content(p.element(), [&](xmlNode* e) {
-        if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page")) {
-            m.page_break = true;
-            return true;
+        // The first letter of the name picks the few names to compare.
+        switch (e->name ? e->name[0] : 0) {
+        case 'b':
+            if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page")) m.page_break = true;
+            break;
+        case 'l':
+            if (x::is(e, "lastRenderedPageBreak")) m.rendered = true;
+            break;
+        case 'd':
+            if (x::is(e, "drawing")) m.picture = m.kept = true;
+            break;
+        case 'p':
+            if (x::is(e, "pict")) m.picture = m.kept = true;
+            break;
+        case 'o':
+            if (x::is(e, "object")) m.picture = m.kept = true;
+            else if (x::is_ns(e, docx::ns::M, "oMath")) m.kept = true;
+            break;
+        case 'f':
+            if (x::is(e, "fldChar") || x::is(e, "fldSimple")) m.field = m.kept = true;
+            else if (x::is(e, "footnoteReference")) m.kept = true;
+            break;
+        case 'i':
+            if (x::is(e, "instrText")) m.field = m.kept = true;
+            break;
+        case 's':
+            if (x::is(e, "sym") || x::is(e, "sectPr")) m.kept = true;
+            break;
+        case 'e':
+            if (x::is(e, "endnoteReference")) m.kept = true;
+            break;
+        case 'c':
+            if (x::is(e, "commentReference")) m.kept = true;
+            break;
+        default:
+            break;
         }
-        if (!m.rendered && x::is(e, "lastRenderedPageBreak")) {
-            m.rendered = true;
-            return true;
-        }
-        if (!m.picture && (x::is(e, "drawing") || x::is(e, "pict") || x::is(e, "object")))
-            m.picture = true;
-        else if (!m.field && (x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText")))
-            m.field = true;
-        if (!m.kept && is_kept_content(e)) m.kept = true;
         return !(m.page_break && m.picture && m.field && m.rendered);
     });
     return m;
