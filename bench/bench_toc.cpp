@@ -10,7 +10,6 @@
 #include "docx/xml.h"
 
 #include <QCoreApplication>
-#include <QVariantMap>
 #include <benchmark/benchmark.h>
 #include <map>
 
@@ -45,7 +44,7 @@ const QByteArray& document_bytes(int entries, bool typed) {
 void BM_Toc(benchmark::State& state, bool typed) {
     const int entries = static_cast<int>(state.range(0));
     const QByteArray& bytes = document_bytes(entries, typed);
-    const QVariantMap config{{QStringLiteral("enabled"), true}};
+    const core::TocConfig config;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = docx::Document::open_bytes(bytes, QStringLiteral("bench.docx"));

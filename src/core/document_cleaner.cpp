@@ -1,5 +1,6 @@
 #include "core/document_cleaner.h"
 
+#include "core/document_index.h"
 #include "core/vocabulary.h"
 
 #include "docx/attributes.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,47 +38,10 @@ bool is_blank_char(QChar c) {
     return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x3000);
 }
 
-QString strip_leading(const QString& s) {
-    qsizetype i = 0;
-    while (i < s.size() && is_blank_char(s[i])) ++i;
-    return s.mid(i);
-}
-
-QString strip_trailing(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && is_blank_char(s[n - 1])) --n;
-    return s.left(n);
-}
-
 bool is_blank_text(const QString& s) {
     for (QChar c : s)
         if (!is_blank_char(c)) return false;
     return true;
-}
-
-// What the rules need to know of one paragraph, read once before anything changes.
-struct ParagraphInfo {
-    bool page_break = false;   // a w:br of type "page" somewhere inside
-    bool kept_content = false; // content that is not text: pictures, objects, section breaks, fields, …
-    bool keep = false;         // kept content, a page break or a rendered page break
-    bool blank = false;        // text empty or only blank characters, no words elsewhere inside, no fill-in blank
-    QString trimmed;           // text trimmed of all white space
-    bool visible_or_kept() const { return !blank || kept_content; }
-    bool page_break_only() const { return blank && page_break && !kept_content; }
-    bool removable_blank() const { return blank && !keep; }
-};
-
-// Non-text content that protects a paragraph. Beyond pictures, embedded objects and
-// section breaks this covers fields (complex and simple), equations, symbol characters
-// and note and comment references: a paragraph made only of them has no text, yet
-// removing it would lose what the reader sees or break a field that spans paragraphs.
-bool is_kept_content(const xmlNode* n) {
-    static const char* const kept[] = {"drawing", "pict",   "object",           "sectPr",
-                                       "fldChar", "instrText", "fldSimple",     "sym",
-                                       "footnoteReference", "endnoteReference", "commentReference"};
-    for (const char* local : kept)
-        if (xml::is(n, local)) return true;
-    return xml::is_ns(n, MATH_NS, "oMath");
 }
 
 // The blank characters of is_blank_char as the file holds them (UTF-8): space, tab,
@@ -127,41 +92,27 @@ bool is_underlined(const docx::Paragraph& p, const xmlNode* r) {
     return false;
 }
 
-ParagraphInfo read_info(const docx::Paragraph& p, std::string& scratch) {
-    ParagraphInfo info;
-    bool words = false;  // a w:t anywhere inside with a character that is not blank
-    // Section breaks sit in the paragraph's properties, which the walk does not enter.
-    if (xml::child(p.ppr_if_any(), "sectPr")) info.kept_content = info.keep = true;
-    xml::walk_content(p.element(), [&](xmlNode* n) {
-        if (docx::is_page_break(n)) {
-            info.page_break = true;
-            info.keep = true;
-        } else if (xml::is(n, "lastRenderedPageBreak")) {
-            info.keep = true;
-        } else if (is_kept_content(n)) {
-            info.kept_content = true;
-            info.keep = true;
-        } else if (!words && xml::is(n, "t")) {
-            scratch.clear();
-            xml::append_text_content(n, scratch);
-            // Underlined blanks are a fill-in line that the reader sees (学号：____).
-            words = !is_blank_utf8(scratch) || (!scratch.empty() && xml::is(n->parent, "r") && is_underlined(p, n->parent));
-        }
-        return true;
-    });
-    const QString text = p.text();
-    // The paragraph text reads only direct runs and hyperlinks; words in a content
-    // control, a tracked insertion, a smart tag or ruby text make the paragraph just as
-    // little blank, and removing it would lose them.
-    info.blank = !words && is_blank_text(text);
-    info.trimmed = text.trimmed();
-    return info;
-}
+// What the rules need to know of one paragraph, from the document index's reading.
+struct ParagraphInfo {
+    const IndexedParagraph* item;
+    bool page_break() const { return item->run_page_break; }  // a w:br of type "page" somewhere inside
+    // Content that is not text: pictures, objects, section breaks, fields, …
+    bool kept_content() const { return item->kept_content; }
+    // Kept content, a page break or a rendered page break.
+    bool keep() const { return item->kept_content || item->run_page_break || item->rendered_page_break; }
+    bool blank() const { return item->wordless; }
+    const QString& trimmed() const { return item->text; }  // text trimmed of all white space
+    bool visible_or_kept() const { return !blank() || kept_content(); }
+    bool page_break_only() const { return blank() && page_break() && !kept_content(); }
+    bool removable_blank() const { return blank() && !keep(); }
+};
 
-bool is_chapter_heading(const docx::Paragraph& p, const QString& trimmed) {
+// Read from the document as it stands: an earlier step may have styled the paragraph
+// as a heading since the index read it.
+bool is_chapter_heading(const docx::Paragraph& p) {
     const QString style = p.style_name();
     return style.startsWith(QStringLiteral("Heading")) || style.startsWith(QStringLiteral("标题")) ||
-           HEADING_RE().match(trimmed).hasMatch();
+           HEADING_RE().match(p.text().trimmed()).hasMatch();
 }
 
 // Removes the paragraph unless it is all that stands between two tables: without it
@@ -172,10 +123,9 @@ bool remove_paragraph(xmlNode* p) {
     return true;
 }
 
-void set_text_content(xmlNode* n, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+void set_text_content(xmlNode* n, std::string_view utf8) {
     xmlNodeSetContent(n, nullptr);
-    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
+    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
 enum class Edge { Leading, Trailing };
@@ -191,16 +141,13 @@ bool blank_at_edge(std::string_view s, Edge edge) {
     });
 }
 
-// The width of blank characters in hundredths of a character, as a first-line indent
-// counts it: an ideographic space is one character, a space or a no-break space half of
-// one. A tab counts nothing: how far it reaches depends on the tab stops.
-int blank_width(QStringView blanks) {
-    int width = 0;
-    for (QChar c : blanks) {
-        if (c == QChar(0x3000)) width += 100;
-        else if (c == u' ' || c == QChar(0x00A0)) width += 50;
-    }
-    return width;
+// The width of a blank character (UTF-8) in hundredths of a character, as a first-line
+// indent counts it: an ideographic space is one character, a space or a no-break space
+// half of one. A tab counts nothing: how far it reaches depends on the tab stops.
+int blank_width(std::string_view blank) {
+    if (blank == "\xE3\x80\x80") return 100;
+    if (blank == " " || blank == "\xC2\xA0") return 50;
+    return 0;
 }
 
 // What trimming one edge of a paragraph did.
@@ -224,16 +171,22 @@ bool trim_run(xmlNode* r, Edge edge, bool& changed, int& width) {
             xml::append_text_content(n, utf8);
             if (utf8.empty()) continue;
             if (!blank_at_edge(utf8, edge)) return true;
-            const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-            const QString stripped = edge == Edge::Leading ? strip_leading(text) : strip_trailing(text);
-            if (stripped != text) {
-                set_text_content(n, stripped);
-                changed = true;
-                const qsizetype removed = text.size() - stripped.size();
-                width += blank_width(edge == Edge::Leading ? QStringView(text).left(removed)
-                                                           : QStringView(text).right(removed));
+            // The blanks are stripped from the UTF-8 as it stands, one character at a time.
+            std::string_view rest(utf8);
+            for (;;) {
+                const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
+                    return edge == Edge::Leading ? rest.starts_with(b) : rest.ends_with(b);
+                });
+                if (blank == std::end(BLANKS_UTF8)) break;
+                width += blank_width(*blank);
+                if (edge == Edge::Leading)
+                    rest.remove_prefix(blank->size());
+                else
+                    rest.remove_suffix(blank->size());
             }
-            if (!stripped.isEmpty()) return true;
+            set_text_content(n, rest);
+            changed = true;
+            if (!rest.empty()) return true;
         } else if (xml::is(n, "tab")) {
             xml::remove(n);
             changed = true;
@@ -375,24 +328,46 @@ int trim_paragraph(docx::Paragraph& p) {
 
 }  // namespace
 
-int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks, int cover_end) {
-    // The list is taken once: a paragraph removed earlier in the pass still counts in
-    // the backward and forward looks of later ones. Those looks are precomputed so that
-    // each paragraph costs the same whatever the length of the document.
-    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
-    const int n = static_cast<int>(paragraphs.size());
-    std::vector<ParagraphInfo> info;
-    info.reserve(paragraphs.size());
+bool is_wordless(const docx::Paragraph& p, const QString& text) {
+    if (!is_blank_text(text)) return false;
+    // The paragraph text reads only direct runs and hyperlinks; words in a content
+    // control, a tracked insertion, a smart tag or ruby text make the paragraph just as
+    // little blank, and removing it would lose them.
+    bool words = false;
     std::string scratch;
-    for (const docx::Paragraph& p : paragraphs) info.push_back(read_info(p, scratch));
+    xml::walk_content(p.element(), [&](xmlNode* n) {
+        if (xml::is(n, "t")) {
+            scratch.clear();
+            xml::append_text_content(n, scratch);
+            // Underlined blanks are a fill-in line that the reader sees (学号：____).
+            words = !is_blank_utf8(scratch) || (!scratch.empty() && xml::is(n->parent, "r") && is_underlined(p, n->parent));
+        }
+        return !words;
+    });
+    return !words;
+}
+
+CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks,
+                                  int cover_end) {
+    if (!index.is_current(doc))
+        throw std::logic_error("clean_document_spacing: the index was read before the body last changed");
+    // The index's list is the body's as the pass starts: a paragraph removed earlier in
+    // the pass still counts in the backward and forward looks of later ones. Those looks
+    // are precomputed so that each paragraph costs the same whatever the length of the
+    // document.
+    const std::vector<IndexedParagraph>& items = index.paragraphs();
+    const int n = static_cast<int>(items.size());
+    std::vector<ParagraphInfo> info;
+    info.reserve(items.size());
+    for (const IndexedParagraph& item : items) info.push_back({&item});
 
     // Forward looks: the last paragraph with visible or kept content, and for each
     // paragraph the next later one whose trimmed text is not empty.
     int last_visible = -1;
-    std::vector<int> next_nonempty(paragraphs.size(), -1);
+    std::vector<int> next_nonempty(items.size(), -1);
     for (int i = n - 1, next = -1; i >= 0; --i) {
         next_nonempty[i] = next;
-        if (!info[i].trimmed.isEmpty()) next = i;
+        if (!info[i].trimmed().isEmpty()) next = i;
         if (last_visible < 0 && info[i].visible_or_kept()) last_visible = i;
     }
 
@@ -401,17 +376,16 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
     int last_page_break = -1;
     int last_toc_title = -1;
 
-    int changes = 0;
+    CleanResult result;
     for (int i = 0; i < n; ++i) {
         const ParagraphInfo& pi = info[i];
-        xmlNode* element = paragraphs[i].element();
+        xmlNode* element = items[i].paragraph.element();
         bool removed = false;
 
         if (pi.page_break_only() && (last_marker_is_page_break || last_visible < i)) {
             removed = remove_paragraph(element);
         } else if (!preserve_chapter_page_breaks && pi.page_break_only() && last_page_break >= 0 &&
-                   next_nonempty[i] >= 0 &&
-                   is_chapter_heading(paragraphs[next_nonempty[i]], info[next_nonempty[i]].trimmed) &&
+                   next_nonempty[i] >= 0 && is_chapter_heading(items[next_nonempty[i]].paragraph) &&
                    !(last_toc_title >= 0 && last_toc_title >= i - TOC_TITLE_LOOKBACK &&
                      last_page_break < last_toc_title)) {
             removed = remove_paragraph(element);
@@ -420,21 +394,33 @@ int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_break
         }
 
         if (removed) {
-            ++changes;
+            ++result.changes;
+            result.removed.push_back(i);
         } else {
-            docx::Paragraph p = paragraphs[i];
-            changes += trim_paragraph(p);
+            docx::Paragraph p = items[i].paragraph;
+            const int trimmed = trim_paragraph(p);
+            result.changes += trimmed;
+            if (trimmed > 0) result.trimmed = true;
         }
 
-        if (pi.page_break) {
+        if (pi.page_break()) {
             last_marker_is_page_break = true;
             last_page_break = i;
         } else if (pi.visible_or_kept()) {
             last_marker_is_page_break = false;
         }
-        if (is_toc_title_text(pi.trimmed)) last_toc_title = i;
+        if (is_toc_title_text(pi.trimmed())) last_toc_title = i;
     }
-    return changes;
+    return result;
+}
+
+CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks) {
+    return clean_document_spacing(doc, index, preserve_chapter_page_breaks, index.cover_end());
+}
+
+int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks, int cover_end) {
+    const DocumentIndex index(doc);
+    return clean_document_spacing(doc, index, preserve_chapter_page_breaks, cover_end).changes;
 }
 
 }  // namespace core

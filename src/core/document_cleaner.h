@@ -5,16 +5,42 @@
 #pragma once
 
 #include "docx/document.h"
+#include "docx/paragraph.h"
+
+#include <QString>
+#include <vector>
 
 namespace core {
 
-// Works on the body's top-level paragraphs as they stand when it starts; paragraphs in
-// tables, headers, footers and text boxes are left alone. Returns the number of
-// changes: paragraphs removed plus runs trimmed.
+class DocumentIndex;
+
+// What one pass of the cleaner did.
+struct CleanResult {
+    int changes = 0;           // paragraphs removed plus runs trimmed
+    std::vector<int> removed;  // positions in the index it was given of the paragraphs removed, ascending
+    bool trimmed = false;      // blanks were trimmed from some paragraph's edges (an indent may have been set)
+};
+
+// Works on the body's top-level paragraphs as `index` read them (it must be current:
+// read since the body last changed); paragraphs in tables, headers, footers and text
+// boxes are left alone. The index is not changed: DocumentIndex::follow_cleaning
+// brings it up to date from the result.
 //
-// Paragraphs 0 … cover_end-1 are the cover's page (the document index's cover_end()):
-// their blank lines space the cover's layout and stay; their edges are trimmed like
-// any other paragraph's. 0: the document has no cover.
+// Paragraphs 0 … cover_end-1 are the cover's page (the index's cover_end()): their
+// blank lines space the cover's layout and stay; their edges are trimmed like any
+// other paragraph's.
+CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks);
+CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks,
+                                   int cover_end);
+
+// The same on a document read afresh; returns the number of changes. 0 for `cover_end`:
+// the document has no cover.
 int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks = true, int cover_end = 0);
+
+// Whether the cleaner counts the paragraph as blank: its text (`text`, as
+// docx::Paragraph::text reads it, untrimmed) holds only spaces, tabs, no-break spaces
+// and ideographic spaces, and no text element anywhere inside holds a word or an
+// underlined blank (a fill-in line).
+bool is_wordless(const docx::Paragraph& p, const QString& text);
 
 }  // namespace core

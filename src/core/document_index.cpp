@@ -1,6 +1,7 @@
 #include "core/document_index.h"
 
 #include "core/cover_formatter.h"
+#include "core/document_cleaner.h"
 #include "core/section_breaks.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
@@ -68,23 +69,60 @@ int heading_style_level(const QString& name) {
     return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
 }
 
-// What one walk over a paragraph's content finds: a page-type break, a picture, a field.
+// What one walk over a paragraph's content finds: a page-type break, a picture, a field,
+// a rendered page break, and content that is not text and protects its paragraph
+// (pictures, embedded objects, section breaks, fields, equations, symbol characters,
+// note and comment references: a paragraph made only of them has no text, yet removing
+// it would lose what the reader sees or break a field that spans paragraphs).
 struct ContentMarks {
     bool page_break = false;
     bool picture = false;
     bool field = false;
+    bool rendered = false;
+    bool kept = false;
 };
 
 ContentMarks content_marks(const docx::Paragraph& p) {
     ContentMarks m;
     x::walk_content(p.element(), [&](xmlNode* e) {
-        if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page"))
-            m.page_break = true;
-        else if (!m.picture && (x::is(e, "drawing") || x::is(e, "pict") || x::is(e, "object")))
-            m.picture = true;
-        else if (!m.field && (x::is(e, "fldChar") || x::is(e, "fldSimple") || x::is(e, "instrText")))
-            m.field = true;
-        return !(m.page_break && m.picture && m.field);
+        // The first letter of the name picks the few names to compare.
+        switch (e->name ? e->name[0] : 0) {
+        case 'b':
+            if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page")) m.page_break = true;
+            break;
+        case 'l':
+            if (x::is(e, "lastRenderedPageBreak")) m.rendered = true;
+            break;
+        case 'd':
+            if (x::is(e, "drawing")) m.picture = m.kept = true;
+            break;
+        case 'p':
+            if (x::is(e, "pict")) m.picture = m.kept = true;
+            break;
+        case 'o':
+            if (x::is(e, "object")) m.picture = m.kept = true;
+            else if (x::is_ns(e, docx::ns::M, "oMath")) m.kept = true;
+            break;
+        case 'f':
+            if (x::is(e, "fldChar") || x::is(e, "fldSimple")) m.field = m.kept = true;
+            else if (x::is(e, "footnoteReference")) m.kept = true;
+            break;
+        case 'i':
+            if (x::is(e, "instrText")) m.field = m.kept = true;
+            break;
+        case 's':
+            if (x::is(e, "sym") || x::is(e, "sectPr")) m.kept = true;
+            break;
+        case 'e':
+            if (x::is(e, "endnoteReference")) m.kept = true;
+            break;
+        case 'c':
+            if (x::is(e, "commentReference")) m.kept = true;
+            break;
+        default:
+            break;
+        }
+        return !(m.page_break && m.picture && m.field && m.rendered);
     });
     return m;
 }
@@ -224,7 +262,9 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         IndexedParagraph& item = items_[i];
         const docx::Paragraph& p = paragraphs[i];
         item.paragraph = p;
-        item.text = p.text().trimmed();
+        const QString text = p.text();
+        item.text = text.trimmed();
+        item.wordless = is_wordless(p, text);
         try {
             item.style_name = p.style_name();
         } catch (const docx::DocxError&) {
@@ -247,6 +287,8 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         item.toc_style = kinds->toc;
         item.body_style = kinds->body;
         item.run_page_break = marks.page_break;
+        item.rendered_page_break = marks.rendered;
+        item.kept_content = marks.kept || item.section_break;
         item.role = item.text.isEmpty() ? Role::BLANK : Role::OTHER;
     }
     read_cover();
@@ -272,7 +314,7 @@ bool DocumentIndex::is_current(const docx::Document& doc) const {
     return doc.xml() == xml_ && x::body_version(doc.xml()) == version_;
 }
 
-void DocumentIndex::read_cover() {
+int DocumentIndex::find_cover_end() const {
     // The cover's page: up to the first page or section break near the top.
     const int n = static_cast<int>(items_.size());
     int end = -1;
@@ -287,7 +329,7 @@ void DocumentIndex::read_cover() {
             break;
         }
     }
-    if (end <= 0) return;
+    if (end <= 0) return 0;
 
     int lines = 0;
     for (int i = 0; i < end; ++i) {
@@ -295,17 +337,124 @@ void DocumentIndex::read_cover() {
         if (item.text.isEmpty()) continue;
         ++lines;
         // A heading, a contents or a body sentence means the first page is no cover.
-        if (item.heading_style || item.toc_style || item.caption_style) return;
-        if (char_count(item.text) > COVER_LINE_MAX_LENGTH || ends_like_sentence(item.text)) return;
+        if (item.heading_style || item.toc_style || item.caption_style) return 0;
+        if (char_count(item.text) > COVER_LINE_MAX_LENGTH || ends_like_sentence(item.text)) return 0;
         const bool label_value = is_label_value(item.text);  // 学校代码：10286 is no contents line
-        if (is_toc_title_text(item.text) || (!label_value && !_split_entry_page(item.text).second.isEmpty())) return;
-        if (is_matter_title(item.text)) return;
+        if (is_toc_title_text(item.text) || (!label_value && !_split_entry_page(item.text).second.isEmpty())) return 0;
+        if (is_matter_title(item.text)) return 0;
         if (HeadingFormatter::_match_numbered_level(item.text) && !label_value &&
             std::any_of(item.text.begin(), item.text.end(), [](QChar c) { return c.isLetter(); }))
-            return;
-        if (item.paragraph.effective_outline_level().value_or(9) <= 4) return;
+            return 0;
+        if (item.paragraph.effective_outline_level().value_or(9) <= 4) return 0;
     }
-    if (lines == 0 || lines > COVER_MAX_LINES) return;
+    if (lines == 0 || lines > COVER_MAX_LINES) return 0;
+    return end;
+}
+
+bool DocumentIndex::follow_cleaning(docx::Document& doc, const std::vector<int>& removed, bool trimmed) {
+    if (doc.xml() != xml_) return false;
+    // Trimming can change the sizes and indents that rank headings in a document that
+    // marks none otherwise (a run of blanks emptied, blanks turned into an indent).
+    if (trimmed && size_ranked_) return false;
+    const int n = static_cast<int>(items_.size());
+    for (std::size_t k = 0; k < removed.size(); ++k) {
+        const int r = removed[k];
+        if (r < 0 || r >= n || (k > 0 && r <= removed[k - 1])) return false;
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(r)];
+        // Only paragraphs without text go; anything else is a reading this cannot follow.
+        if (!item.text.isEmpty() || item.role != Role::BLANK) return false;
+        // A lone page break ends the scan of a hand-typed contents after its title: one
+        // gone could let that scan reach further. It could reach this one only from a
+        // contents title with no page break between.
+        if (item.run_page_break) {
+            for (int before = r - 1; before >= 0; --before) {
+                const IndexedParagraph& b = items_[static_cast<std::size_t>(before)];
+                if (_is_toc_title(b.text)) return false;
+                if (b.run_page_break) break;
+            }
+        }
+    }
+    if (!removed.empty()) {
+        auto shifted = [&](int position) {
+            return position - static_cast<int>(std::lower_bound(removed.begin(), removed.end(), position) - removed.begin());
+        };
+        cover_end_ = shifted(cover_end_);
+        if (first_chapter_ >= 0) first_chapter_ = shifted(first_chapter_);
+        std::size_t out = 0;
+        for (std::size_t i = 0, k = 0; i < items_.size(); ++i) {
+            if (k < removed.size() && removed[k] == static_cast<int>(i)) {
+                ++k;
+                continue;
+            }
+            if (out != i) items_[out] = std::move(items_[i]);
+            ++out;
+        }
+        items_.resize(out);
+        // The cover is looked for near the top, up to the first break: blank lines gone
+        // can bring a break within reach, a lone page break gone can move the cover's end.
+        if (find_cover_end() != cover_end_) return false;
+    }
+    // The body must now hold exactly the paragraphs kept.
+    const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
+    if (paragraphs.size() != items_.size()) return false;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (paragraphs[i].element() != items_[i].paragraph.element()) return false;
+    version_ = x::body_version(doc.xml());
+    return true;
+}
+
+QStringList DocumentIndex::differences(const DocumentIndex& other) const {
+    QStringList out;
+    if (items_.size() != other.items_.size())
+        out << QStringLiteral("paragraphs: %1 against %2").arg(items_.size()).arg(other.items_.size());
+    if (cover_end_ != other.cover_end_) out << QStringLiteral("cover_end: %1 against %2").arg(cover_end_).arg(other.cover_end_);
+    if (first_chapter_ != other.first_chapter_)
+        out << QStringLiteral("first_chapter: %1 against %2").arg(first_chapter_).arg(other.first_chapter_);
+    if (front_matter_ != other.front_matter_) out << QStringLiteral("front_matter differs");
+    if (size_ranked_ != other.size_ranked_) out << QStringLiteral("size_ranked differs");
+    const std::size_t common = std::min(items_.size(), other.items_.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const IndexedParagraph& a = items_[i];
+        const IndexedParagraph& b = other.items_[i];
+        QStringList fields;
+        auto check = [&](bool same, const char* name) {
+            if (!same) fields << QString::fromLatin1(name);
+        };
+        check(a.paragraph.element() == b.paragraph.element(), "paragraph");
+        check(a.text == b.text, "text");
+        check(a.style_name == b.style_name, "style_name");
+        check(a.section == b.section, "section");
+        check(a.role == b.role, "role");
+        check(a.level == b.level, "level");
+        check(a.heading_source == b.heading_source, "heading_source");
+        check(a.cover_slot == b.cover_slot, "cover_slot");
+        check(a.caption_kind == b.caption_kind, "caption_kind");
+        check(a.caption_number == b.caption_number, "caption_number");
+        check(a.caption_description == b.caption_description, "caption_description");
+        check(a.chapter == b.chapter, "chapter");
+        check(a.toc_page == b.toc_page, "toc_page");
+        check(a.page_break == b.page_break, "page_break");
+        check(a.section_break == b.section_break, "section_break");
+        check(a.picture == b.picture, "picture");
+        check(a.field == b.field, "field");
+        check(a.numbered == b.numbered, "numbered");
+        check(a.heading_style == b.heading_style, "heading_style");
+        check(a.caption_style == b.caption_style, "caption_style");
+        check(a.toc_style == b.toc_style, "toc_style");
+        check(a.body_style == b.body_style, "body_style");
+        check(a.run_page_break == b.run_page_break, "run_page_break");
+        check(a.rendered_page_break == b.rendered_page_break, "rendered_page_break");
+        check(a.kept_content == b.kept_content, "kept_content");
+        check(a.wordless == b.wordless, "wordless");
+        if (!fields.isEmpty())
+            out << QStringLiteral("paragraph %1 (%2): %3").arg(i).arg(a.text.left(20), fields.join(QStringLiteral(", ")));
+    }
+    return out;
+}
+
+void DocumentIndex::read_cover() {
+    const int end = find_cover_end();
+    if (end <= 0) return;
     cover_end_ = end;
 
     // Label：value lines and lines in frames keep their layout; the four styled slots go
@@ -424,6 +573,7 @@ void DocumentIndex::read_headings_and_captions() {
                                   HeadingFormatter::_indent_value(item.paragraph)});
     }
     if (has_numbered || candidates.empty()) return;
+    size_ranked_ = true;
     // Documents without any numbered, styled or outlined heading: rank by size, then
     // boldness, then indent.
     std::stable_sort(candidates.begin(), candidates.end(), [](const SizeCandidate& a, const SizeCandidate& b) {

@@ -16,6 +16,7 @@
 #include "docx/paragraph.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,16 @@ struct IndexedParagraph {
     bool toc_style = false;       // its style is a contents style ("toc 1", "目录 2", …)
     bool body_style = false;      // its style may hold body text (no heading, caption, contents, title, note … style)
     bool run_page_break = false;  // a page-type break inside (its own page-break-before not counted)
+    bool rendered_page_break = false;  // a w:lastRenderedPageBreak inside
+    // Content that is not text and makes the paragraph more than its words: a picture, an
+    // embedded object, a section break, a field, an equation, a symbol character, a note
+    // or comment reference.
+    bool kept_content = false;
+    // No words anywhere inside: the text is empty or only spaces, tabs, no-break spaces and
+    // ideographic spaces (a line break or U+2003 is more), and no text element elsewhere
+    // inside (a content control, a tracked insertion, ruby) holds anything else, nor an
+    // underlined blank (a fill-in line: 学号：____).
+    bool wordless = false;
 };
 
 class DocumentIndex {
@@ -89,6 +100,19 @@ public:
     // True while the body of `doc` has the structure this index was read from.
     bool is_current(const docx::Document& doc) const;
 
+    // Follows what the blank-paragraph cleaner did to `doc`: it removed the paragraphs
+    // at `removed` (positions in this index, ascending; blank lines and lone page breaks
+    // only) and trimmed blanks from the edges of others (`trimmed`), which leaves every
+    // paragraph's trimmed text as it was. Returns false when that may have changed more
+    // than the positions (a cover or a contents found or lost, sizes that rank headings);
+    // the caller then reads the document again.
+    bool follow_cleaning(docx::Document& doc, const std::vector<int>& removed, bool trimmed);
+
+    // The differences between this reading and `other` (another reading of the same
+    // document), one line each; empty when they agree. For checks that a kept index
+    // still is what a new reading would give.
+    QStringList differences(const DocumentIndex& other) const;
+
     // Front- and back-matter titles: 摘要, Abstract, 目录, 致谢, 参考文献, 附录, 声明, …
     // (spaces inside ignored, any letter case).
     static bool is_matter_title(const QString& text);
@@ -107,6 +131,7 @@ public:
     static bool caption_by_text(const QString& text, QString* kind, QString* number, QString* description);
 
 private:
+    int find_cover_end() const;
     void read_cover();
     void read_contents(docx::Document& doc, const std::vector<TocLine>& lines);
     void read_headings_and_captions();
@@ -119,6 +144,7 @@ private:
     int cover_end_ = 0;
     int first_chapter_ = -1;
     bool front_matter_ = false;
+    bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
 };
 
 }  // namespace core

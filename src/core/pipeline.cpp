@@ -12,10 +12,12 @@
 #include "core/body_style_formatter.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
@@ -27,6 +29,8 @@
 namespace core {
 
 namespace {
+
+std::atomic<bool> g_check_kept_index{false};
 
 // The readable name of an error type ("std::out_of_range").
 QString type_name(const std::type_info& type) {
@@ -63,6 +67,8 @@ QString describe_current_exception() {
 }
 
 }  // namespace
+
+void check_kept_index(bool on) { g_check_kept_index.store(on, std::memory_order_relaxed); }
 
 void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result) {
     // One reading of the document serves every step; it is read again only after a step
@@ -104,8 +110,21 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
          [&](const DocumentIndex& i) { return HeaderFooterFormatter::run(doc, i, job.header_footer_config); },
          &result.header_footer_count},
     });
-    // The cover's blank lines space its page: the cleaner leaves them.
-    clean_document_spacing(doc, job.preserve_chapter_page_breaks, current_index().cover_end());
+    // The cover's blank lines space its page: the cleaner leaves them. The index follows
+    // what the cleaner removed instead of reading the document again.
+    std::optional<DocumentIndex> check;
+    if (g_check_kept_index.load(std::memory_order_relaxed)) check.emplace(doc);  // the document as the cleaner finds it
+    const CleanResult cleaned = clean_document_spacing(doc, current_index(), job.preserve_chapter_page_breaks);
+    if (!index->follow_cleaning(doc, cleaned.removed, cleaned.trimmed)) index.reset();
+    // A reading that followed the cleaner must be what a new reading gives. (The kept
+    // index itself was read before the earlier steps changed styles and sizes, which a
+    // new reading would see.)
+    if (check && check->follow_cleaning(doc, cleaned.removed, cleaned.trimmed)) {
+        const QStringList differences = check->differences(DocumentIndex(doc));
+        if (!differences.isEmpty())
+            throw std::logic_error("an index that followed the cleaner differs from a new reading: " +
+                                   differences.join(QStringLiteral("; ")).toStdString());
+    }
     run_all({{job.apply_toc, [&](const DocumentIndex& i) { return TocFormatter::run(doc, i, job.toc_config); },
               &result.toc_count}});
     if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(doc);

@@ -73,6 +73,10 @@ inline const QString NOTICE_NO_BACKUP = QStringLiteral("无法备份原文件；
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
 
+// For tests: after the cleaner, compare the index kept across it with a new reading of
+// the document and fail the file (std::logic_error) when they differ. Off by default.
+void check_kept_index(bool on);
+
 // The engines of `job` in their fixed order on an open document, counts and notices
 // into `result`; throws on failure (process_single catches).
 void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result);

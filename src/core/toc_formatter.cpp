@@ -118,7 +118,7 @@ HeadingPageLookup build_lookup(const DocumentIndex& index) {
     bool inside_toc = false;
     for (const IndexedParagraph& p : index.paragraphs()) {
         const bool title = _is_toc_title(p.text);
-        const bool page_break = _paragraph_has_page_break(p.paragraph);
+        const bool page_break = p.run_page_break;
         if (title) {
             inside_toc = true;
         } else if (inside_toc && page_break) {

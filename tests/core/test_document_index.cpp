@@ -1,5 +1,7 @@
 // The document index: one role per paragraph, conflicts decided one way.
 #include "core/document_index.h"
+#include "core/document_cleaner.h"
+#include "core/pipeline.h"
 #include "docx/docx_fixture.h"
 
 #include <gtest/gtest.h>
@@ -193,4 +195,135 @@ TEST(DocumentIndex, RealThesesReadAsATypesetterReadsThem) {
             EXPECT_EQ(item.role, Role::TOC_ENTRY) << item.text.toStdString();
         }
     }
+}
+
+// ---- the index kept across the cleaner ------------------------------------------------
+
+namespace {
+
+QString blanks(int n) {
+    QString out;
+    for (int i = 0; i < n; ++i) out += QStringLiteral("<w:p/>");
+    return out;
+}
+
+// Reads `body`, cleans it with the index, lets the index follow, and compares the kept
+// index with a new reading. Returns whether the index could follow.
+bool clean_and_follow(const QString& body, bool preserve_chapter_breaks, const char* what) {
+    docxtest::Fixture f(body);
+    DocumentIndex index(*f.doc);
+    const core::CleanResult cleaned = core::clean_document_spacing(*f.doc, index, preserve_chapter_breaks);
+    EXPECT_EQ(index.is_current(*f.doc), cleaned.removed.empty()) << what << ": removing paragraphs changes the body's version";
+    const bool kept = index.follow_cleaning(*f.doc, cleaned.removed, cleaned.trimmed);
+    if (kept) {
+        EXPECT_TRUE(index.is_current(*f.doc)) << what;
+        const QStringList differences = index.differences(DocumentIndex(*f.doc));
+        EXPECT_TRUE(differences.isEmpty()) << what << ": " << differences.join(QStringLiteral("; ")).toStdString();
+    }
+    return kept;
+}
+
+}  // namespace
+
+TEST(DocumentIndexAcrossCleaner, AKeptIndexIsWhatANewReadingGives) {
+    // Each body loses paragraphs to the cleaner. Where the index says it can follow, the
+    // kept index must equal a new reading; where the removals may change what a new
+    // reading finds (a cover, a contents, headings ranked by size), it must say it cannot.
+    struct Case {
+        const char* what;
+        QString body;
+        bool preserve;
+        bool follows;
+    };
+    const QString cover = para(QStringLiteral("某某大学")) + blanks(2) + para(QStringLiteral("本科毕业论文")) +
+                          para(QStringLiteral("2024年6月")) + page_break();
+    const QString chapter = para(QStringLiteral("第1章 绪论")) + blanks(2) + para(QStringLiteral("\u3000\u3000正文开头缩进。")) +
+                            para(QStringLiteral("  两边有空格  ")) + para(QStringLiteral("图1-1 结构")) + page_break() +
+                            page_break() + para(QStringLiteral("第2章 方法")) + para(QStringLiteral("\u2003")) +
+                            para(QStringLiteral("正文。"));
+    QString long_toc = para(QStringLiteral("目录"));
+    for (int i = 1; i <= 35; ++i) long_toc += para(QStringLiteral("%1.1 小节......%1").arg(i));
+    QString sized;
+    for (int i = 0; i < 4; ++i)
+        sized += para(QStringLiteral("\u3000\u3000大字%1").arg(i), {}, {}, QStringLiteral("<w:rPr><w:sz w:val=\"32\"/></w:rPr>")) +
+                 blanks(1) + para(QStringLiteral("正文内容"));
+    const std::vector<Case> cases = {
+        {"a thesis: blank lines, trimmed edges, a break that makes an empty page", cover + chapter, true, true},
+        {"chapter breaks removed on request", cover + chapter, false, true},
+        {"no cover: blank lines at the top", blanks(5) + chapter, true, true},
+        // Forty blank lines keep the first page's break out of the cover's reach; once
+        // they are gone a new reading finds a cover.
+        {"a cover brought within reach", para(QStringLiteral("某某大学")) + blanks(60) + page_break() + chapter, true, false},
+        // The cover's own page break goes when nothing follows it.
+        {"a cover and nothing after it", para(QStringLiteral("某某大学")) + para(QStringLiteral("2024年6月")) + page_break(),
+         true, false},
+        // A lone page break after a contents title that breaks the page itself.
+        {"a contents title with its own break",
+         para(QStringLiteral("正文")) + page_break() + QStringLiteral("<w:p><w:r><w:t>目录</w:t><w:br w:type=\"page\"/></w:r></w:p>") +
+             page_break() + para(QStringLiteral("第1章 绪论......1")) + para(QStringLiteral("1.1 背景......1")) +
+             para(QStringLiteral("第2章 方法......3")),
+         true, false},
+        // A long hand-typed contents ends in a page break that opens a chapter.
+        {"a chapter break after a long contents", para(QStringLiteral("正文")) + page_break() + long_toc + page_break() +
+                                                       para(QStringLiteral("第1章 绪论 1")) + para(QStringLiteral("正文。")),
+         false, false},
+        {"headings ranked by size, their indents trimmed", sized, true, false},
+        {"nothing to clean", para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")), true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clean_and_follow(c.body, c.preserve, c.what), c.follows) << c.what;
+}
+
+TEST(DocumentIndexAcrossCleaner, TheCleanerReadsBlanksAsBeforeFromTheIndex) {
+    // The index keeps what the cleaner needs: blank is only space, tab, no-break space
+    // and ideographic space (an em space or a line break is text), and words anywhere
+    // inside or an underlined blank make a paragraph more than blank.
+    struct Case {
+        const char* what;
+        QString paragraph;
+        bool wordless;
+        bool kept_content;
+    };
+    const std::vector<Case> cases = {
+        {"empty", QStringLiteral("<w:p/>"), true, false},
+        {"manual blanks", para(QStringLiteral(" \t\u00A0\u3000")), true, false},
+        {"an em space", para(QStringLiteral("\u2003")), false, false},
+        {"a line break", QStringLiteral("<w:p><w:r><w:br/></w:r></w:p>"), false, false},
+        {"words in a content control",
+         QStringLiteral("<w:p><w:sdt><w:sdtContent><w:r><w:t>字</w:t></w:r></w:sdtContent></w:sdt></w:p>"), false, false},
+        {"an underlined fill-in line", para(QStringLiteral("   "), {}, {}, QStringLiteral("<w:rPr><w:u w:val=\"single\"/></w:rPr>")),
+         false, false},
+        {"a field", QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r></w:p>"), true, true},
+        {"a symbol", QStringLiteral("<w:p><w:r><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r></w:p>"), true, true},
+        {"a section break", QStringLiteral("<w:p><w:pPr><w:sectPr/></w:pPr></w:p>"), true, true},
+    };
+    for (const Case& c : cases) {
+        docxtest::Fixture f(c.paragraph + para(QStringLiteral("正文")));
+        const DocumentIndex index(*f.doc);
+        EXPECT_EQ(index[0].wordless, c.wordless) << c.what;
+        EXPECT_EQ(index[0].kept_content, c.kept_content) << c.what;
+        core::clean_document_spacing(*f.doc, index, true);
+        // A blank paragraph goes unless it holds content that is not text.
+        EXPECT_EQ(f.doc->paragraphs().size(), c.wordless && !c.kept_content ? 1u : 2u) << c.what;
+    }
+}
+
+TEST(DocumentIndexAcrossCleaner, EveryRealDocumentKeepsOneIndexThroughThePipeline) {
+    // Every engine on, over the corpus: the pipeline checks the index it keeps across the
+    // cleaner against a new reading and fails the file on any difference.
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus";
+    core::FormatJob job;
+    job.body_range_config.emplace();
+    job.body_style_config.emplace();
+    job.apply_body_style = job.apply_header_footer = job.apply_toc = job.apply_cover = true;
+    core::check_kept_index(true);
+    for (const bool preserve : {true, false}) {
+        job.preserve_chapter_page_breaks = preserve;
+        for (const QString& file : files) {
+            auto doc = docx::Document::open(file);
+            core::ProcessResult result;
+            EXPECT_NO_THROW(core::run_steps(*doc, job, result)) << file.toStdString();
+        }
+    }
+    core::check_kept_index(false);
 }
