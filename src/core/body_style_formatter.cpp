@@ -7,7 +7,10 @@
 #include "docx/run_content.h"
 #include "docx/xml.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace body_style {
 
@@ -39,8 +42,13 @@ bool non_body_style(const QString& style_name) {
            contains_any_case(style_name, NON_BODY_STYLE_KEYWORDS()) || core::DocumentIndex::is_caption_style(style_name);
 }
 
+// Blank: nothing but white space (what trimming would leave empty).
+bool is_blank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 bool is_body(const QString& text, const QString& style_name) {
-    if (text.trimmed().isEmpty()) return false;
+    if (is_blank(text)) return false;
     return !non_body_style(style_name);
 }
 
@@ -69,6 +77,7 @@ struct Resolved {
     core::Rgb keyword_color;
     QStringList keywords;  // the non-empty ones
     QString list_style;    // the paragraph style the list mode gives; "" keeps the style
+    QByteArray font_utf8;  // the font name as the runs get it
     int size_half_points;
     int space_before_twips;
     int space_after_twips;
@@ -104,6 +113,7 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .keyword_color = keywords.isEmpty() ? core::Rgb{} : _rgb_from_hex(style.keyword_color_hex),
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
+        .font_utf8 = style.font_name.toUtf8(),
         // A fraction of a half-point is dropped.
         .size_half_points = docx::units::pt_to_half_points(style.font_size_px),
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
@@ -158,11 +168,12 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
     p.set_alignment(r.jc);
     _apply_indent(p, r, first);
     const core::Rgb& color = quote ? r.quote_color : r.color;
-    const QString size = QString::number(r.size_half_points);
     _apply_list_mode(p, r, list_item);
+    const std::string_view font(r.font_utf8.constData(), static_cast<size_t>(r.font_utf8.size()));
     for (docx::Run run : p.runs()) {
-        core::apply_run_font(run, s.font_name);
-        xml::set_child_val(run.rpr(), "sz", size);
+        // What core::apply_run_font does, with the name converted once for the document.
+        run.set_fonts(font);
+        run.set_size_half_points(r.size_half_points);
         core::apply_run_color(run, color);
         _apply_keyword_style(run, r);
     }
@@ -219,6 +230,8 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
     const bool by_selection = range.mode == RANGE_SELECTED;
     const QSet<int> selected(range.selected_paragraph_indices.begin(), range.selected_paragraph_indices.end());
 
+    // A document has a handful of styles: each is classified once.
+    QHash<QString, bool> non_body_styles;
     std::vector<BodyEntry> entries;
     for (int pos = 0; pos < static_cast<int>(index.size()); ++pos) {
         const core::IndexedParagraph& item = index[static_cast<size_t>(pos)];
@@ -230,7 +243,11 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
             const PageSpan& span = pages[static_cast<size_t>(pos)];
             if (span.last < *range.page_start || span.first > *range.page_end) continue;
         }
-        if (!is_body(item.text, item.style_name)) continue;
+        if (is_blank(item.text)) continue;
+        auto known = non_body_styles.constFind(item.style_name);
+        if (known == non_body_styles.constEnd())
+            known = non_body_styles.insert(item.style_name, non_body_style(item.style_name));
+        if (*known) continue;
         if (contains_any(item.text, range.exclude_keywords) || contains_any(item.style_name, range.exclude_styles))
             continue;
         entries.emplace_back(pos, item.paragraph);

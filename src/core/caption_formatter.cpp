@@ -713,34 +713,43 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
                             : config.cell_v_align == QStringLiteral("底端对齐") ? QStringLiteral("bottom")
                                                                                 : QStringLiteral("center");
     const QString margin = QString::number(config.cell_padding * 20);
+    // The values every cell gets, converted to UTF-8 once per table.
+    const QByteArray margin_utf8 = margin.toUtf8();
+    const QByteArray v_align_utf8 = v_align.toUtf8();
+    const QByteArray header_fill_utf8 = header_fill ? header_fill->toUtf8() : QByteArray();
+    const QByteArray content_fill_utf8 = content_fill ? content_fill->toUtf8() : QByteArray();
+    const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
+    const std::optional<QString> cell_jc = cell_alignment ? std::optional<QString>(jc_value(*cell_alignment)) : std::nullopt;
 
     // A cell spanning several grid columns, or merged down from an earlier row, is
     // formatted once, as a cell of the row where it begins.
     QSet<const xmlNode*> done;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto& fill = (r == 0 && config.repeat_header) ? header_fill : content_fill;
+        const bool header = r == 0 && config.repeat_header;
+        const auto& fill = header ? header_fill : content_fill;
+        const QByteArray& fill_utf8 = header ? header_fill_utf8 : content_fill_utf8;
         for (docx::Cell cell : rows[r].cells()) {
             if (done.contains(cell.element())) continue;
             done.insert(cell.element());
             xmlNode* tcpr = cell.tcpr();
             if (fill && !keep_borders) {
                 xmlNode* shd = x::replace_child(tcpr, "shd");
-                x::set_attr(shd, "val", QStringLiteral("clear"));
-                x::set_attr(shd, "color", QStringLiteral("auto"));
-                x::set_attr(shd, "fill", *fill);
+                x::set_attr(shd, "val", std::string_view("clear"));
+                x::set_attr(shd, "color", std::string_view("auto"));
+                x::set_attr(shd, "fill", view(fill_utf8));
             }
             if (config.cell_padding != 0) {
                 xmlNode* mar = x::replace_child(tcpr, "tcMar");
                 for (const char* side : {"top", "left", "bottom", "right"}) {
                     xmlNode* edge = x::get_or_insert(mar, side);
-                    x::set_attr(edge, "w", margin);
-                    x::set_attr(edge, "type", QStringLiteral("dxa"));
+                    x::set_attr(edge, "w", view(margin_utf8));
+                    x::set_attr(edge, "type", std::string_view("dxa"));
                 }
             }
-            if (cell_alignment) {
-                for (docx::Paragraph paragraph : cell.paragraphs()) paragraph.set_alignment(jc_value(*cell_alignment));
+            if (cell_jc) {
+                for (docx::Paragraph paragraph : cell.paragraphs()) paragraph.set_alignment(cell_jc);
             }
-            x::set_attr(x::replace_child(tcpr, "vAlign"), "val", v_align);
+            x::set_attr(x::replace_child(tcpr, "vAlign"), "val", view(v_align_utf8));
         }
     }
 }
@@ -754,10 +763,10 @@ void CaptionFormatter::_set_table_borders(docx::Table table, const TableConfig& 
     for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
         xmlNode* edge = x::get_or_insert(borders, side);
         const bool inside = side[0] == 'i';
-        x::set_attr(edge, "val", QStringLiteral("single"));
+        x::set_attr(edge, "val", std::string_view("single"));
         x::set_attr(edge, "sz", inside ? inner : outer);
-        x::set_attr(edge, "space", QStringLiteral("0"));
-        x::set_attr(edge, "color", QStringLiteral("000000"));
+        x::set_attr(edge, "space", std::string_view("0"));
+        x::set_attr(edge, "color", std::string_view("000000"));
     }
 }
 

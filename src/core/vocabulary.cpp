@@ -201,10 +201,7 @@ const QStringList& COMMON_FONT_NAMES() {
 
 // ---- writing onto runs -----------------------------------------------------------
 
-void apply_run_font(docx::Run run, const QString& font_name) {
-    run.set_font_name(font_name);
-    run.set_east_asia_font(font_name);
-}
+void apply_run_font(docx::Run run, const QString& font_name) { run.set_fonts(font_name); }
 
 void apply_run_color(docx::Run run, const Rgb& color) {
     run.set_color(color.r, color.g, color.b);

@@ -27,6 +27,12 @@ const char* const CT_NS = ns::CONTENT_TYPES;
 const char* const REL_NS = ns::PACKAGE_RELATIONSHIPS;
 const char* const CONTENT_TYPES = "[Content_Types].xml";
 
+// The deflate level of the parts written anew. libzip's default is the slowest, 9,
+// which takes about 1.6 times as long as 6 on a generated thesis and 3 times as long
+// on a real one. 6 (zlib's own default) still packs smaller than Word does: Word marks
+// its entries "super fast", and its main parts come out between levels 5 and 6 in size.
+constexpr zip_uint32_t DEFLATE_LEVEL = 6;
+
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
 QString key_of(const QString& name) { return name.toLower(); }
@@ -606,6 +612,8 @@ QByteArray Package::save_bytes() {
         }
         // An entry that the source kept uncompressed stays so; everything else is deflated.
         if (raw && e.stored) zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_STORE, 0);
+        else if (!raw && zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, DEFLATE_LEVEL) < 0)
+            fail(QStringLiteral("无法写入部件 %1").arg(e.name));
     }
     if (zip_close(za) < 0) {
         const int code = zip_error_code_zip(zip_get_error(za));

@@ -89,7 +89,7 @@ std::optional<double> spacing_pt(const xmlNode* ppr, const char* local) {
 
 // Space before and after cannot be negative in the file format: less than nothing
 // is written as nothing.
-QString spacing_twips(double pt) { return QString::number(std::max(0, units::pt_to_twips(pt))); }
+int spacing_twips(double pt) { return std::max(0, units::pt_to_twips(pt)); }
 
 }  // namespace
 
@@ -98,7 +98,7 @@ std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(ppr_
 
 void Paragraph::set_space_before_pt(double pt) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_attr(s, "before", spacing_twips(pt));
+    xml::set_int_attr(s, "before", spacing_twips(pt));
     // Line-based and automatic spacing would win over the points just written.
     xml::remove_attr(s, "beforeLines");
     xml::remove_attr(s, "beforeAutospacing");
@@ -106,7 +106,7 @@ void Paragraph::set_space_before_pt(double pt) {
 
 void Paragraph::set_space_after_pt(double pt) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_attr(s, "after", spacing_twips(pt));
+    xml::set_int_attr(s, "after", spacing_twips(pt));
     xml::remove_attr(s, "afterLines");
     xml::remove_attr(s, "afterAutospacing");
 }
@@ -122,8 +122,8 @@ std::optional<double> Paragraph::line_spacing_multiple() const {
 
 void Paragraph::set_line_spacing_multiple(double multiple) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_attr(s, "line", QString::number(static_cast<int>(std::lround(multiple * units::LINE_UNITS))));
-    xml::set_attr(s, "lineRule", QStringLiteral("auto"));
+    xml::set_int_attr(s, "line", static_cast<int>(std::lround(multiple * units::LINE_UNITS)));
+    xml::set_attr(s, "lineRule", std::string_view("auto"));
 }
 
 void Paragraph::set_line_spacing_pt(double pt, bool at_least) {
@@ -137,7 +137,7 @@ std::optional<int> Paragraph::ind_attr(const char* local) const {
 }
 
 void Paragraph::set_ind_attr(const char* local, int value) {
-    xml::set_attr(xml::get_or_insert(ppr(), "ind"), local, QString::number(value));
+    xml::set_int_attr(xml::get_or_insert(ppr(), "ind"), local, value);
 }
 
 void Paragraph::remove_ind_attr(const char* local) {

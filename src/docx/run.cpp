@@ -6,6 +6,7 @@
 #include "docx/xml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -102,8 +103,11 @@ xmlNode* Run::rfonts() { return xml::get_or_insert(rpr(), "rFonts"); }
 
 std::optional<QString> Run::font_name() const { return xml::attr(xml::child(rpr_if_any(), "rFonts"), "ascii"); }
 
-void Run::set_font_name(const QString& name) {
-    xmlNode* f = rfonts();
+namespace {
+
+std::string_view utf8_view(const QByteArray& bytes) { return {bytes.constData(), static_cast<size_t>(bytes.size())}; }
+
+void set_latin_font(xmlNode* f, std::string_view name) {
     xml::set_attr(f, "ascii", name);
     xml::set_attr(f, "hAnsi", name);
     // A theme font would win over the name just written.
@@ -111,19 +115,27 @@ void Run::set_font_name(const QString& name) {
     xml::remove_attr(f, "hAnsiTheme");
 }
 
-std::optional<QString> Run::east_asia_font() const {
-    return xml::attr(xml::child(rpr_if_any(), "rFonts"), "eastAsia");
-}
-
-void Run::set_east_asia_font(const QString& name) {
-    xmlNode* f = rfonts();
+void set_east_asian_font(xmlNode* f, std::string_view name) {
     xml::set_attr(f, "eastAsia", name);
     xml::remove_attr(f, "eastAsiaTheme");
 }
 
-void Run::set_fonts(const QString& name) {
-    set_font_name(name);
-    set_east_asia_font(name);
+}  // namespace
+
+void Run::set_font_name(const QString& name) { set_latin_font(rfonts(), utf8_view(name.toUtf8())); }
+
+std::optional<QString> Run::east_asia_font() const {
+    return xml::attr(xml::child(rpr_if_any(), "rFonts"), "eastAsia");
+}
+
+void Run::set_east_asia_font(const QString& name) { set_east_asian_font(rfonts(), utf8_view(name.toUtf8())); }
+
+void Run::set_fonts(const QString& name) { set_fonts(utf8_view(name.toUtf8())); }
+
+void Run::set_fonts(std::string_view utf8_name) {
+    xmlNode* f = rfonts();
+    set_latin_font(f, utf8_name);
+    set_east_asian_font(f, utf8_name);
 }
 
 std::optional<int> Run::size_half_points() const { return attr::SZ.get(xml::child(rpr_if_any(), "sz")); }
@@ -134,8 +146,12 @@ std::optional<double> Run::size_pt() const {
     return units::half_points_to_pt(*hp);
 }
 
-void Run::set_size_pt(double pt) {
-    xml::set_child_val(rpr(), "sz", QString::number(std::max(units::pt_to_half_points(pt), 1)));
+void Run::set_size_pt(double pt) { set_size_half_points(std::max(units::pt_to_half_points(pt), 1)); }
+
+void Run::set_size_half_points(int half_points) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, half_points).ptr;
+    xml::set_child_val(rpr(), "sz", std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void Run::remove_size() {
@@ -169,19 +185,26 @@ std::optional<QString> Run::color() const {
     return v->toUpper();
 }
 
-void Run::set_color(const QString& rgb_hex) {
-    xmlNode* c = xml::set_child_val(rpr(), "color", rgb_hex.toUpper());
+namespace {
+
+void set_color_val(xmlNode* rpr, std::string_view upper_hex) {
+    xmlNode* c = xml::set_child_val(rpr, "color", upper_hex);
     // A theme colour would win over the value just written.
     xml::remove_attr(c, "themeColor");
     xml::remove_attr(c, "themeShade");
     xml::remove_attr(c, "themeTint");
 }
 
+}  // namespace
+
+void Run::set_color(const QString& rgb_hex) { set_color_val(rpr(), utf8_view(rgb_hex.toUpper().toUtf8())); }
+
 void Run::set_color(int r, int g, int b) {
-    set_color(QStringLiteral("%1%2%3")
-                  .arg(r & 0xFF, 2, 16, QLatin1Char('0'))
-                  .arg(g & 0xFF, 2, 16, QLatin1Char('0'))
-                  .arg(b & 0xFF, 2, 16, QLatin1Char('0')));
+    // Six upper-case hex digits, each channel taken modulo 256.
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    const char hex[6] = {HEX[(r >> 4) & 0xF], HEX[r & 0xF], HEX[(g >> 4) & 0xF],
+                         HEX[g & 0xF],        HEX[(b >> 4) & 0xF], HEX[b & 0xF]};
+    set_color_val(rpr(), std::string_view(hex, 6));
 }
 
 void Run::remove_color() {

@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace docx {
 
@@ -41,12 +42,16 @@ public:
     void set_east_asia_font(const QString& name);
     // Both of the above, Latin first: the rule every engine uses for a font name.
     void set_fonts(const QString& name);
+    // The same with the name as UTF-8, for a step that writes one name into many runs.
+    void set_fonts(std::string_view utf8_name);
 
     // Font size (w:sz) in half-points / points. Setting drops any fraction of a
     // half-point (10.3 pt → 20 half-points).
     std::optional<int> size_half_points() const;
     std::optional<double> size_pt() const;
     void set_size_pt(double pt);
+    // Writes a size already converted to half-points, as it is.
+    void set_size_half_points(int half_points);
     void remove_size();
 
     // Bold and italic: nullopt = not set on the run, true = on, false = explicitly off.

@@ -165,17 +165,71 @@ const std::unordered_map<std::string_view, Order>& orders() {
     return table;
 }
 
-// Each order as a hashed index: child name → position.
-const std::unordered_map<std::string_view, std::unordered_map<std::string_view, int>>& positions() {
-    static const auto table = [] {
-        std::unordered_map<std::string_view, std::unordered_map<std::string_view, int>> t;
+// A name → number lookup for a fixed set of short names: open addressing over a
+// power-of-two table with a cheap hash. Every write into a property container asks it
+// for the container and each of its children, so it is kept lighter than a
+// std::unordered_map (which hashes with MurmurHash and divides by a prime).
+class NameIndex {
+public:
+    NameIndex() = default;
+    explicit NameIndex(size_t names) {
+        size_t size = 8;
+        while (size < names * 2) size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+    }
+    void insert(std::string_view name, int value) {
+        for (size_t i = hash(name) & mask_;; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (!s.name.data()) {
+                s = Slot{name, value};
+                return;
+            }
+            if (s.name == name) return;  // the first position of a name counts
+        }
+    }
+    int find(std::string_view name) const {
+        if (slots_.empty()) return -1;
+        for (size_t i = hash(name) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (!s.name.data()) return -1;
+            if (s.name == name) return s.value;
+        }
+    }
+
+private:
+    struct Slot {
+        std::string_view name;
+        int value = -1;
+    };
+    static size_t hash(std::string_view name) {
+        size_t h = name.size();
+        for (const char c : name) h = h * 31 + static_cast<unsigned char>(c);
+        return h ^ (h >> 7);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+struct Tables {
+    NameIndex containers;              // container name → entry of `orders`
+    std::vector<NameIndex> orders;     // child name → position, per container
+};
+
+// Each order as an index: child name → position.
+const Tables& positions() {
+    static const Tables tables = [] {
+        Tables t;
+        t.containers = NameIndex(orders().size());
         for (const auto& [parent, order] : orders()) {
-            auto& index = t[parent];
-            for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], static_cast<int>(i));
+            NameIndex index(order.size());
+            for (size_t i = 0; i < order.size(); ++i) index.insert(order[i], static_cast<int>(i));
+            t.containers.insert(parent, static_cast<int>(t.orders.size()));
+            t.orders.push_back(std::move(index));
         }
         return t;
     }();
-    return table;
+    return tables;
 }
 
 }  // namespace
@@ -188,18 +242,14 @@ const std::vector<std::string_view>* child_order(std::string_view parent) {
 
 int position(std::string_view parent, std::string_view child) { return Positions(parent).position(child); }
 
-using Index = std::unordered_map<std::string_view, int>;
-
 Positions::Positions(std::string_view parent) {
-    const auto& t = positions();
-    if (auto it = t.find(parent); it != t.end()) index_ = &it->second;
+    const Tables& t = positions();
+    if (const int at = t.containers.find(parent); at >= 0) index_ = &t.orders[static_cast<size_t>(at)];
 }
 
 int Positions::position(std::string_view child) const {
     if (!index_ || child.empty()) return -1;
-    const Index& index = *static_cast<const Index*>(index_);
-    auto at = index.find(child);
-    return at == index.end() ? -1 : at->second;
+    return static_cast<const NameIndex*>(index_)->find(child);
 }
 
 }  // namespace docx::schema

@@ -7,8 +7,10 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -255,11 +257,45 @@ bool is_properties(const xmlNode* n) {
 // ---- writing -------------------------------------------------------------------------
 
 void set_attr(xmlNode* n, const char* local, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    set_attr(n, local, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
+    // A value that is already there is left alone: formatting writes the same values
+    // into most runs of a document a second time, and the tree stays as it was.
+    if (n->type == XML_ELEMENT_NODE) {
+        for (xmlAttr* a = n->properties; a; a = a->next) {
+            if (a->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(a->name), local) != 0 || !a->ns ||
+                !a->ns->href || std::strcmp(C(a->ns->href), ns::W) != 0)
+                continue;
+            const xmlNode* t = a->children;
+            if (t && !t->next && t->type == XML_TEXT_NODE && t->content && sv(t->content) == utf8) return;
+            break;
+        }
+    }
     // Nearly every element that takes a w: attribute is itself a prefixed w: element:
     // its own namespace is the one to use, without a search through the declarations in
     // scope. (A default namespace cannot name an attribute.)
     xmlNs* w = n->type == XML_ELEMENT_NODE && in_w(n) && n->ns->prefix ? n->ns : ns_for(n, ns::W, "w");
-    xmlSetNsProp(n, w, X(local), X(value.toUtf8().constData()));
+    // libxml2 takes a NUL-terminated value; short ones are copied on the stack.
+    char small[64];
+    std::string large;
+    const char* value = small;
+    if (utf8.size() < sizeof small) {
+        std::memcpy(small, utf8.data(), utf8.size());
+        small[utf8.size()] = '\0';
+    } else {
+        large.assign(utf8);
+        value = large.c_str();
+    }
+    xmlSetNsProp(n, w, X(local), X(value));
+}
+
+void set_int_attr(xmlNode* n, const char* local, long long value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    set_attr(n, local, std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QString& value) {
@@ -497,8 +533,13 @@ xmlNode* replace_child(xmlNode* parent, const char* local) {
 }
 
 xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value) {
+    const QByteArray utf8 = value.toUtf8();
+    return set_child_val(parent, local, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8) {
     xmlNode* c = get_or_insert(parent, local);
-    set_attr(c, "val", value);
+    set_attr(c, "val", utf8);
     return c;
 }
 
@@ -684,8 +725,201 @@ bool SerializedPart::equals(std::string_view whole) const {
     return true;
 }
 
+namespace {
+
+// Gathers small writes and hands them to append_to_pieces in large blocks.
+class PieceWriter {
+public:
+    explicit PieceWriter(SerializedPart& out) : out_(out), buf_(new char[BLOCK]) {}
+    void put(const char* data, std::size_t n) {
+        if (n > BLOCK - len_) {
+            flush();
+            if (n > BLOCK) {
+                for (std::size_t at = 0; at < n; at += BLOCK)
+                    append_to_pieces(&out_, data + at, static_cast<int>(std::min(BLOCK, n - at)));
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + len_, data, n);
+        len_ += n;
+    }
+    void put(std::string_view s) { put(s.data(), s.size()); }
+    void put(const xmlChar* s) { put(sv(s)); }
+    void put(char c) {
+        if (len_ == BLOCK) flush();
+        buf_[len_++] = c;
+    }
+    // Text content: <, >, & and carriage return escaped, everything else as it is held.
+    void text(const xmlChar* s) {
+        const char* p = C(s);
+        const char* run = p;
+        for (;; ++p) {
+            const char* entity;
+            switch (*p) {
+            case '\0': put(run, static_cast<std::size_t>(p - run)); return;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '\r': entity = "&#13;"; break;
+            default: continue;
+            }
+            put(run, static_cast<std::size_t>(p - run));
+            put(std::string_view(entity));
+            run = p + 1;
+        }
+    }
+    // An attribute value: also quotes, tabs and line ends escaped.
+    void attribute(const xmlChar* s) {
+        const char* p = C(s);
+        const char* run = p;
+        for (;; ++p) {
+            const char* entity;
+            switch (*p) {
+            case '\0': put(run, static_cast<std::size_t>(p - run)); return;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '&': entity = "&amp;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\n': entity = "&#10;"; break;
+            case '\r': entity = "&#13;"; break;
+            case '\t': entity = "&#9;"; break;
+            default: continue;
+            }
+            put(run, static_cast<std::size_t>(p - run));
+            put(std::string_view(entity));
+            run = p + 1;
+        }
+    }
+    void flush() {
+        if (len_ > 0) append_to_pieces(&out_, buf_.get(), static_cast<int>(len_));
+        len_ = 0;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 64 * 1024;
+    SerializedPart& out_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t len_ = 0;
+};
+
+bool has_quote(const xmlChar* s) { return s && std::strchr(C(s), '"'); }
+
+void put_qname(PieceWriter& w, const xmlNode* n) {
+    if (n->ns && n->ns->prefix) {
+        w.put(n->ns->prefix);
+        w.put(':');
+    }
+    w.put(n->name);
+}
+
+// Writes an element's start tag: name, namespace declarations, attributes. False when
+// it holds something written here would not match libxml2 (nothing is written then
+// that matters: the caller starts again with libxml2).
+bool put_start_tag(PieceWriter& w, const xmlNode* n) {
+    w.put('<');
+    put_qname(w, n);
+    for (const xmlNs* d = n->nsDef; d; d = d->next) {
+        if (d->type != XML_NAMESPACE_DECL || !d->href) continue;
+        if (d->prefix && std::strcmp(C(d->prefix), "xml") == 0) continue;
+        if (has_quote(d->href)) return false;
+        if (d->prefix) {
+            w.put(std::string_view(" xmlns:"));
+            w.put(d->prefix);
+        } else {
+            w.put(std::string_view(" xmlns"));
+        }
+        w.put(std::string_view("=\""));
+        w.put(d->href);
+        w.put('"');
+    }
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        if (a->type != XML_ATTRIBUTE_NODE) return false;
+        w.put(' ');
+        if (a->ns && a->ns->prefix) {
+            w.put(a->ns->prefix);
+            w.put(':');
+        }
+        w.put(a->name);
+        w.put(std::string_view("=\""));
+        for (const xmlNode* t = a->children; t; t = t->next) {
+            if (t->type != XML_TEXT_NODE) return false;
+            if (t->content) w.attribute(t->content);
+        }
+        w.put('"');
+    }
+    return true;
+}
+
+// Writes a part the way libxml2 writes a document that declares UTF-8 (no
+// indentation, empty elements closed as "<x/>", the escaping of xmlsave.c), several
+// times faster: libxml2 passes every name and piece of text through its buffer
+// functions one call at a time. Returns false, having written part of it, for
+// anything this writer does not cover (another encoding, CDATA, entity references,
+// document type nodes, a quote in a namespace name); the caller then lets libxml2
+// write the part.
+bool write_part(xmlDoc* doc, SerializedPart& out) {
+    if (!doc->encoding || std::strcmp(C(doc->encoding), "UTF-8") != 0) return false;
+    if (has_quote(doc->version)) return false;
+    PieceWriter w(out);
+    w.put(std::string_view("<?xml version=\""));
+    w.put(doc->version ? sv(doc->version) : std::string_view("1.0"));
+    w.put(std::string_view("\" encoding=\"UTF-8\""));
+    if (doc->standalone == 0) w.put(std::string_view(" standalone=\"no\""));
+    else if (doc->standalone == 1) w.put(std::string_view(" standalone=\"yes\""));
+    w.put(std::string_view("?>\n"));
+    for (const xmlNode* top = doc->children; top; top = top->next) {
+        const xmlNode* n = top;
+        while (true) {
+            bool descend = false;
+            switch (n->type) {
+            case XML_ELEMENT_NODE:
+                if (!put_start_tag(w, n)) return false;
+                if (n->children) {
+                    w.put('>');
+                    descend = true;
+                } else {
+                    w.put(std::string_view("/>"));
+                }
+                break;
+            case XML_TEXT_NODE:
+                if (n->name == xmlStringTextNoenc) return false;
+                if (n->content) w.text(n->content);
+                break;
+            case XML_COMMENT_NODE:
+                if (n->content) {
+                    w.put(std::string_view("<!--"));
+                    w.put(n->content);
+                    w.put(std::string_view("-->"));
+                }
+                break;
+            default: return false;
+            }
+            if (descend) {
+                n = n->children;
+                continue;
+            }
+            // Close the elements whose last child this was.
+            while (n != top && !n->next) {
+                n = n->parent;
+                w.put(std::string_view("</"));
+                put_qname(w, n);
+                w.put('>');
+            }
+            if (n == top) break;
+            n = n->next;
+        }
+        w.put('\n');
+    }
+    w.flush();
+    return true;
+}
+
+}  // namespace
+
 SerializedPart serialize_part_in_pieces(xmlDoc* doc) {
     SerializedPart out;
+    if (write_part(doc, out)) return out;
+    out = SerializedPart{};
     // Word writes standalone="yes"; keep whatever the part declared.
     xmlSaveCtxtPtr save = xmlSaveToIO(append_to_pieces, nullptr, &out, "UTF-8", XML_SAVE_AS_XML);
     if (!save) throw XmlError(QStringLiteral("无法写出 XML 部件"));

@@ -103,8 +103,12 @@ void append_text_content(const xmlNode* n, std::string& out);
 
 // ---- writing -----------------------------------------------------------------
 
-// Sets w:`local` on `n`.
+// Sets w:`local` on `n` (nothing changes when it already holds that value).
 void set_attr(xmlNode* n, const char* local, const QString& value);
+// The same with the value as UTF-8, for writers that set many values.
+void set_attr(xmlNode* n, const char* local, std::string_view utf8);
+// The same with a whole number, written in decimal.
+void set_int_attr(xmlNode* n, const char* local, long long value);
 // Sets an attribute in namespace `ns_uri` (null: no namespace); the namespace is
 // declared on the part's root element when it is not yet in scope.
 void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QString& value);
@@ -143,6 +147,7 @@ bool sort_children(xmlNode* parent);
 xmlNode* replace_child(xmlNode* parent, const char* local);
 // Sets w:val on the child w:`local` (created at its schema position when absent).
 xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value);
+xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8);
 
 // A number that changes whenever the add and remove operations below add, move or
 // remove a child of w:body, or an element that is or holds a w:sectPr, in `doc`: the

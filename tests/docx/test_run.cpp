@@ -76,6 +76,15 @@ TEST(RunFonts, LatinAndEastAsianFontsReplaceThemeFonts) {
     EXPECT_EQ(bare.east_asia_font(), QStringLiteral("黑体"));
     EXPECT_FALSE(bare.font_name());
     g.save_and_check();
+
+    // The name given as UTF-8 (a step converts it once for every run) writes the same.
+    Fixture h("<w:p><w:r><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/></w:rPr><w:t>x</w:t></w:r>"
+              "<w:r><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/></w:rPr><w:t>x</w:t></w:r></w:p><w:sectPr/>");
+    docx::Run by_qstring = h.para().runs()[0];
+    docx::Run by_utf8 = h.para().runs()[1];
+    by_qstring.set_fonts(QStringLiteral("方正小标宋简体"));
+    by_utf8.set_fonts(std::string_view("方正小标宋简体"));
+    EXPECT_EQ(xml::serialize(by_utf8.element()), xml::serialize(by_qstring.element()));
 }
 
 TEST(RunSize, HalfPointsSetReadAndRemoved) {
@@ -94,6 +103,10 @@ TEST(RunSize, HalfPointsSetReadAndRemoved) {
         EXPECT_EQ(run.size_half_points(), half);
         EXPECT_EQ(run.size_pt(), half / 2.0);
     }
+    EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:color w:sz w:lang"));
+    // A size already in half-points is written as it is.
+    run.set_size_half_points(43);
+    EXPECT_EQ(xml::child_val(run.rpr(), "sz"), QStringLiteral("43"));
     EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b w:color w:sz w:lang"));
     f.save_and_check();
     run.remove_size();
@@ -161,6 +174,15 @@ TEST(RunEmphasis, UnderlineAndColour) {
     EXPECT_FALSE(a.underline());
     EXPECT_FALSE(xml::child(a.rpr(), "u"));
 
+    // Each channel is taken modulo 256.
+    const struct {
+        int r, g, b;
+        const char* hex;
+    } colours[] = {{0, 0, 0, "000000"}, {255, 0, 10, "FF000A"}, {171, 205, 239, "ABCDEF"}, {256, -1, 511, "00FFFF"}};
+    for (const auto& c : colours) {
+        b.set_color(c.r, c.g, c.b);
+        EXPECT_EQ(b.color(), QString::fromLatin1(c.hex));
+    }
     b.set_color(255, 0, 10);
     EXPECT_EQ(b.color(), QStringLiteral("FF000A"));
     xmlNode* color = xml::child(b.rpr(), "color");

@@ -4,7 +4,10 @@
 #include "docx/xml.h"
 #include "docx_fixture.h"
 
+#include "docx/package.h"
+
 #include <QFileInfo>
+#include <libxml/xmlsave.h>
 #include <functional>
 
 using docxtest::child_names;
@@ -376,6 +379,45 @@ TEST(XmlAttributes, ReadingAndWritingAttributes) {
     EXPECT_EQ(xml::attr_ns(spacing, docx::ns::W14, "custom"), QStringLiteral("x"));
 }
 
+TEST(XmlAttributes, WritingAValueReplacesItOrLeavesAnEqualOneAsItIs) {
+    Fixture f("<w:p><w:pPr><w:spacing w:line=\"240\" w:lineRule=\"auto\"/></w:pPr></w:p>");
+    xmlNode* spacing = xml::child(f.para().ppr(), "spacing");
+    const std::string long_value(200, 'x');  // longer than the writer's stack copy
+    struct Case {
+        const char* local;
+        std::string utf8;
+    };
+    const std::vector<Case> cases = {
+        {"line", "360"},  {"line", "360"},         {"line", ""},         {"lineRule", "exact"},
+        {"before", "中文"}, {"before", long_value}, {"after", "a\"<&>'"},
+    };
+    for (const Case& c : cases) {
+        xml::set_attr(spacing, c.local, std::string_view(c.utf8));
+        EXPECT_EQ(xml::attr(spacing, c.local), QString::fromStdString(c.utf8)) << c.local;
+    }
+    // One attribute per name, in the order they were first written.
+    EXPECT_EQ(xml::serialize(spacing).toStdString(),
+              "<w:spacing w:line=\"\" w:lineRule=\"exact\" w:before=\"" + long_value +
+                  "\" w:after=\"a&quot;&lt;&amp;&gt;'\"/>");
+    // An equal value keeps the attribute's node; a different one is written.
+    xmlAttr* rule = spacing->properties->next;
+    xml::set_attr(spacing, "lineRule", QStringLiteral("exact"));
+    EXPECT_EQ(spacing->properties->next, rule);
+    xml::set_attr(spacing, "lineRule", QStringLiteral("atLeast"));
+    EXPECT_EQ(xml::attr(spacing, "lineRule"), QStringLiteral("atLeast"));
+
+    for (long long v : {0LL, -120LL, 2147483647LL, -2147483648LL}) {
+        xml::set_int_attr(spacing, "line", v);
+        EXPECT_EQ(xml::attr(spacing, "line"), QString::number(v));
+    }
+    // A w: attribute on an element of another namespace gets the w: prefix.
+    xmlNode* foreign = xml::parse_element(spacing, "<w14:x/>");
+    xml::append_node(spacing, foreign);
+    xml::set_attr(foreign, "val", std::string_view("1"));
+    EXPECT_EQ(xml::attr(foreign, "val"), QStringLiteral("1"));
+    EXPECT_TRUE(xml::serialize(foreign).contains(QStringLiteral(" w:val=\"1\""))) << xml::serialize(foreign).toStdString();
+}
+
 TEST(XmlSchemaOrder, EditingEveryRealDocumentKeepsItValid) {
     // Every setter the engines use, over every paragraph, run, table and section of
     // each real document: the saved file must have no schema problem the input had not.
@@ -515,4 +557,84 @@ TEST(XmlSerialize, APartInPiecesIsTheWholeSerializationCutAtPieceSize) {
     EXPECT_FALSE(pieces.equals(changed_early));
     EXPECT_FALSE(pieces.equals(whole + " "));
     EXPECT_FALSE(pieces.equals(std::string_view(whole).substr(0, xml::SerializedPart::PIECE)));
+}
+
+namespace {
+
+// What libxml2 itself writes for a parsed part (the serialization every saved part
+// must keep byte for byte).
+std::string libxml2_serialization(xmlDoc* doc) {
+    std::string out;
+    xmlSaveCtxtPtr save = xmlSaveToIO(
+        [](void* context, const char* data, int length) {
+            static_cast<std::string*>(context)->append(data, static_cast<size_t>(length));
+            return length;
+        },
+        nullptr, &out, "UTF-8", XML_SAVE_AS_XML);
+    xmlSaveDoc(save, doc);
+    xmlSaveClose(save);
+    return out;
+}
+
+std::string part_serialization(xmlDoc* doc) {
+    const xml::SerializedPart part = xml::serialize_part_in_pieces(doc);
+    std::string out;
+    for (const std::string& piece : part.pieces) out += piece;
+    EXPECT_EQ(out.size(), part.size);
+    return out;
+}
+
+}  // namespace
+
+TEST(XmlSerialize, APartIsWrittenExactlyAsLibxml2WritesIt) {
+    const std::string ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const std::vector<std::string> parts = {
+        // escapes in text and attributes; characters of every UTF-8 length; a carriage
+        // return and tabs and line feeds kept in text, escaped in attributes
+        decl + "<w:document" + ns + "><w:body><w:p><w:r><w:t xml:space=\"preserve\"> a &lt; b &gt; c &amp; "
+               "&quot;q&quot; 'a' &#13; \t\n 中文 ✓ 𠀀 </w:t></w:r></w:p>"
+               "<w:p w:rsidR=\"a&lt;&gt;&amp;&quot;'&#10;&#13;&#9;中\"/></w:body></w:document>",
+        // a default namespace, prefixes declared below the root, foreign elements and
+        // attributes, comments and white space between elements
+        decl + "<!-- before --><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+               "  <Default Extension=\"xml\" ContentType=\"application/xml\"/>\n<!-- in -->"
+               "<x:y xmlns:x=\"urn:x\" x:a=\"1\" b=\"2\"><x:z/></x:y></Types><!-- after -->",
+        // standalone="no", no standalone at all, version 1.1
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><w:document" + ns + "/>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document" + ns + "><w:body/></w:document>",
+        "<?xml version=\"1.1\" encoding=\"UTF-8\"?><w:document" + ns + "><w:body/></w:document>",
+        // what the fast writer leaves to libxml2: another spelling of the encoding, no
+        // declaration, CDATA, a processing instruction, a quote in a namespace name
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><w:document" + ns + "><w:t>中</w:t></w:document>",
+        "<w:document" + ns + "><w:t a=\"中\">中</w:t></w:document>",
+        decl + "<w:document" + ns + "><w:t><![CDATA[a < b]]></w:t></w:document>",
+        decl + "<?pi data?><w:document" + ns + "><?x?></w:document>",
+        decl + "<a xmlns:q='urn:\"q\"'/>",
+    };
+    for (const std::string& text : parts) {
+        std::unique_ptr<xmlDoc, xml::DocFree> doc(xml::parse_part(text.data(), text.size(), QStringLiteral("test")));
+        EXPECT_EQ(part_serialization(doc.get()), libxml2_serialization(doc.get())) << text;
+    }
+
+    // A tree changed after parsing: new elements, attributes, namespaces and text.
+    Fixture f(QStringLiteral("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+    xmlNode* r = f.para().runs()[0].element();
+    xml::set_child_val(xml::get_or_insert(r, "rPr"), "sz", QStringLiteral("24"));
+    xml::set_attr_ns(r, "urn:new", "mark", QStringLiteral("\"<&>\""));
+    f.para().runs()[0].set_text(QStringLiteral(" 新的\t文字\r\n& "));
+    EXPECT_EQ(part_serialization(f.doc->body()->doc), libxml2_serialization(f.doc->body()->doc));
+}
+
+TEST(XmlSerialize, EveryPartOfTheRealDocumentsIsWrittenAsLibxml2WritesIt) {
+    const QStringList corpus = testsupport::corpus_files();
+    if (corpus.isEmpty()) GTEST_SKIP() << "../shared/corpus is not present";
+    for (const QString& file : corpus) {
+        auto pkg = docx::Package::open(file);
+        for (const QString& name : pkg->part_names()) {
+            if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels"))) continue;
+            xmlDoc* doc = pkg->xml(name);
+            EXPECT_EQ(part_serialization(doc), libxml2_serialization(doc)) << file.toStdString() << " " << name.toStdString();
+        }
+    }
 }
