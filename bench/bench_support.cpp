@@ -195,7 +195,10 @@ qint64 floor_roundtrip(const QString& in, const QString& out) {
         const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         zip_source_t* s = i == main_index ? zip_source_buffer(zo, mem, static_cast<zip_uint64_t>(size), 0)
                                           : zip_source_zip(zo, za, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED, 0, -1);
-        zip_file_add(zo, name, s, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t added = zip_file_add(zo, name, s, ZIP_FL_ENC_UTF_8);
+        // The main part is deflated at the level the product writes, so that the floor
+        // does the same compression work the pipeline's save does.
+        if (i == main_index) zip_set_file_compression(zo, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 6);
     }
     zip_close(zo);
     xmlFree(mem);
