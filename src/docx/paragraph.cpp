@@ -8,6 +8,9 @@
 #include "docx/xml.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace docx {
 
@@ -136,8 +139,40 @@ std::optional<int> Paragraph::ind_attr(const char* local) const {
     return xml::int_attr(xml::child(ppr_if_any(), "ind"), local);
 }
 
-void Paragraph::set_ind_attr(const char* local, int value) {
-    xml::set_attr(xml::get_or_insert(ppr(), "ind"), local, QString::number(value));
+namespace {
+
+// The w:ind of `ppr` for writing: created at its schema position when absent; when
+// present, a w:pPr that another writer left out of order is put in order first, as
+// for every property written.
+xmlNode* ind_for_writing(xmlNode* ppr) {
+    if (xmlNode* ind = xml::child(ppr, "ind")) {
+        xml::sort_children(ppr);
+        return ind;
+    }
+    return xml::insert_in_order(ppr, xml::create(ppr, "ind"));
+}
+
+// Writes a whole number into w:`local` of the w: element `e`, without a string
+// conversion on the way.
+void set_int(xmlNode* e, const char* local, int value) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits) - 1, value);
+    *end = '\0';
+    // The element is one of ours, named with the w: prefix: its own namespace is the one
+    // for the attribute (a default namespace cannot name an attribute).
+    if (e->ns && e->ns->prefix && e->ns->href && std::strcmp(reinterpret_cast<const char*>(e->ns->href), ns::W) == 0)
+        xmlSetNsProp(e, e->ns, reinterpret_cast<const xmlChar*>(local), reinterpret_cast<const xmlChar*>(digits));
+    else
+        xml::set_attr(e, local, QString::fromLatin1(digits));
+}
+
+}  // namespace
+
+void Paragraph::set_ind_attr(const char* local, int value) { set_ind_attrs({{local, value}}); }
+
+void Paragraph::set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values) {
+    xmlNode* ind = ind_for_writing(ppr());
+    for (const auto& [local, value] : values) set_int(ind, local, value);
 }
 
 void Paragraph::remove_ind_attr(const char* local) {
