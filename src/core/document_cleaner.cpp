@@ -320,8 +320,7 @@ int trim_paragraph(docx::Paragraph& p) {
         const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
         // One character is one em of the font size: half-points × 10 twips.
         const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;
-        p.set_ind_attr("firstLineChars", leading.width);
-        p.set_ind_attr("firstLine", twips);
+        p.set_ind_attrs({{"firstLineChars", leading.width}, {"firstLine", twips}});
     }
     return leading.runs_changed + trailing.runs_changed;
 }

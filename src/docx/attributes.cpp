@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace docx {
 
@@ -12,6 +13,26 @@ namespace detail {
 std::optional<QString> read_w_attr(const xmlNode* n, const char* local) { return n ? xml::attr(n, local) : std::nullopt; }
 void write_w_attr(xmlNode* n, const char* local, const QString& value) { xml::set_attr(n, local, value); }
 void erase_w_attr(xmlNode* n, const char* local) { xml::remove_attr(n, local); }
+
+const xmlAttr* find_w_attr(const xmlNode* n, const char* local) {
+    if (!n || n->type != XML_ELEMENT_NODE) return nullptr;
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+        if (a->ns && a->ns->href && std::strcmp(reinterpret_cast<const char*>(a->name), local) == 0 &&
+            std::strcmp(reinterpret_cast<const char*>(a->ns->href), ns::W) == 0)
+            return a;
+    return nullptr;
+}
+
+std::string_view attr_utf8(const xmlAttr* a, std::string& scratch) {
+    const xmlNode* c = a->children;
+    if (!c) return {};
+    if (c->type == XML_TEXT_NODE && !c->next)
+        return c->content ? std::string_view(reinterpret_cast<const char*>(c->content)) : std::string_view();
+    xmlChar* v = xmlNodeListGetString(a->doc, c, 1);
+    scratch = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return scratch;
+}
 }  // namespace detail
 
 namespace st {
@@ -58,7 +79,41 @@ std::optional<int> whole(QStringView s, double units_per_point) {
     return clamp_to_int(measured ? std::round(*v) : *v);
 }
 
+// A whole number of at most nine digits with an optional minus sign, written with
+// nothing around it: what nearly every file holds. Anything else (a sign, blanks,
+// decimals, a unit, a longer number) is left to the full reading.
+bool plain_int(std::string_view s, int& out) {
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) i = 1;
+    if (s.size() == i || s.size() - i > 9) return false;
+    int v = 0;
+    for (; i < s.size(); ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - unsigned{'0'};
+        if (d > 9) return false;
+        v = v * 10 + static_cast<int>(d);
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+QString decoded(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// A plain number that the type reads as is; `allow_negative` false makes a negative
+// one absent, as the full reading does ("-0" is 0).
+std::optional<int> plain_or(std::string_view s, bool allow_negative, std::optional<int> (*full)(QStringView)) {
+    int v = 0;
+    if (!plain_int(s, v)) return full(decoded(s));
+    if (v < 0 && !allow_negative) return std::nullopt;
+    return v;
+}
+
 }  // namespace
+
+std::optional<int> SignedTwips::from_utf8(std::string_view s) { return plain_or(s, true, &SignedTwips::from_xml); }
+std::optional<int> Twips::from_utf8(std::string_view s) { return plain_or(s, false, &Twips::from_xml); }
+std::optional<int> HalfPoints::from_utf8(std::string_view s) { return plain_or(s, false, &HalfPoints::from_xml); }
+std::optional<int> EighthPoints::from_utf8(std::string_view s) { return plain_or(s, false, &EighthPoints::from_xml); }
 
 std::optional<int> SignedTwips::from_xml(QStringView s) { return whole(s, units::TWIPS_PER_PT); }
 std::optional<int> Twips::from_xml(QStringView s) {

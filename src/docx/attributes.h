@@ -14,6 +14,8 @@
 #include <QStringView>
 #include <libxml/tree.h>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace docx::st {
 
@@ -24,24 +26,28 @@ namespace docx::st {
 struct SignedTwips {
     using value_type = int;
     static std::optional<int> from_xml(QStringView s);
+    static std::optional<int> from_utf8(std::string_view s);  // the same, from the file's bytes
     static QString to_xml(int v) { return QString::number(v); }
 };
 // The same, never negative: a negative value in the file reads as absent.
 struct Twips {
     using value_type = int;
     static std::optional<int> from_xml(QStringView s);
+    static std::optional<int> from_utf8(std::string_view s);  // the same, from the file's bytes
     static QString to_xml(int v) { return QString::number(v < 0 ? 0 : v); }
 };
 // A font size in half-points (ST_HpsMeasure): a whole number or a universal measure.
 struct HalfPoints {
     using value_type = int;
     static std::optional<int> from_xml(QStringView s);
+    static std::optional<int> from_utf8(std::string_view s);  // the same, from the file's bytes
     static QString to_xml(int v) { return QString::number(v < 0 ? 0 : v); }
 };
 // A border width in eighths of a point (ST_EighthPointMeasure).
 struct EighthPoints {
     using value_type = int;
     static std::optional<int> from_xml(QStringView s);
+    static std::optional<int> from_utf8(std::string_view s);  // the same, from the file's bytes
     static QString to_xml(int v) { return QString::number(v < 0 ? 0 : v); }
 };
 // On/off (ST_OnOff): "true", "1", "on" → true; "false", "0", "off" → false (any case).
@@ -70,6 +76,11 @@ namespace docx {
 
 namespace detail {
 std::optional<QString> read_w_attr(const xmlNode* n, const char* local);
+// The attribute w:`local` of `n`, or null.
+const xmlAttr* find_w_attr(const xmlNode* n, const char* local);
+// The value of `a` as the file holds it (UTF-8): the tree's own text when it is one
+// piece, as it nearly always is, else gathered into `scratch`.
+std::string_view attr_utf8(const xmlAttr* a, std::string& scratch);
 void write_w_attr(xmlNode* n, const char* local, const QString& value);
 void erase_w_attr(xmlNode* n, const char* local);
 }  // namespace detail
@@ -82,9 +93,17 @@ struct OptionalAttribute {
 
     // The value, or nullopt when the attribute (or the element) is absent or malformed.
     std::optional<value_type> get(const xmlNode* n) const {
-        const auto s = detail::read_w_attr(n, local);
-        if (!s) return std::nullopt;
-        return ST::from_xml(*s);
+        if constexpr (requires(std::string_view b) { ST::from_utf8(b); }) {
+            // Read from the bytes: a number needs no decoding and no copy.
+            const xmlAttr* a = detail::find_w_attr(n, local);
+            if (!a) return std::nullopt;
+            std::string scratch;
+            return ST::from_utf8(detail::attr_utf8(a, scratch));
+        } else {
+            const auto s = detail::read_w_attr(n, local);
+            if (!s) return std::nullopt;
+            return ST::from_xml(*s);
+        }
     }
     value_type get_or(const xmlNode* n, const value_type& fallback) const { return get(n).value_or(fallback); }
     // Writes the value; nullopt removes the attribute.

@@ -8,6 +8,9 @@
 #include "docx/xml.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace docx {
 
@@ -136,8 +139,26 @@ std::optional<int> Paragraph::ind_attr(const char* local) const {
     return xml::int_attr(xml::child(ppr_if_any(), "ind"), local);
 }
 
-void Paragraph::set_ind_attr(const char* local, int value) {
-    xml::set_int_attr(xml::get_or_insert(ppr(), "ind"), local, value);
+namespace {
+
+// The w:ind of `ppr` for writing: created at its schema position when absent; when
+// present, a w:pPr that another writer left out of order is put in order first, as
+// for every property written.
+xmlNode* ind_for_writing(xmlNode* ppr) {
+    if (xmlNode* ind = xml::child(ppr, "ind")) {
+        xml::sort_children(ppr);
+        return ind;
+    }
+    return xml::insert_in_order(ppr, xml::create(ppr, "ind"));
+}
+
+}  // namespace
+
+void Paragraph::set_ind_attr(const char* local, int value) { set_ind_attrs({{local, value}}); }
+
+void Paragraph::set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values) {
+    xmlNode* ind = ind_for_writing(ppr());
+    for (const auto& [local, value] : values) xml::set_int_attr(ind, local, value);
 }
 
 void Paragraph::remove_ind_attr(const char* local) {
@@ -230,7 +251,7 @@ namespace {
 
 // The first w:pPr child `local` along the basedOn chain of the paragraph style `id`
 // (a loop in the chain ends the walk).
-xmlNode* style_chain_ppr_child(const Document* doc, std::optional<QString> id, const char* local) {
+xmlNode* style_chain_ppr_child(const Document* doc, const std::optional<QString>& id, const char* local) {
     if (!doc) return nullptr;
     xmlNode* style = id ? doc->style_by_id(*id) : doc->default_style(QStringLiteral("paragraph"));
     for (int depth = 0; style && depth < 32; ++depth) {
@@ -244,20 +265,24 @@ xmlNode* style_chain_ppr_child(const Document* doc, std::optional<QString> id, c
 }  // namespace
 
 std::optional<int> Paragraph::effective_outline_level() const {
-    std::optional<int> level = outline_level();
-    if (!level)
-        level = xml::int_attr(style_chain_ppr_child(doc_, style_id(), "outlineLvl"), "val");
+    // The properties are found once for the paragraph's own level and its style.
+    const xmlNode* ppr = ppr_if_any();
+    std::optional<int> level = xml::int_attr(xml::child(ppr, "outlineLvl"), "val");
+    if (!level && doc_)
+        level = xml::int_attr(style_chain_ppr_child(doc_, xml::child_val(ppr, "pStyle"), "outlineLvl"), "val");
     if (level && (*level < 0 || *level > 8)) return std::nullopt;
     return level;
 }
 
 bool Paragraph::has_effective_numbering() const {
-    if (xmlNode* own = xml::child(ppr_if_any(), "numPr")) {
+    const xmlNode* ppr = ppr_if_any();
+    if (xmlNode* own = xml::child(ppr, "numPr")) {
         const auto num = xml::int_attr(xml::child(own, "numId"), "val");
         if (num) return *num != 0;
         // A w:numPr with only a level keeps the style's list.
     }
-    xmlNode* styled = style_chain_ppr_child(doc_, style_id(), "numPr");
+    if (!doc_) return false;
+    xmlNode* styled = style_chain_ppr_child(doc_, xml::child_val(ppr, "pStyle"), "numPr");
     if (!styled) return false;
     const auto num = xml::int_attr(xml::child(styled, "numId"), "val");
     return num && *num != 0;

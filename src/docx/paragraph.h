@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <libxml/tree.h>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace docx {
@@ -74,6 +76,8 @@ public:
     // Attribute-level access to w:ind (twips / hundredths of a character).
     std::optional<int> ind_attr(const char* local) const;
     void set_ind_attr(const char* local, int value);
+    // Several attributes of w:ind at once, in order (the element is found once).
+    void set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values);
     void remove_ind_attr(const char* local);
 
     // Outline level written on the paragraph itself (w:outlineLvl, 0-based).

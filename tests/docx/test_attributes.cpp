@@ -64,7 +64,63 @@ TEST(TypedAttributes, ReadEveryFormTheTypeAllowsAndNothingElse) {
         EXPECT_EQ(st::Twips::from_xml(s), c.twips);
         EXPECT_EQ(st::HalfPoints::from_xml(s), c.half_points);
         EXPECT_EQ(st::EighthPoints::from_xml(s), c.eighths);
+        // Read from the file's bytes, each type gives the same.
+        EXPECT_EQ(st::SignedTwips::from_utf8(c.text), c.signed_twips);
+        EXPECT_EQ(st::Twips::from_utf8(c.text), c.twips);
+        EXPECT_EQ(st::HalfPoints::from_utf8(c.text), c.half_points);
+        EXPECT_EQ(st::EighthPoints::from_utf8(c.text), c.eighths);
     }
+}
+
+TEST(TypedAttributes, PlainNumbersReadFromBytesAsFromText) {
+    // The bytes of a plain whole number are read without decoding; at the edges of
+    // that form (signs, zeros, length, a stray character) both readings agree.
+    struct Case {
+        const char* text;
+        std::optional<int> signed_twips, unsigned_types;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0, 0},
+        {"-0", 0, 0},
+        {"007", 7, 7},
+        {"-", std::nullopt, std::nullopt},
+        {"--5", std::nullopt, std::nullopt},
+        {"+21", 21, 21},
+        {"999999999", 999999999, 999999999},
+        {"2147483647", INT_MAX, INT_MAX},
+        {"2147483648", INT_MAX, INT_MAX},
+        {"-2147483648", INT_MIN, std::nullopt},
+        {"-999999999", -999999999, std::nullopt},
+        {"21 ", 21, 21},
+        {"2 1", std::nullopt, std::nullopt},
+        {"21x", std::nullopt, std::nullopt},
+        {"２１", std::nullopt, std::nullopt},  // full-width digits are not a number here
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(st::SignedTwips::from_utf8(c.text), c.signed_twips);
+        EXPECT_EQ(st::SignedTwips::from_xml(text), c.signed_twips);
+        for (auto [from_utf8, from_xml] : {std::pair{&st::Twips::from_utf8, &st::Twips::from_xml},
+                                           std::pair{&st::HalfPoints::from_utf8, &st::HalfPoints::from_xml},
+                                           std::pair{&st::EighthPoints::from_utf8, &st::EighthPoints::from_xml}}) {
+            EXPECT_EQ(from_utf8(c.text), c.unsigned_types);
+            EXPECT_EQ(from_xml(text), c.unsigned_types);
+        }
+    }
+
+    // A value the tree holds in more than one piece is read whole.
+    Fixture f(QStringLiteral("<w:p><w:r><w:rPr><w:sz w:val=\"2\"/></w:rPr><w:t>字</w:t></w:r></w:p>"));
+    xmlNode* sz = xml::child(f.para().runs().at(0).rpr_if_any(), "sz");
+    xmlAttr* val = sz->properties;
+    ASSERT_TRUE(val && val->children);
+    xmlNode* more = xmlNewDocText(sz->doc, reinterpret_cast<const xmlChar*>("4"));
+    more->parent = reinterpret_cast<xmlNode*>(val);
+    more->prev = val->children;
+    val->children->next = more;
+    val->last = more;
+    EXPECT_EQ(docx::attr::SZ.get(sz), 24);
+    EXPECT_EQ(xml::attr(sz, "val"), QStringLiteral("24"));
 }
 
 TEST(TypedAttributes, OnOffColourAndPercentage) {

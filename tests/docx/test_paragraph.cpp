@@ -234,6 +234,28 @@ TEST(ParagraphProperties, IndentsInPointsReplaceCharacterUnits) {
     EXPECT_FALSE(g.para().first_line_indent_pt());
 }
 
+TEST(ParagraphProperties, IndentAttributesGoIntoOneIndentInSchemaOrder) {
+    // Written together into an indent that is already there, in a w:pPr that another
+    // writer left out of order: the values land in the order given, after the ones
+    // the file had, and the properties are put in order.
+    Fixture f("<w:p><w:pPr><w:jc w:val=\"center\"/><w:ind w:left=\"420\" w:firstLine=\"1\"/>"
+              "<w:spacing w:after=\"0\"/></w:pPr></w:p><w:sectPr/>");
+    docx::Paragraph p = f.para();
+    p.set_ind_attrs({{"firstLineChars", 200}, {"firstLine", -2147483647 - 1}, {"rightChars", 0}});
+    EXPECT_EQ(child_names(p.ppr_if_any()), QStringLiteral("w:spacing w:ind w:jc"));
+    const xmlNode* ind = xml::child(p.ppr_if_any(), "ind");
+    EXPECT_EQ(xml::children(p.ppr_if_any(), "ind").size(), 1u);
+    EXPECT_EQ(xml::serialize(ind),
+              QStringLiteral("<w:ind w:left=\"420\" w:firstLine=\"-2147483648\" w:firstLineChars=\"200\" w:rightChars=\"0\"/>"));
+
+    // Without an indent, one is made at its place among the properties.
+    Fixture g("<w:p><w:pPr><w:spacing w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr></w:p><w:sectPr/>");
+    g.para().set_ind_attr("firstLine", 480);
+    EXPECT_EQ(child_names(g.para().ppr_if_any()), QStringLiteral("w:spacing w:ind w:jc"));
+    EXPECT_EQ(g.para().ind_attr("firstLine"), 480);
+    g.save_and_check();
+}
+
 TEST(ParagraphProperties, OutlineLevelTabStopsAndNumbering) {
     Fixture f("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
               "<w:tabs><w:tab w:val=\"left\" w:pos=\"420\"/></w:tabs><w:jc w:val=\"center\"/></w:pPr></w:p><w:sectPr/>");
