@@ -43,6 +43,24 @@ xmlNs* ns_for(xmlNode* n, const char* uri, const char* prefix) {
     return xmlNewNs(root, X(uri), X(p.c_str()));
 }
 
+// The declaration to name an attribute of `n` with in namespace `uri`. Only a prefixed
+// declaration can: an attribute without a prefix is in no namespace at all, whatever
+// default namespace is in scope, and a word processor would not read it. A part that
+// declares `uri` only as its default namespace gets a prefixed declaration on its root.
+xmlNs* attribute_ns_for(xmlNode* n, const char* uri, const char* prefix) {
+    if (xmlNs* found = ns_for(n, uri, prefix); found && found->prefix) return found;
+    for (xmlNode* e = n; e && e->type == XML_ELEMENT_NODE; e = e->parent)
+        for (xmlNs* d = e->nsDef; d; d = d->next)
+            if (d->prefix && d->href && std::strcmp(C(d->href), uri) == 0 && xmlSearchNs(n->doc, n, d->prefix) == d)
+                return d;
+    xmlNode* root = n->doc ? xmlDocGetRootElement(n->doc) : nullptr;
+    if (!root) root = n;
+    std::string p = prefix;
+    for (int i = 1; xmlSearchNs(n->doc, root, X(p.c_str())) || xmlSearchNs(n->doc, n, X(p.c_str())); ++i)
+        p = std::string(prefix) + std::to_string(i);
+    return xmlNewNs(root, X(uri), X(p.c_str()));
+}
+
 xmlNs* w_ns_of_doc(xmlDoc* doc) {
     xmlNode* root = xmlDocGetRootElement(doc);
     if (!root) return nullptr;
@@ -277,7 +295,7 @@ void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
     // Nearly every element that takes a w: attribute is itself a prefixed w: element:
     // its own namespace is the one to use, without a search through the declarations in
     // scope. (A default namespace cannot name an attribute.)
-    xmlNs* w = n->type == XML_ELEMENT_NODE && in_w(n) && n->ns->prefix ? n->ns : ns_for(n, ns::W, "w");
+    xmlNs* w = n->type == XML_ELEMENT_NODE && in_w(n) && n->ns->prefix ? n->ns : attribute_ns_for(n, ns::W, "w");
     // libxml2 takes a NUL-terminated value; short ones are copied on the stack.
     char small[64];
     std::string large;
@@ -307,7 +325,7 @@ void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QStrin
                          : std::strcmp(ns_uri, ns::XML) == 0 ? "xml"
                          : std::strcmp(ns_uri, ns::W) == 0   ? "w"
                                                              : "ns";
-    xmlNs* s = ns_for(n, ns_uri, prefix);
+    xmlNs* s = attribute_ns_for(n, ns_uri, prefix);
     xmlSetNsProp(n, s, X(local), X(value.toUtf8().constData()));
 }
 

@@ -638,3 +638,34 @@ TEST(XmlSerialize, EveryPartOfTheRealDocumentsIsWrittenAsLibxml2WritesIt) {
         }
     }
 }
+
+// Some generators declare WordprocessingML as the part's default namespace and write no
+// prefix at all. An attribute written without a prefix would be in no namespace, and a
+// word processor would not read it.
+TEST(XmlAttributes, InAPartWithTheDefaultNamespaceAWrittenAttributeKeepsItsNamespace) {
+    const std::string text = std::string("<document xmlns=\"") + docx::ns::W +
+                             "\"><body><p><pPr><ind/></pPr></p></body></document>";
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+    ASSERT_NE(doc, nullptr);
+    xmlNode* ind = first_descendant_or_self(xmlDocGetRootElement(doc), "ind");
+    ASSERT_NE(ind, nullptr);
+    xml::set_attr(ind, "left", QStringLiteral("360"));
+    xml::set_int_attr(ind, "hanging", 120);
+    xml::set_attr_ns(ind, docx::ns::W, "right", QStringLiteral("10"));
+
+    // Written out and read back, each value is found in the WordprocessingML namespace.
+    xmlChar* bytes = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &bytes, &size);
+    xmlFreeDoc(doc);
+    xmlDoc* again = xmlReadMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET);
+    xmlFree(bytes);
+    ASSERT_NE(again, nullptr);
+    xmlNode* read = first_descendant_or_self(xmlDocGetRootElement(again), "ind");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(xml::attr(read, "left"), QStringLiteral("360"));
+    EXPECT_EQ(xml::attr(read, "hanging"), QStringLiteral("120"));
+    EXPECT_EQ(xml::attr(read, "right"), QStringLiteral("10"));
+    for (xmlAttr* a = read->properties; a; a = a->next) EXPECT_NE(a->ns, nullptr) << reinterpret_cast<const char*>(a->name);
+    xmlFreeDoc(again);
+}
