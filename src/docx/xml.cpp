@@ -767,8 +767,9 @@ public:
         if (len_ == BLOCK) flush();
         buf_[len_++] = c;
     }
-    // Text content: <, >, & and carriage return escaped, everything else as it is held.
-    void text(const xmlChar* s) {
+    // Text content: <, >, & and carriage return escaped, everything else as it is held;
+    // in an attribute value also quotes, tabs and line ends.
+    void escaped(const xmlChar* s, bool in_attribute) {
         const char* p = C(s);
         const char* run = p;
         for (;; ++p) {
@@ -779,6 +780,9 @@ public:
             case '>': entity = "&gt;"; break;
             case '&': entity = "&amp;"; break;
             case '\r': entity = "&#13;"; break;
+            case '"': if (!in_attribute) continue; entity = "&quot;"; break;
+            case '\n': if (!in_attribute) continue; entity = "&#10;"; break;
+            case '\t': if (!in_attribute) continue; entity = "&#9;"; break;
             default: continue;
             }
             put(run, static_cast<std::size_t>(p - run));
@@ -786,28 +790,8 @@ public:
             run = p + 1;
         }
     }
-    // An attribute value: also quotes, tabs and line ends escaped.
-    void attribute(const xmlChar* s) {
-        const char* p = C(s);
-        const char* run = p;
-        for (;; ++p) {
-            const char* entity;
-            switch (*p) {
-            case '\0': put(run, static_cast<std::size_t>(p - run)); return;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '&': entity = "&amp;"; break;
-            case '"': entity = "&quot;"; break;
-            case '\n': entity = "&#10;"; break;
-            case '\r': entity = "&#13;"; break;
-            case '\t': entity = "&#9;"; break;
-            default: continue;
-            }
-            put(run, static_cast<std::size_t>(p - run));
-            put(std::string_view(entity));
-            run = p + 1;
-        }
-    }
+    void text(const xmlChar* s) { escaped(s, false); }
+    void attribute(const xmlChar* s) { escaped(s, true); }
     void flush() {
         if (len_ > 0) append_to_pieces(&out_, buf_.get(), static_cast<int>(len_));
         len_ = 0;
