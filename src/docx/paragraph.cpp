@@ -8,9 +8,6 @@
 #include "docx/xml.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <iterator>
 
 namespace docx {
 
