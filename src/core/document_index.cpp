@@ -1,5 +1,6 @@
 #include "core/document_index.h"
 
+#include "core/body_style_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
 #include "core/section_breaks.h"
@@ -8,7 +9,6 @@
 #include "docx/errors.h"
 #include "docx/field.h"
 #include "docx/xml.h"
-#include "core/body_style_formatter.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -250,9 +250,10 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
 DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x::body_version(doc.xml())) {
     const std::vector<docx::Paragraph> paragraphs = doc.paragraphs();
     items_.resize(paragraphs.size());
-    // Sections counted over the body's children, so that a section that ends inside a
-    // content control counts too.
-    const QHash<const xmlNode*, int> section_of = sections_of_paragraphs(doc);
+    // Sections are counted along the body's children, so that a section that ends
+    // inside a content control between two paragraphs counts too.
+    int section = 0;
+    const xmlNode* between = doc.body() ? doc.body()->children : nullptr;  // the children after the last paragraph
     // A document uses few styles: each name is classified once.
     struct StyleKinds {
         bool heading, caption, toc, body;
@@ -269,8 +270,16 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
             item.style_name = p.style_name();
         } catch (const docx::DocxError&) {
         }
-        item.section = section_of.value(p.element(), 0);
+        for (; between && between != p.element(); between = between->next) {
+            if (!x::is(between, "sdt")) continue;
+            std::vector<xmlNode*> inside;
+            if (const xmlNode* content = x::child(between, "sdtContent")) docx::collect_section_breaks(content, inside);
+            section += static_cast<int>(inside.size());
+        }
+        if (between) between = between->next;
+        item.section = section;
         item.section_break = p.has_section_break();
+        if (item.section_break) ++section;
         const ContentMarks marks = content_marks(p);
         item.page_break = marks.page_break || p.page_break_before();
         item.picture = marks.picture;

@@ -97,7 +97,7 @@ bool plain_int(std::string_view s, int& out) {
     return true;
 }
 
-QString decoded(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString decoded(std::string_view s) { return xml::decode(s); }
 
 // A plain number that the type reads as is; `allow_negative` false makes a negative
 // one absent, as the full reading does ("-0" is 0).

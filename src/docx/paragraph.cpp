@@ -23,7 +23,7 @@ QString Paragraph::text() const {
                 if (xml::is(r, "r")) Run(r).append_text_utf8(utf8);
         }
     }
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return xml::decode(utf8);
 }
 
 std::vector<QString> texts_of(const std::vector<Paragraph>& paragraphs) {

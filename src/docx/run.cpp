@@ -35,7 +35,7 @@ void set_on_off(xmlNode* rpr, const char* local, std::optional<bool> on) {
 QString Run::text() const {
     std::string utf8;
     append_text_utf8(utf8);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return xml::decode(utf8);
 }
 
 void Run::append_text_utf8(std::string& out) const {

@@ -28,7 +28,7 @@ bool in_w(const xmlNode* n) {
     return n->ns && n->ns->href && std::strcmp(C(n->ns->href), ns::W) == 0;
 }
 
-QString qs(const xmlChar* s) { return s ? QString::fromUtf8(C(s)) : QString(); }
+QString qs(const xmlChar* s) { return s ? decode(std::string_view(C(s))) : QString(); }
 
 // The namespace `uri` as seen from `n`: the nearest in-scope declaration, else one
 // declared on the part's root element (with `prefix`).
@@ -233,7 +233,49 @@ QString text_content(const xmlNode* n) {
     }
     std::string utf8;
     append_text_content(n, utf8);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return decode(utf8);
+}
+
+QString decode(std::string_view utf8) {
+    // Qt's decoder takes about twenty instructions for each character of Chinese text;
+    // a paragraph's text is read for every paragraph of every document. Text from a
+    // parsed part is well-formed, and well-formed UTF-8 has one reading: this loop
+    // gives Qt's result, and leaves anything it does not expect (a byte order mark,
+    // an invalid or overlong sequence, a surrogate) to Qt, replacement characters and all.
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    if (n == 0 || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF))
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+    QString out(static_cast<qsizetype>(n), Qt::Uninitialized);  // never more units than bytes
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const start = d;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            *d++ = c;
+            ++i;
+        } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+            *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
+            const char32_t u = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u < 0xE000)) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+            *d++ = static_cast<char16_t>(u);
+            i += 3;
+        } else if (c >= 0xF0 && c < 0xF5 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
+                   (s[i + 3] & 0xC0) == 0x80) {
+            const char32_t u = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+            *d++ = static_cast<char16_t>(0xD7C0 + (u >> 10));
+            *d++ = static_cast<char16_t>(0xDC00 | (u & 0x3FF));
+            i += 4;
+        } else {
+            return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+        }
+    }
+    out.truncate(static_cast<qsizetype>(d - start));
+    return out;
 }
 
 void append_text_content(const xmlNode* n, std::string& out) {

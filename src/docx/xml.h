@@ -100,6 +100,9 @@ QString text_content(const xmlNode* n);
 // The same text appended to `out` as UTF-8, as the file holds it: nothing is decoded,
 // which lets a caller gather the text of many elements and decode it once.
 void append_text_content(const xmlNode* n, std::string& out);
+// UTF-8 text as a QString: what QString::fromUtf8 gives, decoded in one tight loop for
+// text a parsed part holds (well-formed UTF-8; anything else goes to Qt's decoder).
+QString decode(std::string_view utf8);
 
 // ---- writing -----------------------------------------------------------------
 

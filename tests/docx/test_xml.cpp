@@ -490,6 +490,37 @@ TEST(XmlTree, TextContentGathersEveryTextBelowAnElement) {
     EXPECT_TRUE(xml::text_content(nullptr).isEmpty());
 }
 
+TEST(XmlTree, DecodingUtf8GivesWhatQtGivesForEveryInput) {
+    // Well-formed text of every length of sequence, and what a decoder must not read
+    // as a character: a byte order mark, truncated, overlong and stray sequences,
+    // encoded surrogates, code points past U+10FFFF.
+    const std::vector<std::string> cases = {
+        "",
+        "plain ASCII",
+        "\xC2\xA0\xC3\xA9 Latin",                            // two bytes
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xE3\x80\x80\xE7\xBB\xAA\xE8\xAE\xBA",  // 第一章　绪论
+        "\xF0\x9F\x98\x80 \xF0\xA0\x80\x80",                // four bytes (surrogate pairs)
+        "\xEF\xBB\xBFwith a byte order mark",
+        "\xEF\xBB\xBF",
+        "ends inside a sequence \xE7\xAC",
+        "\xC0\xAF overlong slash",
+        "\xE0\x80\xAF overlong three",
+        "\xF0\x80\x80\xAF overlong four",
+        "\xED\xA0\x80 encoded surrogate",
+        "\xF4\x90\x80\x80 past the last code point",
+        "\x80 stray continuation",
+        "\xFF\xFE bytes that never occur",
+        std::string("a\0b", 3),
+    };
+    for (const std::string& c : cases) {
+        const QString expected = QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()));
+        const QString got = xml::decode(c);
+        EXPECT_EQ(got, expected) << "bytes: " << QByteArray::fromStdString(c).toHex().toStdString();
+        EXPECT_EQ(got.isNull(), expected.isNull());
+    }
+    EXPECT_TRUE(xml::decode(std::string_view()).isNull());
+}
+
 TEST(XmlTree, WalkContentVisitsPropertiesButNeverEntersThem) {
     Fixture f("<w:p><w:pPr><w:rPr><w:b/></w:rPr><w:sectPr><w:pgSz w:w=\"1\"/></w:sectPr></w:pPr>"
               "<w:r><w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"begin\"/></w:r>"
