@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace core {
@@ -70,27 +73,253 @@ xmlNode* style_chain_child(const docx::Document& doc, xmlNode* style, const char
     return nullptr;
 }
 
-// The paragraph's style element: its own, else the document's default paragraph style.
-xmlNode* paragraph_style(const docx::Paragraph& p) {
-    const docx::Document* doc = p.document();
-    if (!doc) return nullptr;
-    const auto id = p.style_id();
-    return id ? doc->style_by_id(*id) : doc->default_style(QStringLiteral("paragraph"));
+// An underline shows unless its value is "none"; one without a value shows.
+bool shows_line(const xmlNode* u) {
+    const xmlAttr* val = docx::detail::find_w_attr(u, "val");
+    if (!val) return true;
+    std::string scratch;
+    return docx::detail::attr_utf8(val, scratch) != "none";
 }
 
-// Whether the run `r` of `p` is underlined: by its own properties, else by its
-// character style, else by the paragraph's style. An underline without a value counts.
-bool is_underlined(const docx::Paragraph& p, const xmlNode* r) {
-    const auto shows = [](const xmlNode* u) { return xml::attr_or(u, "val") != QStringLiteral("none"); };
-    const xmlNode* rpr = xml::child(r, "rPr");
-    if (const xmlNode* u = xml::child(rpr, "u")) return shows(u);
-    const docx::Document* doc = p.document();
-    if (!doc) return false;
-    if (const auto rstyle = xml::child_val(rpr, "rStyle"))
-        if (const xmlNode* u = style_chain_child(*doc, doc->style_by_id(*rstyle), "rPr", "u")) return shows(u);
-    if (const xmlNode* u = style_chain_child(*doc, paragraph_style(p), "rPr", "u")) return shows(u);
+// The attributes of w:ind that place the first line.
+constexpr const char* FIRST_LINE_ATTRS[] = {"firstLine", "firstLineChars", "hanging", "hangingChars"};
+
+// Whether the w:ind names one of them (whatever its value); its attributes are looked
+// at once.
+bool names_first_line(const xmlNode* ind) {
+    if (!ind || ind->type != XML_ELEMENT_NODE) return false;
+    for (const xmlAttr* a = ind->properties; a; a = a->next) {
+        const char* name = reinterpret_cast<const char*>(a->name);
+        if ((name[0] == 'f' || name[0] == 'h') && a->ns && a->ns->href &&
+            std::any_of(std::begin(FIRST_LINE_ATTRS), std::end(FIRST_LINE_ATTRS),
+                        [&](const char* first_line) { return std::strcmp(name, first_line) == 0; }) &&
+            std::strcmp(reinterpret_cast<const char*>(a->ns->href), docx::ns::W) == 0)
+            return true;
+    }
     return false;
 }
+
+// What the cleaner asks of a style, each answer taken from the nearest style along its
+// basedOn chain that gives one.
+struct StyleFacts {
+    std::optional<bool> underline;   // the nearest w:rPr/w:u: whether it shows a line
+    int size = 0;                    // the nearest w:rPr/w:sz in half-points; 0 when none or not a size
+    bool numbered = false;           // the nearest w:pPr/w:numPr names a list (w:numId other than 0)
+    std::optional<bool> first_line;  // the nearest w:pPr/w:ind that names a first line: whether it indents
+};
+
+// The styles as one cleaning pass sees them. The pass changes no style, so each style's
+// facts are read once, and each style id is looked up once, however many paragraphs and
+// runs name it.
+class StyleReader {
+public:
+    explicit StyleReader(const docx::Document* doc) : doc_(doc) {}
+
+    // The style a w:pStyle or w:rStyle element names (null when the document has no style
+    // of that id); nullopt when the element has no value.
+    std::optional<xmlNode*> referenced(const xmlNode* ref) {
+        const xmlAttr* val = docx::detail::find_w_attr(ref, "val");
+        if (!val) return std::nullopt;
+        if (!doc_) return nullptr;
+        std::string scratch;
+        const std::string_view id = docx::detail::attr_utf8(val, scratch);
+        // Neighbouring paragraphs and runs mostly name the same style.
+        if (has_last_ && id == last_id_) return last_style_;
+        xmlNode* style = nullptr;
+        if (const auto known = by_id_.find(std::string(id)); known != by_id_.end()) {
+            style = known->second;
+        } else {
+            style = doc_->style_by_id(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+            by_id_.emplace(std::string(id), style);
+        }
+        last_id_.assign(id);
+        last_style_ = style;
+        has_last_ = true;
+        return style;
+    }
+
+    // The style of a paragraph whose w:pStyle is `ref` (null: none): the one it names,
+    // else the document's default paragraph style.
+    xmlNode* paragraph_style(const xmlNode* ref) {
+        if (ref)
+            if (const auto named = referenced(ref)) return *named;
+        if (!default_paragraph_) default_paragraph_ = doc_ ? doc_->default_style(QStringLiteral("paragraph")) : nullptr;
+        return *default_paragraph_;
+    }
+
+    const StyleFacts& facts(xmlNode* style) {
+        static const StyleFacts none;
+        if (!style || !doc_) return none;
+        if (const auto known = facts_.find(style); known != facts_.end()) return known->second;
+        StyleFacts f;
+        if (const xmlNode* u = style_chain_child(*doc_, style, "rPr", "u")) f.underline = shows_line(u);
+        f.size = docx::attr::SZ.get_or(style_chain_child(*doc_, style, "rPr", "sz"), 0);
+        if (const xmlNode* num = style_chain_child(*doc_, style, "pPr", "numPr")) {
+            const auto id = xml::int_attr(xml::child(num, "numId"), "val");
+            f.numbered = id && *id != 0;
+        }
+        // Unlike the others, an indent that names no first line passes the question on.
+        xmlNode* s = style;
+        for (int depth = 0; s && depth < 32; ++depth) {
+            const xmlNode* ind = xml::child(xml::child(s, "pPr"), "ind");
+            if (names_first_line(ind)) {
+                f.first_line = std::any_of(std::begin(FIRST_LINE_ATTRS), std::end(FIRST_LINE_ATTRS),
+                                           [&](const char* a) { return xml::int_attr(ind, a).value_or(0) > 0; });
+                break;
+            }
+            const auto based = xml::child_val(s, "basedOn");
+            s = based ? doc_->style_by_id(*based) : nullptr;
+        }
+        return facts_.emplace(style, f).first->second;
+    }
+
+    // The document default font size in half-points; 0 when none is set.
+    int default_size() {
+        if (!default_size_) {
+            const xmlNode* defaults =
+                doc_ ? xml::child(xml::child(xml::child(doc_->styles_element(), "docDefaults"), "rPrDefault"), "rPr")
+                     : nullptr;
+            default_size_ = docx::attr::SZ.get_or(xml::child(defaults, "sz"), 0);
+        }
+        return *default_size_;
+    }
+
+private:
+    const docx::Document* doc_;
+    std::unordered_map<std::string, xmlNode*> by_id_;
+    std::unordered_map<const xmlNode*, StyleFacts> facts_;
+    std::string last_id_;
+    xmlNode* last_style_ = nullptr;
+    bool has_last_ = false;
+    std::optional<xmlNode*> default_paragraph_;
+    std::optional<int> default_size_;
+};
+
+// The run properties the cleaner reads, found in one look at a run's w:rPr.
+struct RunProps {
+    const xmlNode* u = nullptr;
+    const xmlNode* style = nullptr;  // w:rStyle
+    const xmlNode* sz = nullptr;
+};
+
+RunProps run_props(const xmlNode* r) {
+    RunProps props;
+    const xmlNode* rpr = xml::child(r, "rPr");
+    for (const xmlNode* c = rpr ? rpr->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+        // The first letter rules out most properties without a call.
+        switch (c->name[0]) {
+        case 'u':
+            if (!props.u && xml::is(c, "u")) props.u = c;
+            break;
+        case 'r':
+            if (!props.style && xml::is(c, "rStyle")) props.style = c;
+            break;
+        case 's':
+            if (!props.sz && xml::is(c, "sz")) props.sz = c;
+            break;
+        default: break;
+        }
+    }
+    return props;
+}
+
+// One paragraph as the cleaner questions it: its own properties are found in one look
+// at its w:pPr, and its style's answers come from the pass's StyleReader.
+class ParagraphFacts {
+public:
+    ParagraphFacts(const docx::Paragraph& p, StyleReader& styles) : p_(p), styles_(styles) {}
+
+    // Whether the run `r` is underlined: by its own properties, else by its character
+    // style, else by the paragraph's style. An underline without a value counts.
+    bool underlined(const xmlNode* r) {
+        if (r == last_run_) return last_underlined_;
+        last_run_ = r;
+        last_underlined_ = find_underline(r);
+        return last_underlined_;
+    }
+
+    // Whether the paragraph sets its first line itself: a first-line or hanging indent of
+    // its own (any value, zero included: someone chose it), a positive one from its style
+    // (the nearest style along the basedOn chain that names one decides), or list
+    // numbering, whose level places the first line.
+    bool sets_first_line() {
+        read_own();
+        if (names_first_line(ind_)) return true;
+        // Numbered by its own w:numPr, else by its style's; its own w:numId 0 switches a
+        // style's list off.
+        std::optional<int> own_list;
+        if (num_) own_list = xml::int_attr(xml::child(num_, "numId"), "val");
+        if (own_list ? *own_list != 0 : style_facts().numbered) return true;
+        return style_facts().first_line.value_or(false);
+    }
+
+    // The font size in half-points that the run `r` shows: its own, else its character
+    // style's, else the paragraph style's, else the document default, else 10 pt.
+    int size_half_points(const xmlNode* r) {
+        const RunProps& props = props_of(r);
+        if (const int own = docx::attr::SZ.get_or(props.sz, 0); own > 0) return own;
+        if (props.style)
+            if (const auto style = styles_.referenced(props.style); style && styles_.facts(*style).size > 0)
+                return styles_.facts(*style).size;
+        if (const int styled = style_facts().size; styled > 0) return styled;
+        if (const int fallback = styles_.default_size(); fallback > 0) return fallback;
+        return 20;
+    }
+
+private:
+    // The first text run is asked both whether it is underlined and how large it is.
+    const RunProps& props_of(const xmlNode* r) {
+        if (!props_read_ || r != props_run_) {
+            props_ = run_props(r);
+            props_run_ = r;
+            props_read_ = true;
+        }
+        return props_;
+    }
+
+    bool find_underline(const xmlNode* r) {
+        const RunProps& props = props_of(r);
+        if (props.u) return shows_line(props.u);
+        if (props.style)
+            if (const auto style = styles_.referenced(props.style))
+                if (const auto u = styles_.facts(*style).underline) return *u;
+        return style_facts().underline.value_or(false);
+    }
+
+    void read_own() {
+        if (own_read_) return;
+        own_read_ = true;
+        const xmlNode* ppr = p_.ppr_if_any();
+        for (const xmlNode* c = ppr ? ppr->children : nullptr; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            if (!style_ref_ && xml::is(c, "pStyle")) style_ref_ = c;
+            else if (!ind_ && xml::is(c, "ind")) ind_ = c;
+            else if (!num_ && xml::is(c, "numPr")) num_ = c;
+        }
+    }
+
+    const StyleFacts& style_facts() {
+        if (!style_) {
+            read_own();
+            style_ = &styles_.facts(styles_.paragraph_style(style_ref_));
+        }
+        return *style_;
+    }
+
+    docx::Paragraph p_;
+    StyleReader& styles_;
+    bool own_read_ = false;
+    const xmlNode* style_ref_ = nullptr;  // w:pStyle
+    const xmlNode* ind_ = nullptr;
+    const xmlNode* num_ = nullptr;        // w:numPr
+    const StyleFacts* style_ = nullptr;
+    const xmlNode* last_run_ = nullptr;
+    bool last_underlined_ = false;
+    const xmlNode* props_run_ = nullptr;
+    bool props_read_ = false;
+    RunProps props_;
+};
 
 // What the rules need to know of one paragraph, from the document index's reading.
 struct ParagraphInfo {
@@ -123,9 +352,43 @@ bool remove_paragraph(xmlNode* p) {
     return true;
 }
 
-void set_text_content(xmlNode* n, std::string_view utf8) {
-    xmlNodeSetContent(n, nullptr);
-    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.data()), static_cast<int>(utf8.size()));
+// The text of a w:t or w:delText as the file holds it (UTF-8).
+struct TextView {
+    std::string_view utf8;
+    xmlNode* node = nullptr;  // the element's one text node, when the text is one piece
+};
+
+// The tree's own text when it is one piece, as it nearly always is, else the pieces
+// gathered into `scratch`.
+TextView read_text(xmlNode* t, std::string& scratch) {
+    xmlNode* c = t->children;
+    if (c && !c->next && c->type == XML_TEXT_NODE)
+        return {c->content ? std::string_view(reinterpret_cast<const char*>(c->content)) : std::string_view(), c};
+    scratch.clear();
+    xml::append_text_content(t, scratch);
+    return {scratch, nullptr};
+}
+
+// Whether the text node's characters are its own to change: not the parser's shared
+// copy of a short text, nor kept inside the node itself.
+bool owns_content(const xmlNode* text) {
+    return text->content && text->content != reinterpret_cast<const xmlChar*>(&text->properties) &&
+           !(text->doc && text->doc->dict && xmlDictOwns(text->doc->dict, text->content));
+}
+
+// Makes `rest` (which lies within the text `old` read) the whole text of the element `t`.
+// Blanks are only ever cut from the ends, so a text that stays one piece is shortened in
+// place; a text left empty leaves the element without a text node, as it would be written.
+void set_text(xmlNode* t, const TextView& old, std::string_view rest) {
+    if (old.node && !rest.empty() && owns_content(old.node)) {
+        char* content = reinterpret_cast<char*>(old.node->content);
+        if (rest.data() != content) std::memmove(content, rest.data(), rest.size());
+        content[rest.size()] = '\0';
+        return;
+    }
+    const std::string copy(rest);  // `rest` may lie in the text freed below
+    xmlNodeSetContent(t, nullptr);
+    xmlNodeAddContentLen(t, reinterpret_cast<const xmlChar*>(copy.data()), static_cast<int>(copy.size()));
 }
 
 enum class Edge { Leading, Trailing };
@@ -134,11 +397,13 @@ enum class Edge { Leading, Trailing };
 xmlNode* edge_child(const xmlNode* parent, Edge edge) { return edge == Edge::Leading ? parent->children : parent->last; }
 xmlNode* inwards(const xmlNode* n, Edge edge) { return edge == Edge::Leading ? n->next : n->prev; }
 
-// Whether the UTF-8 text starts (Leading) or ends (Trailing) with a blank character.
-bool blank_at_edge(std::string_view s, Edge edge) {
-    return std::any_of(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
+// The blank character of BLANKS_UTF8 that the UTF-8 text starts (Leading) or ends
+// (Trailing) with, or null.
+const std::string_view* blank_at_edge(std::string_view s, Edge edge) {
+    const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
         return edge == Edge::Leading ? s.starts_with(b) : s.ends_with(b);
     });
+    return blank == std::end(BLANKS_UTF8) ? nullptr : blank;
 }
 
 // The width of a blank character (UTF-8) in hundredths of a character, as a first-line
@@ -157,67 +422,92 @@ struct EdgeTrim {
     xmlNode* text_run = nullptr;  // the direct run where text remained, if the walk stopped at one
 };
 
+// What the trimming walk tells apart in a run.
+enum class Content {
+    Text,   // w:t, w:delText
+    Tab,    // w:tab
+    Break,  // w:br: text when it breaks the line, passed over when it breaks a page or column
+    Mark,   // w:cr, w:noBreakHyphen: text
+    Other,  // properties and content that is not text, passed over
+};
+
+// The first letter of the name settles most elements; the name and namespace are
+// checked only for a candidate.
+Content content_of(const xmlNode* n) {
+    const auto is = [&](const char* local, Content c) { return xml::is(n, local) ? c : Content::Other; };
+    switch (n->name ? n->name[0] : 0) {
+    case 't': return n->name[1] == '\0' ? is("t", Content::Text) : is("tab", Content::Tab);
+    case 'd': return is("delText", Content::Text);
+    case 'b': return is("br", Content::Break);
+    case 'c': return is("cr", Content::Mark);
+    case 'n': return is("noBreakHyphen", Content::Mark);
+    default: return Content::Other;
+    }
+}
+
+// How the walk through one run ended.
+enum class RunEnd {
+    Passed,       // nothing in the run stops the walk (it may have been trimmed bare)
+    TextRemains,  // text remains at that edge
+    Underlined,   // its blanks are an underlined line: left as they are
+};
+
+// The paragraph being trimmed, with what its walks share: the pass's styles and one
+// buffer for texts in pieces and one for the runs changed.
+struct Trimming {
+    docx::Paragraph p;
+    ParagraphFacts facts;
+    std::string& scratch;
+    std::vector<xmlNode*>& changed_runs;
+};
+
 // Strips blank characters from one edge of a run's text, element by element (the run's
-// properties and non-text content stay). Returns true when text remains at that edge,
-// which ends the walk; sets `changed` when the run's text changed and adds the width of
-// what it removed to `width`.
-bool trim_run(xmlNode* r, Edge edge, bool& changed, int& width) {
+// properties and non-text content stay). Text at that edge ends the walk. So does an
+// underline on the run when the first thing met is a blank: its blanks draw the line
+// the reader sees (a fill-in line of spaces, or words with underlined spaces beside
+// them), and the run is left as it was. Sets `changed` when the run's text changed and
+// adds the width of what it removed to `width`.
+RunEnd trim_run(Trimming& t, xmlNode* r, Edge edge, bool& changed, int& width) {
+    bool weighed = false;  // the run's underline has been looked at
+    const auto underlined = [&] {
+        if (weighed) return false;
+        weighed = true;
+        return t.facts.underlined(r);
+    };
     for (xmlNode *n = edge_child(r, edge), *following = nullptr; n; n = following) {
         following = inwards(n, edge);  // taken first: a tab below is removed
         if (n->type != XML_ELEMENT_NODE) continue;
-        if (xml::is(n, "t") || xml::is(n, "delText")) {
-            // Most texts have no blank at the edge: they are read as UTF-8 and left alone.
-            std::string utf8;
-            xml::append_text_content(n, utf8);
-            if (utf8.empty()) continue;
-            if (!blank_at_edge(utf8, edge)) return true;
+        const Content content = content_of(n);
+        if (content == Content::Text) {
+            const TextView text = read_text(n, t.scratch);
+            if (text.utf8.empty()) continue;
+            // Most texts have no blank at the edge: they are left alone.
+            if (!blank_at_edge(text.utf8, edge)) return RunEnd::TextRemains;
+            if (underlined()) return RunEnd::Underlined;
             // The blanks are stripped from the UTF-8 as it stands, one character at a time.
-            std::string_view rest(utf8);
-            for (;;) {
-                const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
-                    return edge == Edge::Leading ? rest.starts_with(b) : rest.ends_with(b);
-                });
-                if (blank == std::end(BLANKS_UTF8)) break;
+            std::string_view rest = text.utf8;
+            while (const std::string_view* blank = blank_at_edge(rest, edge)) {
                 width += blank_width(*blank);
                 if (edge == Edge::Leading)
                     rest.remove_prefix(blank->size());
                 else
                     rest.remove_suffix(blank->size());
             }
-            set_text_content(n, rest);
+            set_text(n, text, rest);
             changed = true;
-            if (!rest.empty()) return true;
-        } else if (xml::is(n, "tab")) {
+            if (!rest.empty()) return RunEnd::TextRemains;
+        } else if (content == Content::Tab) {
+            if (underlined()) return RunEnd::Underlined;
             xml::remove(n);
             changed = true;
-        } else if (xml::is(n, "br")) {
+        } else if (content == Content::Break) {
             const QString type = xml::attr_or(n, "type", QStringLiteral("textWrapping"));
-            if (type == QStringLiteral("textWrapping")) return true;
-        } else if (xml::is(n, "cr") || xml::is(n, "noBreakHyphen")) {
-            return true;
+            if (type == QStringLiteral("textWrapping")) return RunEnd::TextRemains;
+        } else if (content == Content::Mark) {
+            return RunEnd::TextRemains;
         }
     }
-    return false;
-}
-
-// Whether trimming the run at that edge would remove anything: the first text met from
-// the edge is a tab or a text that begins (ends) with a blank.
-bool blank_at_run_edge(const xmlNode* r, Edge edge) {
-    std::string utf8;
-    for (const xmlNode* n = edge_child(r, edge); n; n = inwards(n, edge)) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        if (xml::is(n, "t") || xml::is(n, "delText")) {
-            utf8.clear();
-            xml::append_text_content(n, utf8);
-            if (!utf8.empty()) return blank_at_edge(utf8, edge);
-        } else if (xml::is(n, "tab")) {
-            return true;
-        } else if (xml::is(n, "br") || xml::is(n, "cr") || xml::is(n, "noBreakHyphen")) {
-            if (!xml::is(n, "br") || xml::attr_or(n, "type", QStringLiteral("textWrapping")) == QStringLiteral("textWrapping"))
-                return false;
-        }
-    }
-    return false;
+    return RunEnd::Passed;
 }
 
 // True when a child of the paragraph other than a direct run shows text (a hyperlink,
@@ -231,27 +521,24 @@ bool shows_text(const xmlNode* child) {
 }
 
 // Trims one edge of the paragraph: direct runs from that edge inwards until text
-// remains. An underlined run that shows anything (a fill-in line of spaces or
-// underscores, or words with underlined spaces beside them) counts as text: its
-// blanks draw the line the reader sees, so the walk stops there and keeps them.
-EdgeTrim trim_edge(const docx::Paragraph& p, Edge edge, std::vector<xmlNode*>& changed_runs) {
+// remains or an underlined line of blanks is met.
+EdgeTrim trim_edge(Trimming& t, Edge edge) {
     EdgeTrim result;
-    for (xmlNode* child = edge_child(p.element(), edge); child; child = inwards(child, edge)) {
+    for (xmlNode* child = edge_child(t.p.element(), edge); child; child = inwards(child, edge)) {
         if (child->type != XML_ELEMENT_NODE) continue;
         if (xml::is(child, "pPr")) continue;
         if (!xml::is(child, "r")) {
             if (shows_text(child)) break;
             continue;
         }
-        // The style lookup is made only for the few runs with a blank at the edge.
-        if (blank_at_run_edge(child, edge) && is_underlined(p, child)) break;
         bool changed = false;
-        const bool text_remains = trim_run(child, edge, changed, result.width);
-        if (changed && std::find(changed_runs.begin(), changed_runs.end(), child) == changed_runs.end()) {
-            changed_runs.push_back(child);
+        const RunEnd end = trim_run(t, child, edge, changed, result.width);
+        if (end == RunEnd::Underlined) break;
+        if (changed && std::find(t.changed_runs.begin(), t.changed_runs.end(), child) == t.changed_runs.end()) {
+            t.changed_runs.push_back(child);
             ++result.runs_changed;
         }
-        if (text_remains) {
+        if (end == RunEnd::TextRemains) {
             result.text_run = child;
             break;
         }
@@ -264,63 +551,22 @@ EdgeTrim trim_edge(const docx::Paragraph& p, Edge edge, std::vector<xmlNode*>& c
 // is a stray blank.
 constexpr int INDENT_WIDTH = 100;
 
-// Whether the paragraph sets its first line itself: a first-line or hanging indent of
-// its own (any value, zero included: someone chose it), a positive one from its style
-// (the nearest style along the basedOn chain that names one decides), or list
-// numbering, whose level places the first line.
-bool has_first_line_indent(const docx::Paragraph& p) {
-    static const char* const first_line[] = {"firstLine", "firstLineChars", "hanging", "hangingChars"};
-    const auto names_first_line = [](const xmlNode* ind) {
-        return std::any_of(std::begin(first_line), std::end(first_line), [&](const char* a) { return xml::attr(ind, a).has_value(); });
-    };
-    if (names_first_line(xml::child(p.ppr_if_any(), "ind"))) return true;
-    if (p.has_effective_numbering()) return true;
-    const docx::Document* doc = p.document();
-    if (!doc) return false;
-    xmlNode* style = paragraph_style(p);
-    for (int depth = 0; style && depth < 32; ++depth) {
-        const xmlNode* ind = xml::child(xml::child(style, "pPr"), "ind");
-        if (names_first_line(ind))
-            return std::any_of(std::begin(first_line), std::end(first_line),
-                               [&](const char* a) { return xml::int_attr(ind, a).value_or(0) > 0; });
-        const auto based = xml::child_val(style, "basedOn");
-        style = based ? doc->style_by_id(*based) : nullptr;
-    }
-    return false;
-}
-
-// The font size in half-points that the run `r` of `p` shows: its own, else its
-// character style's, else the paragraph style's, else the document default, else 10 pt.
-int size_half_points(const docx::Paragraph& p, const xmlNode* r) {
-    const auto size_of = [](const xmlNode* sz) { return docx::attr::SZ.get_or(sz, 0); };
-    const xmlNode* rpr = xml::child(r, "rPr");
-    if (const int own = size_of(xml::child(rpr, "sz")); own > 0) return own;
-    const docx::Document* doc = p.document();
-    if (!doc) return 20;
-    if (const auto rstyle = xml::child_val(rpr, "rStyle"))
-        if (const int styled = size_of(style_chain_child(*doc, doc->style_by_id(*rstyle), "rPr", "sz")); styled > 0)
-            return styled;
-    if (const int styled = size_of(style_chain_child(*doc, paragraph_style(p), "rPr", "sz")); styled > 0) return styled;
-    const xmlNode* defaults = xml::child(xml::child(xml::child(doc->styles_element(), "docDefaults"), "rPrDefault"), "rPr");
-    if (const int fallback = size_of(xml::child(defaults, "sz")); fallback > 0) return fallback;
-    return 20;
-}
-
 // Trims both edges. Leading blanks that served as an indent become a first-line indent
 // of the same width when the paragraph sets none, so the line keeps its place: in
 // characters (w:firstLineChars), which Word reads, and in twips at the size of the
 // paragraph's first text (w:firstLine), for readers that do not know characters.
-int trim_paragraph(docx::Paragraph& p) {
-    std::vector<xmlNode*> changed_runs;
-    const EdgeTrim leading = trim_edge(p, Edge::Leading, changed_runs);
-    const EdgeTrim trailing = trim_edge(p, Edge::Trailing, changed_runs);
+int trim_paragraph(Trimming& t) {
+    t.changed_runs.clear();
+    const EdgeTrim leading = trim_edge(t, Edge::Leading);
+    const EdgeTrim trailing = trim_edge(t, Edge::Trailing);
     // A line left empty has nothing to indent (a picture after the blanks has); the
     // picture is looked for only behind blanks wide enough to count.
-    if (leading.width >= INDENT_WIDTH && (leading.text_run || p.has_drawing()) && !has_first_line_indent(p)) {
-        const xmlNode* sized = leading.text_run ? leading.text_run : (changed_runs.empty() ? nullptr : changed_runs.front());
+    if (leading.width >= INDENT_WIDTH && (leading.text_run || t.p.has_drawing()) && !t.facts.sets_first_line()) {
+        const xmlNode* sized =
+            leading.text_run ? leading.text_run : (t.changed_runs.empty() ? nullptr : t.changed_runs.front());
         // One character is one em of the font size: half-points × 10 twips.
-        const int twips = (leading.width * size_half_points(p, sized) * 10 + 50) / 100;
-        p.set_ind_attrs({{"firstLineChars", leading.width}, {"firstLine", twips}});
+        const int twips = (leading.width * t.facts.size_half_points(sized) * 10 + 50) / 100;
+        t.p.set_ind_attrs({{"firstLineChars", leading.width}, {"firstLine", twips}});
     }
     return leading.runs_changed + trailing.runs_changed;
 }
@@ -334,12 +580,14 @@ bool is_wordless(const docx::Paragraph& p, const QString& text) {
     // little blank, and removing it would lose them.
     bool words = false;
     std::string scratch;
+    StyleReader styles(p.document());
+    ParagraphFacts facts(p, styles);
     xml::walk_content(p.element(), [&](xmlNode* n) {
         if (xml::is(n, "t")) {
             scratch.clear();
             xml::append_text_content(n, scratch);
             // Underlined blanks are a fill-in line that the reader sees (学号：____).
-            words = !is_blank_utf8(scratch) || (!scratch.empty() && xml::is(n->parent, "r") && is_underlined(p, n->parent));
+            words = !is_blank_utf8(scratch) || (!scratch.empty() && xml::is(n->parent, "r") && facts.underlined(n->parent));
         }
         return !words;
     });
@@ -375,6 +623,12 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
     int last_page_break = -1;
     int last_toc_title = -1;
 
+    // What the paragraphs' trimming shares: the styles, read once for the pass, and
+    // buffers that are reused.
+    StyleReader styles(&doc);
+    std::string scratch;
+    std::vector<xmlNode*> changed_runs;
+
     CleanResult result;
     for (int i = 0; i < n; ++i) {
         const ParagraphInfo& pi = info[i];
@@ -396,8 +650,8 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
             ++result.changes;
             result.removed.push_back(i);
         } else {
-            docx::Paragraph p = items[i].paragraph;
-            const int trimmed = trim_paragraph(p);
+            Trimming t{items[i].paragraph, ParagraphFacts(items[i].paragraph, styles), scratch, changed_runs};
+            const int trimmed = trim_paragraph(t);
             result.changes += trimmed;
             if (trimmed > 0) result.trimmed = true;
         }
@@ -408,7 +662,8 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
         } else if (pi.visible_or_kept()) {
             last_marker_is_page_break = false;
         }
-        if (is_toc_title_text(pi.trimmed())) last_toc_title = i;
+        // Only the removal of chapter breaks looks back for a contents title.
+        if (!preserve_chapter_page_breaks && is_toc_title_text(pi.trimmed())) last_toc_title = i;
     }
     return result;
 }

@@ -246,6 +246,14 @@ QByteArray styles_part() {
         "<w:pPr><w:ind w:firstLineChars=\"200\" w:firstLine=\"420\"/></w:pPr></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"Flush\"><w:name w:val=\"顶格\"/><w:basedOn w:val=\"Body\"/>"
         "<w:pPr><w:ind w:firstLineChars=\"0\" w:firstLine=\"0\"/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Large\"><w:name w:val=\"大字\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"LargeForm\"><w:name w:val=\"大字表单\"/>"
+        "<w:basedOn w:val=\"Large\"/><w:rPr><w:u w:val=\"single\"/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Listed\"><w:name w:val=\"列表\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Small\"><w:name w:val=\"小字\"/><w:rPr><w:sz w:val=\"18\"/>"
+        "</w:rPr></w:style>"
         "</w:styles>");
 }
 
@@ -385,6 +393,87 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
         EXPECT_EQ(p.ind_attr("left"), c.left) << c.what;
         EXPECT_FALSE(p.ind_attr("hanging").has_value() && c.first_line_chars) << c.what;
     }
+}
+
+TEST(CleanerIndent, EachParagraphGetsItsOwnStylesAnswersWithinOnePass) {
+    // One pass over paragraphs whose styles answer differently, in an order that mixes
+    // them: each paragraph's indent and fill-in line follow its own style and runs, not
+    // those of the paragraph before it.
+    struct Line {
+        const char* what;
+        QString paragraph;
+        QString text;                         // the paragraph's text afterwards
+        std::optional<int> first_line_chars;  // w:ind w:firstLineChars afterwards
+        std::optional<int> first_line;        // w:ind w:firstLine afterwards
+    };
+    const QString small = QStringLiteral("<w:rPr><w:rStyle w:val=\"Small\"/></w:rPr>");
+    const QString own_size = QStringLiteral("<w:rPr><w:rStyle w:val=\"Small\"/><w:sz w:val=\"24\"/></w:rPr>");
+    const auto styled = [](const char* id) { return QStringLiteral("<w:pPr><w:pStyle w:val=\"%1\"/></w:pPr>").arg(QLatin1String(id)); };
+    const QString text = QStringLiteral("\u3000\u3000正文");
+    const std::vector<Line> lines = {
+        {"a style with its own indent", Para(R(text), styled("Body")), QStringLiteral("正文"), std::nullopt, std::nullopt},
+        {"a style based on it that sets zero", Para(R(text), styled("Flush")), QStringLiteral("正文"), 200, 400},
+        {"the first style again", Para(R(text), styled("Body")), QStringLiteral("正文"), std::nullopt, std::nullopt},
+        {"no style: the default", Para(R(text)), QStringLiteral("正文"), 200, 400},
+        {"a larger style", Para(R(text), styled("Large")), QStringLiteral("正文"), 200, 640},
+        {"a character style smaller than the paragraph's", Para(R(text, small), styled("Large")), QStringLiteral("正文"),
+         200, 360},
+        {"a size of the run's own over its character style", Para(R(text, own_size), styled("Large")),
+         QStringLiteral("正文"), 200, 480},
+        {"a style that underlines, based on the larger one", Para(R(text), styled("LargeForm")), text, std::nullopt,
+         std::nullopt},
+        {"the larger style again, now after the underlined one", Para(R(text), styled("Large")), QStringLiteral("正文"),
+         200, 640},
+        {"a numbered style", Para(R(text), styled("Listed")), QStringLiteral("正文"), std::nullopt, std::nullopt},
+        {"a numbered style switched off by the paragraph",
+         Para(R(text), QStringLiteral("<w:pPr><w:pStyle w:val=\"Listed\"/><w:numPr><w:numId w:val=\"0\"/></w:numPr></w:pPr>")),
+         QStringLiteral("正文"), 200, 400},
+        {"a style the document lacks gives no answer", Para(R(text), styled("Missing")), QStringLiteral("正文"), 200,
+         400},
+    };
+    QString body;
+    for (const Line& line : lines) body += line.paragraph;
+    auto doc = open_styled(body);
+    clean_document_spacing(*doc);
+    const auto paragraphs = doc->paragraphs();
+    ASSERT_EQ(paragraphs.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(paragraphs[i].text(), lines[i].text) << lines[i].what;
+        EXPECT_EQ(paragraphs[i].ind_attr("firstLineChars"), lines[i].first_line_chars) << lines[i].what;
+        EXPECT_EQ(paragraphs[i].ind_attr("firstLine"), lines[i].first_line) << lines[i].what;
+    }
+}
+
+TEST(CleanerTrim, TextsInPiecesOrSharedByTheParserAreTrimmedWithoutTouchingOthers) {
+    // The parser keeps one copy of some short texts for every element that holds them
+    // (" a" here, in the paragraph and in the table cell): trimming the paragraph must
+    // leave the cell's copy as it was. A text in pieces (a CDATA section beside plain
+    // text) is trimmed as a whole.
+    const QString cell = QStringLiteral(
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t xml:space=\"preserve\"> a"
+        "</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    const QString body = P(QStringLiteral(" a")) + cell + P(QStringLiteral("b ")) +
+                         QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\"><![CDATA[\u3000 ]]> 甲 <![CDATA[ ]]>"
+                                        "</w:t></w:r></w:p>") +
+                         P(QStringLiteral("  乙\u3000"));
+    auto doc = open_body(body);
+    EXPECT_EQ(clean_document_spacing(*doc), 4);
+    QStringList texts;
+    for (const docx::Paragraph& p : doc->paragraphs()) texts << p.text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("甲"), QStringLiteral("乙")}));
+    const xmlNode* tc = xml::descendants(doc->tables().at(0).element(), "tc").at(0);
+    EXPECT_EQ(docx::Paragraph(xml::child(tc, "p"), doc.get()).text(), QStringLiteral(" a"));
+    // The blanks before 甲 were two characters wide, and those before 乙 one.
+    EXPECT_EQ(doc->paragraphs().at(2).ind_attr("firstLineChars"), 200);
+    EXPECT_EQ(doc->paragraphs().at(3).ind_attr("firstLineChars"), 100);
+    // What was written reads back as it was left.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.docx"));
+    doc->save(out);
+    auto again = docx::Document::open(out);
+    QStringList saved;
+    for (const docx::Paragraph& p : again->paragraphs()) saved << p.text();
+    EXPECT_EQ(saved, texts);
 }
 
 TEST(CleanerIndent, TheIndentGoesWhereTheSchemaWantsItEvenAmongPropertiesOutOfOrder) {
