@@ -282,13 +282,17 @@ void set_attr(xmlNode* n, const char* local, const QString& value) {
 void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
     // A value that is already there is left alone: formatting writes the same values
     // into most runs of a document a second time, and the tree stays as it was.
+    xmlAttr* found = nullptr;
+    bool searched = false;
     if (n->type == XML_ELEMENT_NODE) {
+        searched = true;
         for (xmlAttr* a = n->properties; a; a = a->next) {
             if (a->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(a->name), local) != 0 || !a->ns ||
                 !a->ns->href || std::strcmp(C(a->ns->href), ns::W) != 0)
                 continue;
             const xmlNode* t = a->children;
             if (t && !t->next && t->type == XML_TEXT_NODE && t->content && sv(t->content) == utf8) return;
+            found = a;
             break;
         }
     }
@@ -307,7 +311,22 @@ void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
         large.assign(utf8);
         value = large.c_str();
     }
-    xmlSetNsProp(n, w, X(local), X(value));
+    // An attribute held as one text node takes the new value in that node, as
+    // xmlSetNsProp would give it, without freeing the node and making another. (A
+    // value that is not UTF-8 goes to xmlSetNsProp, which notes it on the document.)
+    if (found) {
+        xmlNode* t = found->children;
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+        if (t && !t->next && t->type == XML_TEXT_NODE && t->name == xmlStringText &&
+            found->atype != XML_ATTRIBUTE_ID && (ascii || xmlCheckUTF8(X(value)))) {
+            xmlNodeSetContent(t, X(value));
+            found->ns = w;
+            return;
+        }
+    }
+    // The search above found none: the attribute is made without searching again.
+    if (searched && !found) xmlNewNsProp(n, w, X(local), X(value));
+    else xmlSetNsProp(n, w, X(local), X(value));
 }
 
 void set_int_attr(xmlNode* n, const char* local, long long value) {
@@ -559,6 +578,51 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8
     xmlNode* c = get_or_insert(parent, local);
     set_attr(c, "val", utf8);
     return c;
+}
+
+PropertyWriter::PropertyWriter(xmlNode* container) : n_(container), order_(order_of(container)) {
+    if (order_.ordered()) sort_children(n_, order_);
+}
+
+xmlNode* PropertyWriter::get_or_insert(const char* local) {
+    if (xmlNode* found = child(n_, local)) return found;
+    return place(create(n_, local));
+}
+
+xmlNode* PropertyWriter::set_child_val(const char* local, std::string_view utf8) {
+    xmlNode* c = get_or_insert(local);
+    set_attr(c, "val", utf8);
+    return c;
+}
+
+xmlNode* PropertyWriter::replace_child(const char* local) {
+    remove_children(n_, local);
+    return place(create(n_, local));
+}
+
+// As insert_in_order, in one pass: the children were put in order when the container
+// was opened. Should another writer have disturbed the order since, insert_in_order
+// puts it right first.
+xmlNode* PropertyWriter::place(xmlNode* node) {
+    const int pos = order_.position(order_key(node));
+    if (pos < 0) return append_node(n_, node);
+    xmlNode* after = nullptr;
+    xmlNode* before = nullptr;
+    int last = -1;
+    for (xmlNode* c = n_->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const int cpos = order_.position(order_key(c));
+        if (cpos < 0) continue;
+        if (cpos < last) return insert_in_order(n_, node);
+        last = cpos;
+        if (cpos <= pos) after = c;
+        else if (!before) before = c;
+    }
+    if (after) return insert_after(after, node);
+    if (before) return insert_before(before, node);
+    for (xmlNode* c = n_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return insert_before(c, node);
+    return append_node(n_, node);
 }
 
 void remove(xmlNode* n) {
