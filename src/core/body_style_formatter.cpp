@@ -71,13 +71,15 @@ core::Rgb _rgb_from_hex(const QString& hex) {
 // The style record resolved once, before any paragraph is touched.
 struct Resolved {
     const BodyStyleConfig& style;
-    QString jc;
+    QByteArray jc_utf8;
+    std::string_view jc;
     core::Rgb color;
     core::Rgb quote_color;
     core::Rgb keyword_color;
     QStringList keywords;  // the non-empty ones
     QString list_style;    // the paragraph style the list mode gives; "" keeps the style
     QByteArray font_utf8;  // the font name as the runs get it
+    std::string_view font;
     int size_half_points;
     int space_before_twips;
     int space_after_twips;
@@ -105,40 +107,43 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
     QStringList keywords;
     for (const QString& k : style.keywords)
         if (!k.isEmpty()) keywords << k;
-    return Resolved{
+    Resolved r{
         .style = style,
-        .jc = *jc,
+        .jc_utf8 = jc->toUtf8(),
+        .jc = {},
         .color = _rgb_from_hex(style.color_hex),
         .quote_color = _rgb_from_hex(style.quote_color_hex),
         .keyword_color = keywords.isEmpty() ? core::Rgb{} : _rgb_from_hex(style.keyword_color_hex),
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
         .font_utf8 = style.font_name.toUtf8(),
+        .font = {},
         // A fraction of a half-point is dropped.
         .size_half_points = docx::units::pt_to_half_points(style.font_size_px),
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
         .space_after_twips = docx::units::mm_to_twips(style.space_after_mm),
         .indent_twips = docx::units::mm_to_twips(style.indent_mm),
     };
+    r.jc = std::string_view(r.jc_utf8.constData(), static_cast<size_t>(r.jc_utf8.size()));
+    r.font = std::string_view(r.font_utf8.constData(), static_cast<size_t>(r.font_utf8.size()));
+    return r;
 }
 
-void _apply_indent(docx::Paragraph& p, const Resolved& r, bool first) {
+void _apply_indent(docx::ParagraphWriter& w, const Resolved& r, bool first) {
     const BodyStyleConfig& s = r.style;
     // Only firstLine, hanging and left are written or removed; character-based and
     // right indents stay as they are.
     if (s.indent_mode != INDENT_NONE && (s.indent_scope == SCOPE_ALL || first)) {
         if (s.indent_mode == INDENT_FIRST_LINE) {
-            p.remove_ind_attr("hanging");
-            p.remove_ind_attr("left");
-            p.set_ind_attr("firstLine", r.indent_twips);
+            w.remove_ind_attrs({"hanging", "left"});
+            w.set_ind_attrs({{"firstLine", r.indent_twips}});
         } else if (s.indent_mode == INDENT_HANGING) {
-            p.remove_ind_attr("firstLine");
-            p.set_ind_attr("hanging", r.indent_twips);
-            p.set_ind_attr("left", r.indent_twips);
+            w.remove_ind_attrs({"firstLine"});
+            w.set_ind_attrs({{"hanging", r.indent_twips}, {"left", r.indent_twips}});
         }
         return;
     }
-    for (const char* a : {"firstLine", "hanging", "left"}) p.remove_ind_attr(a);
+    w.remove_ind_attrs({"firstLine", "hanging", "left"});
 }
 
 // Only list items are touched; a missing style is not an error: the paragraph keeps
@@ -151,31 +156,38 @@ void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item) {
 }
 
 // Runs are never split: a run that holds a keyword is emphasised as a whole.
-void _apply_keyword_style(docx::Run& run, const Resolved& r) {
+void _apply_keyword_style(docx::Run run, docx::RunWriter& w, const Resolved& r) {
     if (r.keywords.isEmpty() || !contains_any(run.text(), r.keywords)) return;
-    if (r.style.keyword_bold) run.set_bold(true);
-    if (r.style.keyword_italic) run.set_italic(true);
-    if (r.style.keyword_underline) run.set_underline(true);
-    core::apply_run_color(run, r.keyword_color);
+    if (r.style.keyword_bold) w.set_bold(true);
+    if (r.style.keyword_italic) w.set_italic(true);
+    if (r.style.keyword_underline) w.set_underline(true);
+    w.set_color(r.keyword_color.r, r.keyword_color.g, r.keyword_color.b);
 }
 
-// `quote`: the paragraph's style marks a quotation or comment.
+// `quote`: the paragraph's style marks a quotation or comment. Each paragraph's and
+// run's properties are found once and written while they are at hand.
 void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item, bool quote) {
     const BodyStyleConfig& s = r.style;
-    p.set_line_spacing_multiple(s.line_spacing);
-    p.set_space_before_pt(docx::units::twips_to_pt(r.space_before_twips));
-    p.set_space_after_pt(docx::units::twips_to_pt(r.space_after_twips));
-    p.set_alignment(r.jc);
-    _apply_indent(p, r, first);
+    {
+        docx::ParagraphWriter w(p);
+        w.set_line_spacing_multiple(s.line_spacing);
+        w.set_space_before_twips(r.space_before_twips);
+        w.set_space_after_twips(r.space_after_twips);
+        w.set_alignment(r.jc);
+        _apply_indent(w, r, first);
+    }
     const core::Rgb& color = quote ? r.quote_color : r.color;
     _apply_list_mode(p, r, list_item);
-    const std::string_view font(r.font_utf8.constData(), static_cast<size_t>(r.font_utf8.size()));
-    for (docx::Run run : p.runs()) {
-        // What core::apply_run_font does, with the name converted once for the document.
-        run.set_fonts(font);
-        run.set_size_half_points(r.size_half_points);
-        core::apply_run_color(run, color);
-        _apply_keyword_style(run, r);
+    for (xmlNode* c = p.element()->children; c; c = c->next) {
+        if (!xml::is(c, "r")) continue;
+        const docx::Run run(c);
+        // What core::apply_run_font, apply_run_color do, with the name converted once
+        // for the document.
+        docx::RunWriter w(run);
+        w.set_fonts(r.font);
+        w.set_size_half_points(r.size_half_points);
+        w.set_color(color.r, color.g, color.b);
+        _apply_keyword_style(run, w, r);
     }
 }
 

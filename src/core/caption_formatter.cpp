@@ -465,19 +465,32 @@ CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const 
 // ---- styling ----------------------------------------------------------------------
 
 void CaptionFormatter::_apply_style(docx::Paragraph paragraph, const CaptionStyle& style) {
-    if (const auto alignment = _map_alignment(style.alignment)) paragraph.set_alignment(jc_value(*alignment));
-    paragraph.set_space_before_pt(style.space_before);
-    paragraph.set_space_after_pt(style.space_after);
-    paragraph.set_line_spacing_multiple(style.line_spacing);
+    {
+        // The paragraph's properties are found once for all of them.
+        docx::ParagraphWriter w(paragraph);
+        if (const auto alignment = _map_alignment(style.alignment)) {
+            const QByteArray jc = jc_value(*alignment).toUtf8();
+            w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
+        }
+        w.set_space_before_twips(docx::units::pt_to_twips(style.space_before));
+        w.set_space_after_twips(docx::units::pt_to_twips(style.space_after));
+        w.set_line_spacing_multiple(style.line_spacing);
+    }
 
     const auto& colors = COLOR_MAP();
     const auto color = colors.constFind(style.color_name);
-    for (docx::Run run : paragraph.runs()) {
-        apply_run_font(run, style.font_name);
-        apply_run_size(run, style.font_size);
+    // What apply_run_font and apply_run_size write, converted once for the paragraph.
+    const QByteArray font = style.font_name.toUtf8();
+    const std::string_view font_view(font.constData(), static_cast<std::size_t>(font.size()));
+    const int size = std::max(docx::units::pt_to_half_points(style.font_size), 1);
+    for (xmlNode* c = paragraph.element()->children; c; c = c->next) {
+        if (!x::is(c, "r")) continue;
+        docx::RunWriter run{docx::Run(c)};
+        run.set_fonts(font_view);
+        run.set_size_half_points(size);
         run.set_bold(style.bold);
         run.set_italic(style.italic);
-        if (color != colors.constEnd() && color->has_value()) apply_run_color(run, **color);
+        if (color != colors.constEnd() && color->has_value()) run.set_color((*color)->r, (*color)->g, (*color)->b);
     }
 }
 
@@ -719,7 +732,7 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
     const QByteArray header_fill_utf8 = header_fill ? header_fill->toUtf8() : QByteArray();
     const QByteArray content_fill_utf8 = content_fill ? content_fill->toUtf8() : QByteArray();
     const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), static_cast<std::size_t>(b.size())); };
-    const std::optional<QString> cell_jc = cell_alignment ? std::optional<QString>(jc_value(*cell_alignment)) : std::nullopt;
+    const QByteArray cell_jc_utf8 = cell_alignment ? jc_value(*cell_alignment).toUtf8() : QByteArray();
 
     // A cell spanning several grid columns, or merged down from an earlier row, is
     // formatted once, as a cell of the row where it begins.
@@ -731,25 +744,28 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
         for (docx::Cell cell : rows[r].cells()) {
             if (done.contains(cell.element())) continue;
             done.insert(cell.element());
-            xmlNode* tcpr = cell.tcpr();
+            // The cell's properties are put in order once for every write below.
+            x::PropertyWriter tcpr(cell.tcpr());
             if (fill && !keep_borders) {
-                xmlNode* shd = x::replace_child(tcpr, "shd");
+                xmlNode* shd = tcpr.replace_child("shd");
                 x::set_attr(shd, "val", std::string_view("clear"));
                 x::set_attr(shd, "color", std::string_view("auto"));
                 x::set_attr(shd, "fill", view(fill_utf8));
             }
             if (config.cell_padding != 0) {
-                xmlNode* mar = x::replace_child(tcpr, "tcMar");
+                // A new w:tcMar: each edge follows the one before it.
+                xmlNode* mar = tcpr.replace_child("tcMar");
                 for (const char* side : {"top", "left", "bottom", "right"}) {
-                    xmlNode* edge = x::get_or_insert(mar, side);
+                    xmlNode* edge = x::append(mar, side);
                     x::set_attr(edge, "w", view(margin_utf8));
                     x::set_attr(edge, "type", std::string_view("dxa"));
                 }
             }
-            if (cell_jc) {
-                for (docx::Paragraph paragraph : cell.paragraphs()) paragraph.set_alignment(cell_jc);
+            if (cell_alignment) {
+                for (const docx::Paragraph& paragraph : cell.paragraphs())
+                    docx::ParagraphWriter(paragraph).set_alignment(view(cell_jc_utf8));
             }
-            x::set_attr(x::replace_child(tcpr, "vAlign"), "val", view(v_align_utf8));
+            x::set_attr(tcpr.replace_child("vAlign"), "val", view(v_align_utf8));
         }
     }
 }

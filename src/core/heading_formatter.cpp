@@ -3,6 +3,8 @@
 #include "core/document_index.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
+#include "docx/units.h"
+#include "docx/xml.h"
 
 #include <algorithm>
 
@@ -136,18 +138,33 @@ double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
 }
 
 void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyle& style) {
-    if (const auto alignment = _map_alignment(style.alignment)) paragraph.set_alignment(jc_value(*alignment));
-    paragraph.set_space_before_pt(style.space_before);
-    paragraph.set_space_after_pt(style.space_after);
-    paragraph.set_line_spacing_multiple(style.line_spacing);
+    {
+        // The paragraph's properties are found once for all of them.
+        docx::ParagraphWriter w(paragraph);
+        if (const auto alignment = _map_alignment(style.alignment)) {
+            const QByteArray jc = jc_value(*alignment).toUtf8();
+            w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
+        }
+        w.set_space_before_twips(docx::units::pt_to_twips(style.space_before));
+        w.set_space_after_twips(docx::units::pt_to_twips(style.space_after));
+        w.set_line_spacing_multiple(style.line_spacing);
+    }
 
     const auto color = COLOR_MAP().constFind(style.color_name);
-    for (docx::Run run : paragraph.runs()) {
-        apply_run_font(run, style.font_name);
-        apply_run_size(run, style.font_size);
+    const bool colored = color != COLOR_MAP().constEnd();
+    const Rgb rgb = colored ? color->value_or(Rgb{0, 0, 0}) : Rgb{0, 0, 0};
+    // What apply_run_font and apply_run_size write, converted once for the paragraph.
+    const QByteArray font = style.font_name.toUtf8();
+    const std::string_view font_view(font.constData(), static_cast<std::size_t>(font.size()));
+    const int size = std::max(docx::units::pt_to_half_points(style.font_size), 1);
+    for (xmlNode* c = paragraph.element()->children; c; c = c->next) {
+        if (!docx::xml::is(c, "r")) continue;
+        docx::RunWriter run{docx::Run(c)};
+        run.set_fonts(font_view);
+        run.set_size_half_points(size);
         run.set_bold(style.bold);
         run.set_italic(style.italic);
-        if (color != COLOR_MAP().constEnd()) apply_run_color(run, color->value_or(Rgb{0, 0, 0}));
+        if (colored) run.set_color(rgb.r, rgb.g, rgb.b);
     }
 }
 

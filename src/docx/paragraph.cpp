@@ -75,8 +75,12 @@ void Paragraph::set_style(const QString& name) {
 std::optional<QString> Paragraph::alignment() const { return xml::child_val(ppr_if_any(), "jc"); }
 
 void Paragraph::set_alignment(const std::optional<QString>& jc) {
-    if (jc) xml::set_child_val(ppr(), "jc", *jc);
-    else if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "jc");
+    if (jc) {
+        const QByteArray utf8 = jc->toUtf8();
+        ParagraphWriter(*this).set_alignment(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    } else if (xmlNode* p = ppr_if_any()) {
+        xml::remove_children(p, "jc");
+    }
 }
 
 namespace {
@@ -87,29 +91,14 @@ std::optional<double> spacing_pt(const xmlNode* ppr, const char* local) {
     return units::twips_to_pt(*v);
 }
 
-// Space before and after cannot be negative in the file format: less than nothing
-// is written as nothing.
-int spacing_twips(double pt) { return std::max(0, units::pt_to_twips(pt)); }
-
 }  // namespace
 
 std::optional<double> Paragraph::space_before_pt() const { return spacing_pt(ppr_if_any(), "before"); }
 std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(ppr_if_any(), "after"); }
 
-void Paragraph::set_space_before_pt(double pt) {
-    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_int_attr(s, "before", spacing_twips(pt));
-    // Line-based and automatic spacing would win over the points just written.
-    xml::remove_attr(s, "beforeLines");
-    xml::remove_attr(s, "beforeAutospacing");
-}
+void Paragraph::set_space_before_pt(double pt) { ParagraphWriter(*this).set_space_before_twips(units::pt_to_twips(pt)); }
 
-void Paragraph::set_space_after_pt(double pt) {
-    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_int_attr(s, "after", spacing_twips(pt));
-    xml::remove_attr(s, "afterLines");
-    xml::remove_attr(s, "afterAutospacing");
-}
+void Paragraph::set_space_after_pt(double pt) { ParagraphWriter(*this).set_space_after_twips(units::pt_to_twips(pt)); }
 
 std::optional<double> Paragraph::line_spacing_multiple() const {
     xmlNode* s = xml::child(ppr_if_any(), "spacing");
@@ -120,11 +109,7 @@ std::optional<double> Paragraph::line_spacing_multiple() const {
     return *line / units::LINE_UNITS;
 }
 
-void Paragraph::set_line_spacing_multiple(double multiple) {
-    xmlNode* s = xml::get_or_insert(ppr(), "spacing");
-    xml::set_int_attr(s, "line", static_cast<int>(std::lround(multiple * units::LINE_UNITS)));
-    xml::set_attr(s, "lineRule", std::string_view("auto"));
-}
+void Paragraph::set_line_spacing_multiple(double multiple) { ParagraphWriter(*this).set_line_spacing_multiple(multiple); }
 
 void Paragraph::set_line_spacing_pt(double pt, bool at_least) {
     xmlNode* s = xml::get_or_insert(ppr(), "spacing");
@@ -136,30 +121,57 @@ std::optional<int> Paragraph::ind_attr(const char* local) const {
     return xml::int_attr(xml::child(ppr_if_any(), "ind"), local);
 }
 
-namespace {
-
-// The w:ind of `ppr` for writing: created at its schema position when absent; when
-// present, a w:pPr that another writer left out of order is put in order first, as
-// for every property written.
-xmlNode* ind_for_writing(xmlNode* ppr) {
-    if (xmlNode* ind = xml::child(ppr, "ind")) {
-        xml::sort_children(ppr);
-        return ind;
-    }
-    return xml::insert_in_order(ppr, xml::create(ppr, "ind"));
-}
-
-}  // namespace
-
 void Paragraph::set_ind_attr(const char* local, int value) { set_ind_attrs({{local, value}}); }
 
 void Paragraph::set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values) {
-    xmlNode* ind = ind_for_writing(ppr());
-    for (const auto& [local, value] : values) xml::set_int_attr(ind, local, value);
+    ParagraphWriter(*this).set_ind_attrs(values);
 }
 
 void Paragraph::remove_ind_attr(const char* local) {
     if (xmlNode* ind = xml::child(ppr_if_any(), "ind")) xml::remove_attr(ind, local);
+}
+
+ParagraphWriter::ParagraphWriter(const Paragraph& paragraph)
+    : ppr_(xml::get_or_insert(paragraph.element(), "pPr")) {}
+
+void ParagraphWriter::set_alignment(std::string_view jc) { ppr_.set_child_val("jc", jc); }
+
+xmlNode* ParagraphWriter::spacing() {
+    if (!spacing_) spacing_ = ppr_.get_or_insert("spacing");
+    return spacing_;
+}
+
+void ParagraphWriter::set_space_before_twips(int twips) {
+    xmlNode* s = spacing();
+    // Space before and after cannot be negative in the file format: less than nothing
+    // is written as nothing.
+    xml::set_int_attr(s, "before", std::max(0, twips));
+    // Line-based and automatic spacing would win over the space just written.
+    xml::remove_attr(s, "beforeLines");
+    xml::remove_attr(s, "beforeAutospacing");
+}
+
+void ParagraphWriter::set_space_after_twips(int twips) {
+    xmlNode* s = spacing();
+    xml::set_int_attr(s, "after", std::max(0, twips));
+    xml::remove_attr(s, "afterLines");
+    xml::remove_attr(s, "afterAutospacing");
+}
+
+void ParagraphWriter::set_line_spacing_multiple(double multiple) {
+    xmlNode* s = spacing();
+    xml::set_int_attr(s, "line", static_cast<int>(std::lround(multiple * units::LINE_UNITS)));
+    xml::set_attr(s, "lineRule", std::string_view("auto"));
+}
+
+void ParagraphWriter::set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values) {
+    xmlNode* ind = ppr_.get_or_insert("ind");
+    for (const auto& [local, value] : values) xml::set_int_attr(ind, local, value);
+}
+
+void ParagraphWriter::remove_ind_attrs(std::initializer_list<const char*> locals) {
+    if (xmlNode* ind = ppr_.find("ind"))
+        for (const char* local : locals) xml::remove_attr(ind, local);
 }
 
 std::optional<double> Paragraph::first_line_indent_pt() const {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "docx/run.h"
+#include "docx/xml.h"
 
 #include <QString>
 #include <libxml/tree.h>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,32 @@ public:
 private:
     xmlNode* p_ = nullptr;
     Document* doc_ = nullptr;
+};
+
+// A paragraph's properties opened for several writes: w:pPr is found (or created) and
+// put in schema order once, and w:spacing and w:ind are found once, so that a step that
+// writes many properties into every paragraph searches each element once. Each write
+// gives what the Paragraph setter of the same name gives, attribute order included.
+class ParagraphWriter {
+public:
+    // Creates w:pPr when the paragraph has none.
+    explicit ParagraphWriter(const Paragraph& paragraph);
+    xmlNode* ppr() const { return ppr_.element(); }
+
+    // w:jc, the value as written ("both", "center", …).
+    void set_alignment(std::string_view jc);
+    // Spacing in twips (negative is 0); drops the line-based and automatic forms.
+    void set_space_before_twips(int twips);
+    void set_space_after_twips(int twips);
+    void set_line_spacing_multiple(double multiple);
+    // w:ind attributes, in order; removing creates no w:ind.
+    void set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values);
+    void remove_ind_attrs(std::initializer_list<const char*> locals);
+
+private:
+    xmlNode* spacing();
+    xml::PropertyWriter ppr_;
+    xmlNode* spacing_ = nullptr;
 };
 
 // The texts of `paragraphs` (Paragraph::text), in the same order: for a caller that

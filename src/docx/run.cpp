@@ -20,14 +20,14 @@ bool allowed_in_xml(QChar ch) {
     return u >= 0x20 && !ch.isSurrogate() && u != 0xFFFE && u != 0xFFFF;
 }
 
-void set_on_off(xmlNode* rpr, const char* local, std::optional<bool> on) {
+void set_on_off(xml::PropertyWriter& rpr, const char* local, std::optional<bool> on) {
     if (!on) {
-        xml::remove_children(rpr, local);
+        xml::remove_children(rpr.element(), local);
         return;
     }
-    xmlNode* e = xml::get_or_insert(rpr, local);
+    xmlNode* e = rpr.get_or_insert(local);
     if (*on) xml::remove_attr(e, "val");
-    else xml::set_attr(e, "val", QStringLiteral("0"));
+    else xml::set_attr(e, "val", std::string_view("0"));
 }
 
 }  // namespace
@@ -132,11 +132,7 @@ void Run::set_east_asia_font(const QString& name) { set_east_asian_font(rfonts()
 
 void Run::set_fonts(const QString& name) { set_fonts(utf8_view(name.toUtf8())); }
 
-void Run::set_fonts(std::string_view utf8_name) {
-    xmlNode* f = rfonts();
-    set_latin_font(f, utf8_name);
-    set_east_asian_font(f, utf8_name);
-}
+void Run::set_fonts(std::string_view utf8_name) { RunWriter(*this).set_fonts(utf8_name); }
 
 std::optional<int> Run::size_half_points() const { return attr::SZ.get(xml::child(rpr_if_any(), "sz")); }
 
@@ -148,11 +144,7 @@ std::optional<double> Run::size_pt() const {
 
 void Run::set_size_pt(double pt) { set_size_half_points(std::max(units::pt_to_half_points(pt), 1)); }
 
-void Run::set_size_half_points(int half_points) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, half_points).ptr;
-    xml::set_child_val(rpr(), "sz", std::string_view(digits, static_cast<size_t>(end - digits)));
-}
+void Run::set_size_half_points(int half_points) { RunWriter(*this).set_size_half_points(half_points); }
 
 void Run::remove_size() {
     if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "sz");
@@ -160,13 +152,13 @@ void Run::remove_size() {
 
 std::optional<bool> Run::bold() const { return xml::on_off(rpr_if_any(), "b"); }
 void Run::set_bold(std::optional<bool> on) {
-    if (!on && !rpr_if_any()) return;
-    set_on_off(rpr(), "b", on);
+    if (on) RunWriter(*this).set_bold(on);
+    else if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "b");
 }
 std::optional<bool> Run::italic() const { return xml::on_off(rpr_if_any(), "i"); }
 void Run::set_italic(std::optional<bool> on) {
-    if (!on && !rpr_if_any()) return;
-    set_on_off(rpr(), "i", on);
+    if (on) RunWriter(*this).set_italic(on);
+    else if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "i");
 }
 
 bool Run::underline() const {
@@ -175,7 +167,7 @@ bool Run::underline() const {
 }
 
 void Run::set_underline(bool single) {
-    if (single) xml::set_child_val(rpr(), "u", QStringLiteral("single"));
+    if (single) RunWriter(*this).set_underline(true);
     else if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "u");
 }
 
@@ -187,8 +179,8 @@ std::optional<QString> Run::color() const {
 
 namespace {
 
-void set_color_val(xmlNode* rpr, std::string_view upper_hex) {
-    xmlNode* c = xml::set_child_val(rpr, "color", upper_hex);
+void set_color_val(xml::PropertyWriter& rpr, std::string_view upper_hex) {
+    xmlNode* c = rpr.set_child_val("color", upper_hex);
     // A theme colour would win over the value just written.
     xml::remove_attr(c, "themeColor");
     xml::remove_attr(c, "themeShade");
@@ -197,18 +189,45 @@ void set_color_val(xmlNode* rpr, std::string_view upper_hex) {
 
 }  // namespace
 
-void Run::set_color(const QString& rgb_hex) { set_color_val(rpr(), utf8_view(rgb_hex.toUpper().toUtf8())); }
+void Run::set_color(const QString& rgb_hex) {
+    xml::PropertyWriter rpr(this->rpr());
+    set_color_val(rpr, utf8_view(rgb_hex.toUpper().toUtf8()));
+}
 
-void Run::set_color(int r, int g, int b) {
+void Run::set_color(int r, int g, int b) { RunWriter(*this).set_color(r, g, b); }
+
+void Run::remove_color() {
+    if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "color");
+}
+
+RunWriter::RunWriter(const Run& run) : rpr_(xml::get_or_insert(run.element(), "rPr")) {}
+
+void RunWriter::set_fonts(std::string_view utf8_name) {
+    xmlNode* f = rpr_.get_or_insert("rFonts");
+    set_latin_font(f, utf8_name);
+    set_east_asian_font(f, utf8_name);
+}
+
+void RunWriter::set_size_half_points(int half_points) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, half_points).ptr;
+    rpr_.set_child_val("sz", std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+void RunWriter::set_color(int r, int g, int b) {
     // Six upper-case hex digits, each channel taken modulo 256.
     static constexpr char HEX[] = "0123456789ABCDEF";
     const char hex[6] = {HEX[(r >> 4) & 0xF], HEX[r & 0xF], HEX[(g >> 4) & 0xF],
                          HEX[g & 0xF],        HEX[(b >> 4) & 0xF], HEX[b & 0xF]};
-    set_color_val(rpr(), std::string_view(hex, 6));
+    set_color_val(rpr_, std::string_view(hex, 6));
 }
 
-void Run::remove_color() {
-    if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "color");
+void RunWriter::set_bold(std::optional<bool> on) { set_on_off(rpr_, "b", on); }
+void RunWriter::set_italic(std::optional<bool> on) { set_on_off(rpr_, "i", on); }
+
+void RunWriter::set_underline(bool single) {
+    if (single) rpr_.set_child_val("u", std::string_view("single"));
+    else xml::remove_children(rpr_.element(), "u");
 }
 
 }  // namespace docx

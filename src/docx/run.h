@@ -1,6 +1,8 @@
 // A run (w:r): a thin proxy over its element; cheap to copy, owns nothing.
 #pragma once
 
+#include "docx/xml.h"
+
 #include <QString>
 #include <libxml/tree.h>
 #include <optional>
@@ -71,6 +73,27 @@ public:
 
 private:
     xmlNode* r_;
+};
+
+// A run's properties opened for several writes: w:rPr is found (or created) and put in
+// schema order once, so that a step that writes font, size, colour and emphasis into
+// every run searches it once. Each write gives what the Run setter of the same name
+// gives, attribute order included.
+class RunWriter {
+public:
+    // Creates w:rPr when the run has none.
+    explicit RunWriter(const Run& run);
+    xmlNode* rpr() const { return rpr_.element(); }
+
+    void set_fonts(std::string_view utf8_name);
+    void set_size_half_points(int half_points);
+    void set_color(int r, int g, int b);
+    void set_bold(std::optional<bool> on);
+    void set_italic(std::optional<bool> on);
+    void set_underline(bool single);
+
+private:
+    xml::PropertyWriter rpr_;
 };
 
 }  // namespace docx

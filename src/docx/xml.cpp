@@ -9,7 +9,9 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
+#include <libxml/dict.h>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -99,6 +101,99 @@ void fold_namespaces(xmlNode* node) {
 }
 
 std::string_view sv(const xmlChar* s) { return s ? std::string_view(C(s)) : std::string_view(); }
+
+// The strings of one document's dictionary that writing asks for again and again:
+// element and attribute names, and the short values that formatting gives thousands of
+// elements ("0", "both", "000000", a font name). A string looked up once is taken from
+// here afterwards, without hashing it into the dictionary again; an attribute value
+// held in the dictionary costs no allocation of its own, as the parser already does
+// for short values. The dictionary last used on this thread is held (referenced), so
+// that its address cannot come back as another one's while it is remembered.
+class DictStrings {
+public:
+    DictStrings() = default;
+    DictStrings(const DictStrings&) = delete;
+    DictStrings& operator=(const DictStrings&) = delete;
+    ~DictStrings() {
+        if (dict_) xmlDictFree(dict_);
+    }
+    // `s` as a string of `dict`; null when the dictionary refuses it (over its limit).
+    const xmlChar* get(xmlDict* dict, std::string_view s) {
+        if (dict != dict_) {
+            if (xmlDictReference(dict) != 0) return xmlDictLookup(dict, X(s.data()), static_cast<int>(s.size()));
+            if (dict_) xmlDictFree(dict_);
+            dict_ = dict;
+            for (Slot& slot : slots_) slot.value = nullptr;
+        }
+        Slot& slot = slots_[hash(s) & (SLOTS - 1)];
+        if (slot.value && slot.key == s) return slot.value;
+        const xmlChar* v = xmlDictLookup(dict, X(s.data()), static_cast<int>(s.size()));
+        if (v) {
+            slot.key.assign(s);
+            slot.value = v;
+        }
+        return v;
+    }
+
+private:
+    static constexpr std::size_t SLOTS = 64;
+    struct Slot {
+        std::string key;
+        const xmlChar* value = nullptr;
+    };
+    static std::size_t hash(std::string_view s) {
+        std::size_t h = 2166136261u;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h ^ (h >> 11);
+    }
+    xmlDict* dict_ = nullptr;
+    std::array<Slot, SLOTS> slots_;
+};
+
+DictStrings& dict_strings() {
+    static thread_local DictStrings strings;
+    return strings;
+}
+
+// Values up to this length are kept in the dictionary; longer ones are mostly text that
+// occurs once.
+constexpr std::size_t INTERNED_VALUE_MAX = 32;
+
+// A new element w:`local` named from the document's dictionary, as xmlNewDocNode names it.
+xmlNode* new_element(xmlDoc* doc, xmlNs* ns, const char* local) {
+    if (doc && doc->dict) {
+        if (const xmlChar* name = dict_strings().get(doc->dict, local))
+            return xmlNewDocNodeEatName(doc, ns, const_cast<xmlChar*>(name), nullptr);
+    }
+    return xmlNewDocNode(doc, ns, X(local), nullptr);
+}
+
+// Adds the attribute `local` = `value` (which `n` does not have) in namespace `ns`, as
+// xmlNewNsProp adds it, with its name and a short value taken from the document's
+// dictionary. False, having added nothing, when the document keeps no dictionary or the
+// value is long.
+bool new_interned_attr(xmlNode* n, xmlNs* ns, const char* local, const char* value) {
+    xmlDoc* doc = n->doc;
+    if (!doc || !doc->dict) return false;
+    const std::string_view v(value);
+    if (v.size() > INTERNED_VALUE_MAX) return false;
+    DictStrings& strings = dict_strings();
+    const xmlChar* name = strings.get(doc->dict, local);
+    const xmlChar* content = name ? strings.get(doc->dict, v) : nullptr;
+    if (!content) return false;
+    xmlNode* text = xmlNewDocText(doc, nullptr);
+    if (!text) return false;
+    xmlAttr* a = xmlNewNsPropEatName(n, ns, const_cast<xmlChar*>(name), nullptr);
+    if (!a) {
+        xmlFreeNode(text);
+        return false;
+    }
+    // The dictionary owns the text: libxml2 frees a node's text only when it does not.
+    text->content = const_cast<xmlChar*>(content);
+    text->parent = reinterpret_cast<xmlNode*>(a);
+    a->children = a->last = text;
+    return true;
+}
 
 xmlDoc* parse_safely(const char* data, size_t size, const QString& where, bool require_namespaces,
                      std::uint64_t* item_budget = nullptr);
@@ -324,13 +419,17 @@ void set_attr(xmlNode* n, const char* local, const QString& value) {
 void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
     // A value that is already there is left alone: formatting writes the same values
     // into most runs of a document a second time, and the tree stays as it was.
+    xmlAttr* found = nullptr;
+    bool searched = false;
     if (n->type == XML_ELEMENT_NODE) {
+        searched = true;
         for (xmlAttr* a = n->properties; a; a = a->next) {
             if (a->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(a->name), local) != 0 || !a->ns ||
                 !a->ns->href || std::strcmp(C(a->ns->href), ns::W) != 0)
                 continue;
             const xmlNode* t = a->children;
             if (t && !t->next && t->type == XML_TEXT_NODE && t->content && sv(t->content) == utf8) return;
+            found = a;
             break;
         }
     }
@@ -349,7 +448,25 @@ void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
         large.assign(utf8);
         value = large.c_str();
     }
-    xmlSetNsProp(n, w, X(local), X(value));
+    // An attribute held as one text node takes the new value in that node, as
+    // xmlSetNsProp would give it, without freeing the node and making another. (A
+    // value that is not UTF-8 goes to xmlSetNsProp, which notes it on the document.)
+    if (found) {
+        xmlNode* t = found->children;
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; });
+        if (t && !t->next && t->type == XML_TEXT_NODE && t->name == xmlStringText &&
+            found->atype != XML_ATTRIBUTE_ID && (ascii || xmlCheckUTF8(X(value)))) {
+            xmlNodeSetContent(t, X(value));
+            found->ns = w;
+            return;
+        }
+    }
+    // The search above found none: the attribute is made without searching again.
+    if (searched && !found) {
+        if (!new_interned_attr(n, w, local, value)) xmlNewNsProp(n, w, X(local), X(value));
+    } else {
+        xmlSetNsProp(n, w, X(local), X(value));
+    }
 }
 
 void set_int_attr(xmlNode* n, const char* local, long long value) {
@@ -374,7 +491,9 @@ void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QStrin
 void remove_attr(xmlNode* n, const char* local) {
     if (!n) return;
     for (xmlAttr* a = n->properties; a; a = a->next) {
-        if (a->ns && a->ns->href && std::strcmp(C(a->ns->href), ns::W) == 0 && std::strcmp(C(a->name), local) == 0) {
+        // The name first: it rules out most attributes without reading the namespace.
+        if (a->name[0] == static_cast<xmlChar>(local[0]) && std::strcmp(C(a->name), local) == 0 && a->ns &&
+            a->ns->href && std::strcmp(C(a->ns->href), ns::W) == 0) {
             xmlRemoveProp(a);
             return;
         }
@@ -383,7 +502,7 @@ void remove_attr(xmlNode* n, const char* local) {
 
 xmlNode* create(xmlDoc* doc, const char* local) {
     xmlNs* w = w_ns_of_doc(doc);
-    return xmlNewDocNode(doc, w, X(local), nullptr);
+    return new_element(doc, w, local);
 }
 
 xmlNode* create(const xmlNode* context, const char* local) {
@@ -391,7 +510,7 @@ xmlNode* create(const xmlNode* context, const char* local) {
     // A prefixed w: context lends its own namespace, without a search through the
     // declarations in scope.
     xmlNs* w = ctx->type == XML_ELEMENT_NODE && in_w(ctx) && ctx->ns->prefix ? ctx->ns : ns_for(ctx, ns::W, "w");
-    return xmlNewDocNode(ctx->doc, w, X(local), nullptr);
+    return new_element(ctx->doc, w, local);
 }
 
 xmlNode* append(xmlNode* parent, const char* local) { return append_node(parent, create(parent, local)); }
@@ -601,6 +720,51 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8
     xmlNode* c = get_or_insert(parent, local);
     set_attr(c, "val", utf8);
     return c;
+}
+
+PropertyWriter::PropertyWriter(xmlNode* container) : n_(container), order_(order_of(container)) {
+    if (order_.ordered()) sort_children(n_, order_);
+}
+
+xmlNode* PropertyWriter::get_or_insert(const char* local) {
+    if (xmlNode* found = child(n_, local)) return found;
+    return place(create(n_, local));
+}
+
+xmlNode* PropertyWriter::set_child_val(const char* local, std::string_view utf8) {
+    xmlNode* c = get_or_insert(local);
+    set_attr(c, "val", utf8);
+    return c;
+}
+
+xmlNode* PropertyWriter::replace_child(const char* local) {
+    remove_children(n_, local);
+    return place(create(n_, local));
+}
+
+// As insert_in_order, in one pass: the children were put in order when the container
+// was opened. Should another writer have disturbed the order since, insert_in_order
+// puts it right first.
+xmlNode* PropertyWriter::place(xmlNode* node) {
+    const int pos = order_.position(order_key(node));
+    if (pos < 0) return append_node(n_, node);
+    xmlNode* after = nullptr;
+    xmlNode* before = nullptr;
+    int last = -1;
+    for (xmlNode* c = n_->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const int cpos = order_.position(order_key(c));
+        if (cpos < 0) continue;
+        if (cpos < last) return insert_in_order(n_, node);
+        last = cpos;
+        if (cpos <= pos) after = c;
+        else if (!before) before = c;
+    }
+    if (after) return insert_after(after, node);
+    if (before) return insert_before(before, node);
+    for (xmlNode* c = n_->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return insert_before(c, node);
+    return append_node(n_, node);
 }
 
 void remove(xmlNode* n) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "docx/namespaces.h"
+#include "docx/schema.h"
 
 #include <QString>
 #include <libxml/tree.h>
@@ -151,6 +152,31 @@ xmlNode* replace_child(xmlNode* parent, const char* local);
 // Sets w:val on the child w:`local` (created at its schema position when absent).
 xmlNode* set_child_val(xmlNode* parent, const char* local, const QString& value);
 xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8);
+
+// A property container (w:pPr, w:rPr, w:tcPr, …) opened for several writes: put in
+// schema order once when opened, then each child found, or placed at its schema
+// position, without checking the order again. A step that writes several properties
+// into every paragraph or run searches each container once this way; the result is the
+// same as writing each property with get_or_insert, set_child_val and replace_child.
+class PropertyWriter {
+public:
+    // `container` must not be null.
+    explicit PropertyWriter(xmlNode* container);
+    xmlNode* element() const { return n_; }
+    // The first child w:`local`, or null.
+    xmlNode* find(const char* local) const { return child(n_, local); }
+    // The child w:`local`; created at its schema position when absent.
+    xmlNode* get_or_insert(const char* local);
+    // Sets w:val on the child w:`local` (created at its schema position when absent).
+    xmlNode* set_child_val(const char* local, std::string_view utf8);
+    // Removes every child w:`local`, then inserts a new one at its schema position.
+    xmlNode* replace_child(const char* local);
+
+private:
+    xmlNode* place(xmlNode* node);
+    xmlNode* n_;
+    schema::Positions order_;
+};
 
 // A number that changes whenever the add and remove operations below add, move or
 // remove a child of w:body, or an element that is or holds a w:sectPr, in `doc`: the

@@ -355,3 +355,43 @@ TEST(ParagraphList, FollowsParagraphsAddedMovedAndRemovedAfterItWasRead) {
     EXPECT_EQ(texts(), QStringLiteral("五|三|四"));
     f.save_and_check();
 }
+
+// ---- writing many properties at once ----------------------------------------------------
+
+TEST(ParagraphWriter, WritesEveryPropertyIntoOnePPrPutInOrderKeepingAttributePlaces) {
+    struct Case {
+        const char* paragraph;
+        const char* expected;  // the w:pPr afterwards
+    };
+    const std::vector<Case> cases = {
+        // No properties yet: w:pPr is made, new attributes in the order written.
+        {"<w:p><w:r><w:t>x</w:t></w:r></w:p>",
+         "<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"auto\" w:before=\"0\" w:after=\"0\"/>"
+         "<w:ind w:firstLine=\"480\"/><w:jc w:val=\"both\"/></w:pPr>"},
+        // Out of order, with line-based spacing and indents to drop: the container is
+        // put in order, a changed value stays where its attribute stood.
+        {"<w:p><w:pPr><w:jc w:val=\"left\"/><w:spacing w:after=\"100\" w:beforeLines=\"50\" w:line=\"300\" "
+         "w:lineRule=\"exact\" w:afterAutospacing=\"1\"/><w:keepNext/><w:ind w:hanging=\"200\" w:left=\"200\" "
+         "w:right=\"10\"/></w:pPr></w:p>",
+         "<w:pPr><w:keepNext/><w:spacing w:after=\"0\" w:line=\"360\" w:lineRule=\"auto\" w:before=\"0\"/>"
+         "<w:ind w:right=\"10\" w:firstLine=\"480\"/><w:jc w:val=\"both\"/></w:pPr>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paragraph);
+        Fixture f(QString::fromUtf8(c.paragraph) + QStringLiteral("<w:sectPr/>"));
+        docx::ParagraphWriter w(f.para());
+        w.set_line_spacing_multiple(1.5);
+        w.set_space_before_twips(0);
+        w.set_space_after_twips(-5);  // less than nothing is nothing
+        w.set_alignment("both");
+        w.remove_ind_attrs({"hanging", "left"});
+        w.set_ind_attrs({{"firstLine", 480}});
+        EXPECT_EQ(w.ppr(), f.para().ppr_if_any());
+        EXPECT_EQ(xml::serialize(f.para().ppr()).toStdString(), c.expected);
+        f.save_and_check();
+    }
+    // Removing indents from a paragraph without w:ind makes none.
+    Fixture g("<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p><w:sectPr/>");
+    docx::ParagraphWriter(g.para()).remove_ind_attrs({"firstLine", "hanging", "left"});
+    EXPECT_EQ(child_names(g.para().ppr()), QStringLiteral("w:jc"));
+}

@@ -198,3 +198,35 @@ TEST(RunEmphasis, UnderlineAndColour) {
     EXPECT_FALSE(b.color());
     EXPECT_FALSE(xml::child(b.rpr(), "color"));
 }
+
+TEST(RunWriter, WritesFontSizeColourAndEmphasisIntoOneRPrKeepingAttributePlaces) {
+    struct Case {
+        const char* run;
+        const char* expected;  // the w:rPr afterwards
+    };
+    const std::vector<Case> cases = {
+        {"<w:r><w:t>x</w:t></w:r>",
+         "<w:rPr><w:rFonts w:ascii=\"黑体\" w:hAnsi=\"黑体\" w:eastAsia=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
+         "<w:color w:val=\"FF0000\"/><w:sz w:val=\"32\"/><w:u w:val=\"single\"/></w:rPr>"},
+        // Out of order, theme fonts and colours to drop, values to change in place.
+        {"<w:r><w:rPr><w:sz w:val=\"20\"/><w:rFonts w:asciiTheme=\"minorHAnsi\" w:eastAsia=\"宋体\"/>"
+         "<w:color w:val=\"00ff00\" w:themeColor=\"accent1\"/><w:b w:val=\"0\"/><w:i/></w:rPr><w:t>x</w:t></w:r>",
+         "<w:rPr><w:rFonts w:eastAsia=\"黑体\" w:ascii=\"黑体\" w:hAnsi=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
+         "<w:color w:val=\"FF0000\"/><w:sz w:val=\"32\"/><w:u w:val=\"single\"/></w:rPr>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        Fixture f(QStringLiteral("<w:p>") + QString::fromUtf8(c.run) + QStringLiteral("</w:p><w:sectPr/>"));
+        docx::RunWriter w(first_run(f));
+        w.set_fonts("黑体");
+        w.set_size_half_points(32);
+        w.set_color(255, 0, 0);
+        w.set_bold(true);
+        w.set_italic(false);
+        w.set_underline(true);
+        EXPECT_EQ(w.rpr(), first_run(f).rpr_if_any());
+        EXPECT_EQ(xml::serialize(first_run(f).rpr_if_any()).toStdString(), c.expected);
+        EXPECT_EQ(first_run(f).text(), QStringLiteral("x"));
+        f.save_and_check();
+    }
+}

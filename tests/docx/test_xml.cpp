@@ -700,3 +700,147 @@ TEST(XmlAttributes, InAPartWithTheDefaultNamespaceAWrittenAttributeKeepsItsNames
     for (xmlAttr* a = read->properties; a; a = a->next) EXPECT_NE(a->ns, nullptr) << reinterpret_cast<const char*>(a->name);
     xmlFreeDoc(again);
 }
+
+// ---- writing many properties into one container ------------------------------------
+
+TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
+    // Each container, as other writers leave them (in order, out of order, with
+    // extension elements, with a duplicate), gets the same writes twice: one at a time
+    // through get_or_insert / set_child_val / replace_child, and through one writer.
+    // The results must be the same markup.
+    enum Kind { GET, SET, REPLACE };
+    struct Op {
+        Kind kind;
+        const char* local;
+        const char* value;
+    };
+    struct Case {
+        const char* container;
+        std::vector<Op> ops;
+    };
+    const std::vector<Op> ppr_ops = {{SET, "jc", "both"},  {GET, "spacing", ""},  {REPLACE, "ind", ""},
+                                     {SET, "outlineLvl", "1"}, {SET, "jc", "center"}, {GET, "keepNext", ""}};
+    const std::vector<Op> rpr_ops = {{GET, "rFonts", ""}, {SET, "sz", "24"},  {SET, "color", "FF0000"},
+                                     {REPLACE, "u", ""},   {SET, "b", "0"},   {SET, "sz", "28"}};
+    const std::vector<Op> tcpr_ops = {{REPLACE, "shd", ""}, {REPLACE, "tcMar", ""}, {SET, "vAlign", "center"},
+                                      {REPLACE, "shd", ""}, {GET, "tcW", ""}};
+    const std::vector<Case> cases = {
+        {"<w:pPr/>", ppr_ops},
+        {"<w:pPr><w:pStyle w:val=\"A\"/><w:spacing w:line=\"360\"/><w:jc w:val=\"left\"/></w:pPr>", ppr_ops},
+        {"<w:pPr><w:jc w:val=\"left\"/><w:ind w:left=\"1\"/><w:pStyle w:val=\"A\"/><w:rPr/></w:pPr>", ppr_ops},
+        {"<w:pPr><w14:x/><w:rPr/><w:keepNext/></w:pPr>", ppr_ops},
+        {"<w:rPr/>", rpr_ops},
+        {"<w:rPr><w:sz w:val=\"20\"/><w:rFonts w:ascii=\"A\"/><w14:ligatures/><w:b/></w:rPr>", rpr_ops},
+        {"<w:rPr><w:b/><w:sz w:val=\"24\"/><w:u w:val=\"single\"/><w:sz/></w:rPr>", rpr_ops},
+        {"<w:tcPr><w:vAlign w:val=\"top\"/><w:tcW w:w=\"1\"/><w:shd w:fill=\"FFFFFF\"/></w:tcPr>", tcpr_ops},
+        {"<w:tcPr><w:shd/><w:tcMar/><w:shd/></w:tcPr>", tcpr_ops},
+    };
+    Fixture f("<w:p/>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.container);
+        xmlNode* one_at_a_time = xml::parse_element(f.doc->body(), c.container);
+        xmlNode* written = xml::parse_element(f.doc->body(), c.container);
+        xml::PropertyWriter writer(written);
+        for (const Op& op : c.ops) {
+            const std::string_view value(op.value);
+            switch (op.kind) {
+            case GET:
+                EXPECT_EQ(xml::local_name(writer.get_or_insert(op.local)), op.local);
+                xml::get_or_insert(one_at_a_time, op.local);
+                break;
+            case SET:
+                writer.set_child_val(op.local, value);
+                xml::set_child_val(one_at_a_time, op.local, value);
+                break;
+            case REPLACE:
+                writer.replace_child(op.local);
+                xml::replace_child(one_at_a_time, op.local);
+                break;
+            }
+        }
+        EXPECT_EQ(xml::serialize(written), xml::serialize(one_at_a_time));
+        EXPECT_EQ(writer.find("jc") ? xml::child_val(writer.element(), "jc") : std::nullopt,
+                  xml::child_val(one_at_a_time, "jc"));
+        xmlFreeNode(written);
+        xmlFreeNode(one_at_a_time);
+    }
+}
+
+TEST(XmlPropertyWriter, AContainerDisturbedByAnotherWriterIsStillWrittenInOrder) {
+    Fixture f("<w:p/>");
+    xmlNode* rpr = xml::parse_element(f.doc->body(), "<w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>");
+    xml::PropertyWriter writer(rpr);
+    // Someone appends w:rFonts at the end behind the writer's back.
+    xml::append(rpr, "rFonts");
+    writer.set_child_val("color", std::string_view("FF0000"));
+    EXPECT_EQ(child_names(rpr), QStringLiteral("w:rFonts w:b w:color w:sz"));
+    xmlFreeNode(rpr);
+}
+
+TEST(XmlAttributes, ChangedAndNewValuesAreWrittenAsLibxml2WritesThem) {
+    // The same writes through set_attr and through xmlSetNsProp give the same markup:
+    // a changed value keeps its attribute's place (and takes the element's prefix),
+    // a new one comes last, short and long, ASCII and not.
+    const std::string w = docx::ns::W;
+    const std::string element = "<w:spacing xmlns:w=\"" + w + "\" xmlns:v=\"" + w +
+                                "\" w:line=\"240\" v:before=\"1\" w:lineRule=\"auto\" w:after=\"100\"/>";
+    struct Write {
+        const char* local;
+        std::string value;
+    };
+    const std::vector<Write> writes = {
+        {"before", "0"},       {"line", "360"},  {"after", "100"}, {"beforeLines", "50"},
+        {"font", "宋体"},      {"long", std::string(100, 'y')}, {"line", "宋体宋体"},
+        {"after", std::string(40, 'z')}, {"afterLines", "0"}, {"afterLines", ""},
+    };
+    auto parse = [&](xmlDoc** doc) {
+        *doc = xmlReadMemory(element.data(), static_cast<int>(element.size()), nullptr, nullptr, XML_PARSE_NONET);
+        return xmlDocGetRootElement(*doc);
+    };
+    xmlDoc* ours_doc = nullptr;
+    xmlDoc* theirs_doc = nullptr;
+    xmlNode* ours = parse(&ours_doc);
+    xmlNode* theirs = parse(&theirs_doc);
+    ASSERT_TRUE(ours && theirs);
+    for (const Write& write : writes) {
+        xml::set_attr(ours, write.local, std::string_view(write.value));
+        xmlSetNsProp(theirs, theirs->ns, reinterpret_cast<const xmlChar*>(write.local),
+                     reinterpret_cast<const xmlChar*>(write.value.c_str()));
+        EXPECT_EQ(xml::attr(ours, write.local), QString::fromStdString(write.value)) << write.local;
+    }
+    EXPECT_EQ(xml::serialize(ours), xml::serialize(theirs));
+    xmlFreeDoc(ours_doc);
+    xmlFreeDoc(theirs_doc);
+}
+
+TEST(XmlAttributes, ValuesOutliveSwitchingBetweenDocumentsAndCopiesOutliveTheirSource) {
+    // Short values are shared with the document's own strings: a value written in one
+    // document must never end up in another, and a copy must keep its values when the
+    // document it was copied from is closed.
+    auto target = std::make_unique<Fixture>("<w:p/>");
+    xmlNode* copy = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        auto source = std::make_unique<Fixture>("<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p>");
+        xmlNode* jc = xml::child(source->para().ppr(), "jc");
+        xml::set_attr(jc, "val", std::string_view("both"));
+        xml::set_attr(jc, "extra", std::string_view("宋体"));
+        if (copy) xmlFreeNode(copy);
+        copy = xml::deep_copy(jc, target->doc->body()->doc);
+        source.reset();  // the source document and its strings go
+        // Writing into the target now uses the target's own strings.
+        xmlNode* ind = xml::get_or_insert(target->para().ppr(), "ind");
+        xml::set_attr(ind, "left", std::string_view("both"));
+        xml::set_attr(ind, "hanging", std::string_view("宋体"));
+        EXPECT_EQ(xml::attr(copy, "val"), QStringLiteral("both"));
+        EXPECT_EQ(xml::attr(copy, "extra"), QStringLiteral("宋体"));
+    }
+    xml::append_node(target->para().ppr(), copy);
+    EXPECT_EQ(xml::serialize(target->para().ppr()).toStdString(),
+              "<w:pPr><w:ind w:left=\"both\" w:hanging=\"宋体\"/><w:jc w:val=\"both\" w:extra=\"宋体\"/></w:pPr>");
+    // Replacing and removing shared values leaves the document sound.
+    xmlNode* ind = xml::child(target->para().ppr(), "ind");
+    xml::set_attr(ind, "left", std::string_view("12"));
+    xml::remove_attr(ind, "hanging");
+    EXPECT_EQ(xml::serialize(ind).toStdString(), "<w:ind w:left=\"12\"/>");
+    target.reset();
+}
