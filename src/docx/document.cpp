@@ -179,14 +179,17 @@ void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out
 
 std::vector<Section> Document::sections() {
     // Finding the section breaks reads every paragraph of the body; what was found is
-    // kept until a change that may alter it (see xml::body_version).
-    if (!sections_known_ || sections_version_ != xml::body_version(xml_)) {
+    // kept until a section break is added, moved or removed (see xml::sections_version)
+    // or the body's own last w:sectPr is no longer its last child. Paragraphs that come
+    // and go without one (the cleaner's blank lines) leave it as it was.
+    if (!sections_known_ || sections_version_ != xml::sections_version(xml_) ||
+        section_elements_.back() != final_sectpr()) {
         section_elements_.clear();
         collect_section_breaks(body_, section_elements_);
         xmlNode* last = final_sectpr();
         if (!last) last = xml::append(body_, "sectPr");
         section_elements_.push_back(last);
-        sections_version_ = xml::body_version(xml_);
+        sections_version_ = xml::sections_version(xml_);
         sections_known_ = true;
     }
     std::vector<Section> out;

@@ -119,8 +119,8 @@ private:
     xmlDoc* xml_ = nullptr;
     xmlNode* body_ = nullptr;
 
-    // The body's w:p children and the w:sectPr elements of the sections, each as of
-    // the xml::body_version beside it.
+    // The body's w:p children as of the xml::body_version beside them, and the w:sectPr
+    // elements of the sections as of the xml::sections_version beside them.
     std::vector<xmlNode*> paragraph_elements_;
     std::uintptr_t paragraphs_version_ = 0;
     bool paragraphs_known_ = false;
