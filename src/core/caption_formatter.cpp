@@ -658,10 +658,33 @@ bool edge(const TableDrawing& d, const char* a, const char* b = nullptr) {
 }  // namespace
 
 std::vector<docx::Table> CaptionFormatter::_captioned_tables(docx::Document& doc, const DocumentIndex& index) {
+    // Only a table beside a table caption can be named by one. While the index is
+    // current, its captions lead to those tables without a walk through the whole body.
+    std::vector<int> table_captions;
+    for (std::size_t i = 0; i < index.size(); ++i)
+        if (index[i].role == Role::CAPTION && index[i].caption_kind == QStringLiteral("表"))
+            table_captions.push_back(static_cast<int>(i));
+    if (table_captions.empty()) return {};
     QHash<const xmlNode*, int> position;
+    position.reserve(static_cast<qsizetype>(index.size()));
     for (std::size_t i = 0; i < index.size(); ++i) position.insert(index[i].paragraph.element(), static_cast<int>(i));
+    std::vector<docx::Table> tables;
+    if (index.is_current(doc)) {
+        // In document order: the table before a caption comes before the one after it,
+        // which comes no later than the table before the next caption.
+        for (const int i : table_captions) {
+            const xmlNode* caption = index[static_cast<std::size_t>(i)].paragraph.element();
+            for (const bool forward : {false, true}) {
+                const xmlNode* n = neighbour(caption, forward, position, index);
+                if (n && x::is(n, "tbl") && (tables.empty() || tables.back().element() != n))
+                    tables.emplace_back(const_cast<xmlNode*>(n), &doc);
+            }
+        }
+    } else {
+        tables = doc.tables();
+    }
     std::vector<docx::Table> out;
-    for (const docx::Table& table : doc.tables()) {
+    for (const docx::Table& table : tables) {
         const xmlNode* before = neighbour(table.element(), false, position, index);
         const xmlNode* after = neighbour(table.element(), true, position, index);
         // A caption between two tables names the one after it, as table captions stand

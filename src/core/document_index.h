@@ -48,7 +48,9 @@ struct IndexedParagraph {
     bool page_break = false;      // a page break inside, or page break before
     bool section_break = false;   // the paragraph closes a section
     bool picture = false;
-    bool field = false;           // a complex or simple field inside
+    // A complex or simple field inside: a w:fldChar, w:instrText or w:fldSimple anywhere in
+    // its content (marking fields for update passes over the paragraphs without one).
+    bool field = false;
     bool numbered = false;        // automatic numbering, its own or its style's
     bool heading_style = false;   // its style is a heading style ("Heading 1", "标题 2", …)
     bool caption_style = false;   // its style is a caption style ("Caption", "题注", "图片标签", …)

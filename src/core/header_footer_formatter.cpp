@@ -189,9 +189,15 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     const bool front_matter = rules_on && index.has_front_matter() && index.first_chapter() > 0;
     xmlNode* chapter = front_matter ? index[static_cast<size_t>(index.first_chapter())].paragraph.element() : nullptr;
     const bool cover = front_matter && index.has_cover();
+    // The index holds each paragraph's section as the body stood when it was read: the
+    // chapter's section is that, plus the breaks added before the chapter below.
+    const bool index_current = index.is_current(doc);
+    int breaks_before_chapter = 0;
     if ((header_on || footer_on) && front_matter) {
-        start_section_at(doc, index, index.first_chapter());
-        if (cover) start_section_at(doc, index, index.cover_end());
+        // Each break goes into a paragraph before the place it was asked for.
+        if (start_section_at(doc, index, index.first_chapter())) ++breaks_before_chapter;
+        if (cover && start_section_at(doc, index, index.cover_end()) && index.cover_end() <= index.first_chapter())
+            ++breaks_before_chapter;
     }
 
     // Even pages show their own header and footer only while the document says so;
@@ -202,7 +208,9 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     const int count = static_cast<int>(sections.size());
     std::vector<SectionPlan> plan(static_cast<size_t>(count));
     if (front_matter) {
-        const int chapter_section = sections_of_paragraphs(doc).value(chapter, count - 1);
+        const int chapter_section =
+            index_current ? index[static_cast<size_t>(index.first_chapter())].section + breaks_before_chapter
+                          : sections_of_paragraphs(doc).value(chapter, count - 1);
         for (int i = 0; i < count; ++i) {
             SectionPlan& p = plan[static_cast<size_t>(i)];
             if (i >= chapter_section) {

@@ -127,7 +127,8 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
     }
     run_all({{job.apply_toc, [&](const DocumentIndex& i) { return TocFormatter::run(doc, i, job.toc_config); },
               &result.toc_count}});
-    if (job.apply_toc || job.apply_body_style || job.apply_heading) TocFormatter::mark_fields_for_update(doc);
+    if (job.apply_toc || job.apply_body_style || job.apply_heading)
+        TocFormatter::mark_fields_for_update(doc, index ? &*index : nullptr);
     run_all({{job.apply_cover, [&](const DocumentIndex& i) { return CoverFormatter::run(doc, i, job.cover_config); },
               &result.cover_count}});
 }

@@ -91,15 +91,30 @@ bool start_section_at(docx::Document& doc, const DocumentIndex& index, int at) {
 
 QHash<const xmlNode*, int> sections_of_paragraphs(const docx::Document& doc) {
     QHash<const xmlNode*, int> out;
+    if (!doc.body()) return out;
+    // The document's list of section breaks says which paragraphs end a section, so a
+    // paragraph's properties are not read here; a break inside a block content control
+    // counts at the control.
+    const std::vector<xmlNode*>& breaks = doc.section_breaks();
+    std::size_t next = 0;  // the next break in document order
+    auto inside = [](const xmlNode* n, const xmlNode* container) {
+        for (; n; n = n->parent)
+            if (n == container) return true;
+        return false;
+    };
     int section = 0;
-    for (xmlNode* c = doc.body() ? doc.body()->children : nullptr; c; c = c->next) {
+    for (xmlNode* c = doc.body()->children; c; c = c->next) {
         if (x::is(c, "p")) {
             out.insert(c, section);
-            if (x::child(x::child(c, "pPr"), "sectPr")) ++section;
+            if (next < breaks.size() && breaks[next]->parent && breaks[next]->parent->parent == c) {
+                ++section;
+                ++next;
+            }
         } else if (x::is(c, "sdt")) {
-            std::vector<xmlNode*> inside;
-            if (const xmlNode* content = x::child(c, "sdtContent")) docx::collect_section_breaks(content, inside);
-            section += static_cast<int>(inside.size());
+            while (next < breaks.size() && inside(breaks[next], c)) {
+                ++section;
+                ++next;
+            }
         }
     }
     return out;

@@ -84,7 +84,10 @@ public:
 
     // Asks the word processor to refresh every field when it next opens the document:
     // w:updateFields in the settings, and w:dirty on every field begun in the body.
-    static void mark_fields_for_update(docx::Document& doc);
+    // With a reading of the document that is still current, only the paragraphs it
+    // found a field in are searched (with everything in the body that is not a
+    // paragraph): the outcome is the same.
+    static void mark_fields_for_update(docx::Document& doc, const DocumentIndex* index = nullptr);
 
     // What a run of the title or of an entry looks like.
     struct RunLook {

@@ -177,21 +177,32 @@ void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out
     }
 }
 
-std::vector<Section> Document::sections() {
+const std::vector<xmlNode*>& Document::section_breaks() const {
     // Finding the section breaks reads every paragraph of the body; what was found is
-    // kept until a change that may alter it (see xml::body_version).
-    if (!sections_known_ || sections_version_ != xml::body_version(xml_)) {
-        section_elements_.clear();
-        collect_section_breaks(body_, section_elements_);
-        xmlNode* last = final_sectpr();
-        if (!last) last = xml::append(body_, "sectPr");
-        section_elements_.push_back(last);
-        sections_version_ = xml::body_version(xml_);
-        sections_known_ = true;
+    // kept until a section break is added, moved or removed (see xml::sections_version).
+    // Paragraphs that come and go without one (the cleaner's blank lines) leave it as
+    // it was.
+    if (!breaks_known_ || breaks_version_ != xml::sections_version(xml_)) {
+        section_breaks_.clear();
+        collect_section_breaks(body_, section_breaks_);
+        breaks_version_ = xml::sections_version(xml_);
+        breaks_known_ = true;
+    }
+    return section_breaks_;
+}
+
+std::vector<Section> Document::sections() {
+    const std::vector<xmlNode*>& breaks = section_breaks();
+    xmlNode* last = final_sectpr();
+    if (!last) {
+        // The body's own last w:sectPr changes no paragraph's break: the list stays.
+        last = xml::append(body_, "sectPr");
+        breaks_version_ = xml::sections_version(xml_);
     }
     std::vector<Section> out;
-    out.reserve(section_elements_.size());
-    for (xmlNode* s : section_elements_) out.emplace_back(s, this, static_cast<int>(out.size()));
+    out.reserve(breaks.size() + 1);
+    for (xmlNode* s : breaks) out.emplace_back(s, this, static_cast<int>(out.size()));
+    out.emplace_back(last, this, static_cast<int>(out.size()));
     return out;
 }
 

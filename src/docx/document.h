@@ -68,6 +68,10 @@ public:
     // Sections in document order: each paragraph-level w:sectPr, then the final one.
     // When the body has no final w:sectPr, one is created.
     std::vector<Section> sections();
+    // The paragraph-level section breaks alone (collect_section_breaks over the body),
+    // in document order; nothing is created. The list is kept until a section break is
+    // added, moved or removed (see xml::sections_version), and sections() shares it.
+    const std::vector<xmlNode*>& section_breaks() const;
 
     Styles styles() const { return Styles(this); }
     // The styles part's root element, or null when the package has none.
@@ -119,14 +123,14 @@ private:
     xmlDoc* xml_ = nullptr;
     xmlNode* body_ = nullptr;
 
-    // The body's w:p children and the w:sectPr elements of the sections, each as of
-    // the xml::body_version beside it.
+    // The body's w:p children as of the xml::body_version beside them, and the
+    // paragraph-level section breaks as of the xml::sections_version beside them.
     std::vector<xmlNode*> paragraph_elements_;
     std::uintptr_t paragraphs_version_ = 0;
     bool paragraphs_known_ = false;
-    std::vector<xmlNode*> section_elements_;
-    std::uintptr_t sections_version_ = 0;
-    bool sections_known_ = false;
+    mutable std::vector<xmlNode*> section_breaks_;
+    mutable std::uintptr_t breaks_version_ = 0;
+    mutable bool breaks_known_ = false;
 
     mutable bool styles_indexed_ = false;
     mutable QHash<QString, xmlNode*> style_ids_;

@@ -164,11 +164,32 @@ void update_on_open(Document& doc) {
     xml::set_child_val(doc.settings(), "updateFields", QStringLiteral("true"));
 }
 
+namespace {
+
+void mark_dirty_one(xmlNode* n) {
+    if (char_type(n) == CharType::Begin) xml::set_attr(n, "dirty", QStringLiteral("true"));
+}
+
+}  // namespace
+
 void mark_dirty(xmlNode* root) {
     xml::walk_content(root, [](xmlNode* n) {
-        if (char_type(n) == CharType::Begin) xml::set_attr(n, "dirty", QStringLiteral("true"));
+        mark_dirty_one(n);
         return true;
     });
+}
+
+void mark_dirty_in_body(xmlNode* body, const std::function<bool(std::size_t, const xmlNode*)>& may_hold_field) {
+    if (!body) return;
+    std::size_t paragraph = 0;
+    for (xmlNode* c = body->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (xml::is(c, "p") && !may_hold_field(paragraph++, c)) continue;
+        // What mark_dirty(body) does for this child: the child itself, then what lies
+        // below it unless it holds properties only.
+        mark_dirty_one(c);
+        if (!xml::is_properties(c)) mark_dirty(c);
+    }
 }
 
 }  // namespace docx::field

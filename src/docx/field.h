@@ -10,6 +10,8 @@
 #include "docx/run.h"
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <libxml/tree.h>
 #include <vector>
 
@@ -110,5 +112,11 @@ void update_on_open(Document& doc);
 // Marks every complex field begun below `root` as stale (w:dirty on its begin
 // character), so that a word processor recalculates it.
 void mark_dirty(xmlNode* root);
+// The same for the body `body`, passing over each top-level paragraph (w:p child of
+// `body`) for which `may_hold_field(i, p)` is false, `i` being its position among those
+// paragraphs (0-based, in document order): a caller that knows which paragraphs hold
+// no field spares the walk through them. Every other child of `body` (tables, content
+// controls, …) is searched as mark_dirty searches it.
+void mark_dirty_in_body(xmlNode* body, const std::function<bool(std::size_t, const xmlNode*)>& may_hold_field);
 
 }  // namespace docx::field

@@ -517,19 +517,65 @@ xmlNode* append(xmlNode* parent, const char* local) { return append_node(parent,
 
 namespace {
 
-// Counts a change that may alter the body's paragraphs or sections (see
-// body_version): `node` is added to or removed from `parent`.
-void structure_changed(const xmlNode* parent, const xmlNode* node) {
+// The document's structure counters share its application field (xmlDoc::_private):
+// body_version is the whole number, sections_version its upper half. A change that
+// may alter the sections adds to both, any other change of structure to the lower
+// half only (a carry out of it moves sections_version too, which costs one more
+// reading and nothing else). Where a pointer is too narrow to hold two counters, the
+// sections follow body_version.
+constexpr bool SPLIT_COUNTERS = sizeof(std::uintptr_t) >= 8;
+constexpr unsigned SECTIONS_SHIFT = SPLIT_COUNTERS ? 32 : 0;
+
+// What an element added or removed carries, itself or below it: a section break
+// (w:sectPr), and (looked for only when `fields`) a field's structure (w:fldChar,
+// w:instrText, w:fldSimple).
+struct Carries {
+    bool section = false;
+    bool field = false;
+};
+
+Carries carried_by(const xmlNode* node, bool fields) {
+    Carries c;
+    auto look = [&](const xmlNode* e) {
+        // The first letter settles most elements without a comparison of names.
+        switch (e->name ? e->name[0] : 0) {
+        case 's':
+            if (is(e, "sectPr")) c.section = true;
+            break;
+        case 'f':
+            if (fields && (is(e, "fldChar") || is(e, "fldSimple"))) c.field = true;
+            break;
+        case 'i':
+            if (fields && is(e, "instrText")) c.field = true;
+            break;
+        default:
+            break;
+        }
+        return !c.section || (fields && !c.field);
+    };
+    if (node->type == XML_ELEMENT_NODE && look(node)) walk(node, look);
+    return c;
+}
+
+// Counts a change that may alter the body's paragraphs, sections or fields (see
+// body_version and sections_version): `node` is added to (`added`) or removed from
+// `parent`. A field that arrives counts, so that what a reading of the body found
+// about its fields stays true while the number stays; a field that goes does not
+// (such a reading then names a field too many, never one too few).
+void structure_changed(const xmlNode* parent, const xmlNode* node, bool added) {
     xmlDoc* doc = node->doc ? node->doc : parent ? parent->doc : nullptr;
     if (!doc) return;
-    if (is(parent, "body") || is(node, "sectPr") || has_descendant(node, "sectPr"))
-        doc->_private = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(doc->_private) + 1);
+    const Carries c = carried_by(node, added);
+    if (!is(parent, "body") && !c.section && !c.field) return;
+    std::uintptr_t v = reinterpret_cast<std::uintptr_t>(doc->_private) + 1;
+    if (c.section && SPLIT_COUNTERS) v += std::uintptr_t(1) << SECTIONS_SHIFT;
+    doc->_private = reinterpret_cast<void*>(v);
 }
 
 // Before `node` is linked somewhere: leaving its old place counts as well.
 void moved(const xmlNode* new_parent, const xmlNode* node) {
-    if (node->parent) structure_changed(node->parent, node);
-    structure_changed(new_parent, node);
+    if (node->parent) structure_changed(node->parent, node, false);
+    structure_changed(new_parent, node, true);
 }
 
 }  // namespace
@@ -537,6 +583,8 @@ void moved(const xmlNode* new_parent, const xmlNode* node) {
 std::uintptr_t body_version(const xmlDoc* doc) {
     return doc ? reinterpret_cast<std::uintptr_t>(doc->_private) : 0;
 }
+
+std::uintptr_t sections_version(const xmlDoc* doc) { return body_version(doc) >> SECTIONS_SHIFT; }
 
 xmlNode* append_node(xmlNode* parent, xmlNode* node) {
     moved(parent, node);
@@ -649,7 +697,7 @@ bool sort_children(xmlNode* parent, const schema::Positions& order) {
     parent->children = all.front();
     parent->last = all.back();
     // A section break that moves counts as a change of the body's structure.
-    for (const Known& k : known) structure_changed(parent, k.node);
+    for (const Known& k : known) structure_changed(parent, k.node, false);
     return true;
 }
 
@@ -769,7 +817,7 @@ xmlNode* PropertyWriter::place(xmlNode* node) {
 
 void remove(xmlNode* n) {
     if (!n) return;
-    structure_changed(n->parent, n);
+    structure_changed(n->parent, n, false);
     xmlUnlinkNode(n);
     xmlFreeNode(n);
 }

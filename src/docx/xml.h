@@ -179,11 +179,18 @@ private:
 };
 
 // A number that changes whenever the add and remove operations below add, move or
-// remove a child of w:body, or an element that is or holds a w:sectPr, in `doc`: the
-// body's paragraphs and sections can change only then, so a caller may keep their
-// lists until the number moves. Kept in the document's application field
-// (xmlDoc::_private), which nothing else uses.
+// remove a child of w:body, or an element that is or holds a w:sectPr, or add or move
+// an element that is or holds a field's structure (w:fldChar, w:instrText,
+// w:fldSimple), in `doc`: the body's paragraphs, its sections and the places of its
+// fields can change only then, so a caller may keep what it read of them until the
+// number moves. (A field removed does not move it.) Kept in the document's
+// application field (xmlDoc::_private), which nothing else uses.
 std::uintptr_t body_version(const xmlDoc* doc);
+// A number that changes whenever these operations add, move or remove an element that
+// is or holds a w:sectPr in `doc`: the section breaks can change only then (and when
+// the body's last child changes, which decides whether the body ends in its own
+// w:sectPr; callers check that themselves). It may move at other times too.
+std::uintptr_t sections_version(const xmlDoc* doc);
 
 // Unlinks and frees `n` with its subtree.
 void remove(xmlNode* n);

@@ -1,6 +1,7 @@
 // Caption engine: detection, chapter-wise renumbering, caption styles, table look.
 #include "core/caption_formatter.h"
 
+#include "core/document_index.h"
 #include "docx/document.h"
 #include "docx/xml.h"
 #include "support/corpus_check.h"
@@ -746,6 +747,55 @@ TEST(CaptionTables, TheLookGoesToCaptionedDataTablesOnly) {
         // A table that keeps its borders takes no shading either.
         const bool shaded = x::child(first.rows()[0].cells()[0].tcpr(), "shd") != nullptr;
         EXPECT_EQ(shaded, c.formatted && !c.own_borders);
+    }
+}
+
+TEST(CaptionTables, TheTablesBesideTableCaptionsAreTheOnesAWalkThroughTheBodyFinds) {
+    const QString table = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+                          "w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p>" + run("甲") + "</w:p></w:tc></w:tr></w:tbl>";
+    const QString page_break = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    const QString bookmark = "<w:bookmarkStart w:id=\"1\" w:name=\"t\"/><w:bookmarkEnd w:id=\"1\"/>";
+    struct Case {
+        const char* name;
+        QString body;
+        std::vector<int> named;  // the tables (by position among the body's tables) a caption names
+    };
+    const std::vector<Case> cases{
+        {"captions above and below", para("第1章") + para("表1 参数") + table + para("正文。") + table + para("表2 结果"),
+         {0, 1}},
+        {"one table with a caption on either side", para("表1 参数") + table + para("表2 结果"), {0}},
+        {"a caption between two tables names the second", table + para("表1 参数") + table, {1}},
+        {"two tables side by side, a caption above the first", para("表1 参数") + table + table + para("正文。"), {0}},
+        {"blank lines and bookmarks between", para("表1 参数") + para("") + bookmark + para("") + table, {0}},
+        {"a figure caption names no table", table + para("图1 布局") + table, {}},
+        {"no caption at all", para("正文。") + table + para("正文。"), {}},
+        {"a caption in the text between", para("表1 参数") + para("如下表所示：") + table, {}},
+        {"a table on the cover", para("某某大学") + table + para("表1 信息") + page_break + para("第1章 绪论") +
+                                     para("表1 参数") + table,
+         {1}},
+        {"a content control in between",
+         para("表1 参数") + "<w:sdt><w:sdtContent>" + para("说明") + "</w:sdtContent></w:sdt>" + table + para("表2 结果"),
+         {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open_body(c.body);
+        const core::DocumentIndex index(*doc);
+        const std::vector<docx::Table> all = doc->tables();
+        auto positions = [&](const std::vector<docx::Table>& tables) {
+            std::vector<int> out;
+            for (const docx::Table& t : tables)
+                for (std::size_t i = 0; i < all.size(); ++i)
+                    if (all[i].element() == t.element()) out.push_back(static_cast<int>(i));
+            return out;
+        };
+        ASSERT_TRUE(index.is_current(*doc));
+        EXPECT_EQ(positions(CaptionFormatter::_captioned_tables(*doc, index)), c.named);
+        // A paragraph added and taken away leaves the body as it was, but the index is no
+        // longer known to be current: every table of the body is looked at.
+        x::remove(x::append(doc->body(), "p"));
+        ASSERT_FALSE(index.is_current(*doc));
+        EXPECT_EQ(positions(CaptionFormatter::_captioned_tables(*doc, index)), c.named);
     }
 }
 

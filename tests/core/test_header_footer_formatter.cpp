@@ -516,6 +516,27 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
          para(QStringLiteral("摘要")) + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
              QStringLiteral("</w:sdtContent></w:sdt>") + para(QStringLiteral("第1章 绪论")) + final_sect(),
          {"upperRoman/1", "decimal/1"}},
+        // The same after a cover: only the cover gets a break.
+        {"a cover, then a break in a content control before the chapter",
+         cover + contents + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
+             QStringLiteral("</w:sdtContent></w:sdt>") + para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+        // A cover that is a section of its own already: only the chapter gets a break.
+        {"a cover in its own section",
+         para(QStringLiteral("某某大学")) + section_end(QStringLiteral("学位论文")) + contents + PAGE_BREAK_P +
+             para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+        // Page breaks that end the last line of the cover and of the contents: the
+        // breaks take their places in those paragraphs.
+        {"page breaks at the ends of lines",
+         para(QStringLiteral("某某大学")) +
+             QStringLiteral("<w:p><w:r><w:t>学位论文</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>") +
+             para(QStringLiteral("目录")) + para(QStringLiteral("第1章 绪论......1")) +
+             para(QStringLiteral("第2章 方法......3")) +
+             QStringLiteral("<w:p><w:r><w:t>第3章 结论......5</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>") +
+             para(QStringLiteral("第1章 绪论")) + section_end(QStringLiteral("正文。")) + para(QStringLiteral("附录A")) +
+             final_sect(),
+         {"upperRoman/1", "upperRoman/1", "decimal/1", "decimal/-"}},
     };
     for (const Case& c : cases) {
         auto doc = open_body(c.body);

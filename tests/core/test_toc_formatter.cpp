@@ -3,6 +3,7 @@
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"
+#include "docx/field.h"
 #include "docx/xml.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
@@ -724,6 +725,85 @@ TEST(TocFieldUpdate, FlagAtItsSchemaPlaceAndEveryBodyFieldDirty) {
     auto bare = open_body(body);  // no settings part: one is made
     TocFormatter::mark_fields_for_update(*bare);
     EXPECT_EQ(xml::child_val(bare->settings(), "updateFields"), QStringLiteral("true"));
+}
+
+// Marks the fields of `doc` for update twice over, from the same bytes: searching the whole
+// body, and with a reading of the document taken at `read_at` (nothing: at once); returns
+// the two main parts as saved.
+std::pair<std::string, std::string> marked_both_ways(
+    const std::function<std::unique_ptr<docx::Document>()>& open,
+    const std::function<void(docx::Document&)>& after_reading = {}) {
+    auto whole = open();
+    auto read = open();
+    const DocumentIndex index(*read);
+    if (after_reading) {
+        after_reading(*whole);
+        after_reading(*read);
+    }
+    TocFormatter::mark_fields_for_update(*whole);
+    TocFormatter::mark_fields_for_update(*read, &index);
+    return {xml::serialize_part(whole->xml()), xml::serialize_part(read->xml())};
+}
+
+TEST(TocFieldUpdate, AReadingOfTheBodyMarksTheSameFieldsAsASearchOfTheWholeBody) {
+    const auto field = [](const char* instruction) {
+        return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+                              "%1 </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t>"
+                              "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")
+            .arg(QString::fromLatin1(instruction));
+    };
+    const auto p = [](const QString& inner) { return QStringLiteral("<w:p>") + inner + QStringLiteral("</w:p>"); };
+    // Fields wherever a paragraph's content may hold them, and paragraphs without one.
+    const QString body =
+        para("目录") + p(field("PAGE")) + para("正文。") +
+        p(QStringLiteral("<w:hyperlink w:anchor=\"a\">") + field("PAGEREF a") + QStringLiteral("</w:hyperlink>")) +
+        p(QStringLiteral("<w:sdt><w:sdtContent>") + field("DATE") + QStringLiteral("</w:sdtContent></w:sdt>")) +
+        p(QStringLiteral("<w:fldSimple w:instr=\" SEQ 表 \">") + field("STYLEREF 1") + QStringLiteral("</w:fldSimple>")) +
+        p(QStringLiteral("<w:ins w:id=\"1\" w:author=\"a\"><w:smartTag w:element=\"x\">") + field("NUMPAGES") +
+          QStringLiteral("</w:smartTag></w:ins>")) +
+        p(QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC </w:instrText></w:r>"
+                         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>目录项</w:t></w:r>")) +
+        p(QStringLiteral("<w:r><w:t>续</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")) +
+        QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc>") + p(field("SEQ 图")) +
+        QStringLiteral("</w:tc></w:tr></w:tbl><w:sdt><w:sdtContent>") + p(field("AUTHOR")) +
+        QStringLiteral("</w:sdtContent></w:sdt>") + para("结论。");
+    const auto open = [&] { return open_body(body); };
+    const auto [whole, read] = marked_both_ways(open);
+    EXPECT_EQ(read, whole);
+    auto doc = open();
+    TocFormatter::mark_fields_for_update(*doc, nullptr);
+    std::size_t begins = 0;
+    for (xmlNode* f : xml::descendants(doc->body(), "fldChar")) {
+        if (xml::attr_or(f, "fldCharType") != QLatin1String("begin")) continue;
+        ++begins;
+        EXPECT_EQ(xml::attr_or(f, "dirty"), QStringLiteral("true"));
+    }
+    EXPECT_EQ(begins, 8u);
+
+    // A field written into a paragraph the reading found none in: the reading is no
+    // longer current, and the field is marked all the same.
+    const auto [whole_added, read_added] = marked_both_ways(open, [](docx::Document& d) {
+        docx::Paragraph plain = d.paragraphs()[2];
+        docx::field::add_field(plain, QStringLiteral("PAGE"), QStringLiteral("1"));
+    });
+    EXPECT_EQ(read_added, whole_added);
+    EXPECT_NE(read_added, whole);
+    // A run holding a field moved there from another paragraph: the same.
+    const auto [whole_moved, read_moved] = marked_both_ways(open, [](docx::Document& d) {
+        xmlNode* from = d.paragraphs()[1].element();
+        xml::append_node(d.paragraphs()[2].element(), xml::child(from, "r"));
+    });
+    EXPECT_EQ(read_moved, whole_moved);
+}
+
+TEST(TocFieldUpdate, AReadingMarksWhatASearchMarksInRealDocuments) {
+    const QStringList files = testsupport::corpus_files();
+    if (files.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const auto [whole, read] = marked_both_ways([&] { return docx::Document::open(file); });
+        EXPECT_EQ(read, whole);
+    }
 }
 
 // ---- real documents ----------------------------------------------------------------------

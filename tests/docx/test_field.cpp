@@ -156,3 +156,24 @@ TEST(FieldUpdate, UpdateOnOpenCreatesTheSettingsAndMarksFieldsDirty) {
     EXPECT_EQ(xml::attr_or(begins[0].begin, "dirty"), QStringLiteral("true"));
     EXPECT_FALSE(xml::attr(begins[0].end, "dirty"));
 }
+
+TEST(FieldUpdate, TheBodySearchPassesOverTheParagraphsItIsToldHoldNone) {
+    const QString field_in_p = QStringLiteral("<w:p>") + fld("begin") + instr("PAGE") + fld("end") + QStringLiteral("</w:p>");
+    Fixture f(field_in_p + field_in_p + QStringLiteral("<w:p/>") +
+              QStringLiteral("<w:tbl><w:tr><w:tc>") + field_in_p + QStringLiteral("</w:tc></w:tr></w:tbl>") +
+              QStringLiteral("<w:sdt><w:sdtContent>") + field_in_p + QStringLiteral("</w:sdtContent></w:sdt>"));
+    const std::vector<docx::Paragraph> paragraphs = f.doc->paragraphs();
+    std::vector<std::size_t> asked;
+    field::mark_dirty_in_body(f.doc->body(), [&](std::size_t i, const xmlNode* p) {
+        EXPECT_EQ(p, paragraphs.at(i).element());
+        asked.push_back(i);
+        return i != 0;  // the first paragraph is said to hold none
+    });
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2}));
+    QStringList dirty;
+    for (xmlNode* begin : xml::descendants(f.doc->body(), "fldChar"))
+        if (xml::attr_or(begin, "fldCharType") == QLatin1String("begin")) dirty << xml::attr_or(begin, "dirty", "-");
+    // The first paragraph's field is passed over; the second's, the table's and the
+    // content control's are marked.
+    EXPECT_EQ(dirty.join(' '), QStringLiteral("- true true true"));
+}

@@ -5,6 +5,8 @@
 #include "docx/section.h"
 #include "docx_fixture.h"
 
+#include <functional>
+
 using docx::HeaderFooterKind;
 using docxtest::child_names;
 using docxtest::Fixture;
@@ -65,6 +67,67 @@ TEST(Sections, TheListFollowsSectionBreaksAddedAndRemovedAfterItWasRead) {
     // A break added through the document.
     f.doc->add_section_break();
     EXPECT_EQ(f.doc->sections().size(), 4u);
+    f.save_and_check();
+}
+
+TEST(Sections, TheKeptListIsWhatANewReadingGivesAfterEveryKindOfChange) {
+    Fixture f(QString::fromUtf8(THREE_SECTIONS).replace(
+        "<w:p><w:r><w:t>正文</w:t></w:r></w:p>",
+        "<w:p><w:r><w:t>正文</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+        "<w:sdt><w:sdtContent><w:p/></w:sdtContent></w:sdt><w:p/>"));
+    xmlNode* body = f.doc->body();
+    // What the document holds now, read without the kept list.
+    auto reading = [&] {
+        std::vector<xmlNode*> out;
+        docx::collect_section_breaks(body, out);
+        out.push_back(f.doc->final_sectpr());
+        return out;
+    };
+    auto kept = [&] {
+        std::vector<xmlNode*> out;
+        for (const docx::Section& s : f.doc->sections()) out.push_back(s.element());
+        return out;
+    };
+    // The n-th top-level paragraph that ends a section.
+    auto with_break = [&](std::size_t n) -> xmlNode* {
+        for (const docx::Paragraph& p : f.doc->paragraphs())
+            if (p.has_section_break() && n-- == 0) return p.element();
+        return nullptr;
+    };
+    auto sdt_content = [&] { return xml::child(xml::child(body, "sdt"), "sdtContent"); };
+    auto cell = [&] { return xml::descendants(body, "tc").front(); };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"a blank paragraph removed", [&] { xml::remove(f.doc->paragraphs().back().element()); }},
+        {"a paragraph added after the final break", [&] { xml::append(body, "p"); }},
+        {"a break added to a paragraph's properties", [&] { xml::get_or_insert(f.para(1).ppr(), "sectPr"); }},
+        {"a copy of a break put in order",
+         [&] {
+             xml::insert_in_order(f.para(3).ppr(),
+                                  xml::deep_copy(xml::child(f.para(0).ppr(), "sectPr"), f.doc->xml()));
+         }},
+        {"a break added through the document", [&] { f.doc->add_section_break(); }},
+        {"a break removed", [&] { xml::remove(xml::child(f.para(1).ppr(), "sectPr")); }},
+        {"a paragraph with a break moved into a table cell", [&] { xml::append_node(cell(), with_break(0)); }},
+        {"a paragraph with a break moved into a content control", [&] { xml::append_node(sdt_content(), with_break(0)); }},
+        {"a paragraph with a break moved to the front", [&] { xml::prepend_node(body, with_break(1)); }},
+        {"the properties holding a break removed", [&] { xml::remove_children(with_break(0), "pPr"); }},
+        {"a parsed paragraph with a break added",
+         [&] { xml::insert_after(f.para(0).element(), xml::parse_element(body, "<w:p><w:pPr><w:sectPr/></w:pPr></w:p>")); }},
+        {"the content control with its break removed", [&] { xml::remove(xml::child(body, "sdt")); }},
+        {"the final break removed", [&] { xml::remove(f.doc->final_sectpr()); }},
+    };
+    ASSERT_EQ(kept(), reading());
+    for (const auto& [what, edit] : edits) {
+        edit();
+        const std::vector<xmlNode*> now = kept();  // creates a final break when there is none
+        EXPECT_EQ(now, reading()) << what;
+        for (std::size_t i = 0; i < now.size(); ++i) EXPECT_EQ(f.doc->sections()[i].index(), static_cast<int>(i)) << what;
+    }
+    // The break that the paragraph added after it left in the middle of the body goes,
+    // so that the saved document is valid.
+    for (xmlNode* c : xml::children(body, "sectPr"))
+        if (c != f.doc->final_sectpr()) xml::remove(c);
+    EXPECT_EQ(kept(), reading());
     f.save_and_check();
 }
 

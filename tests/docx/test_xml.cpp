@@ -562,6 +562,55 @@ TEST(XmlTree, SectionVersionMovesWhenTheBodysSectionsMayChange) {
     EXPECT_TRUE(changes([&] { xml::remove(f.doc->tables()[0].element()); }));
 }
 
+TEST(XmlTree, SectionsVersionMovesOnlyWithSectionBreaksAndBodyVersionWithArrivingFields) {
+    Fixture f("<w:p><w:r><w:t>甲</w:t></w:r></w:p>"
+              "<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>乙</w:t></w:r></w:p>"
+              "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
+              "<w:sdt><w:sdtContent><w:p><w:pPr><w:sectPr/></w:pPr></w:p></w:sdtContent></w:sdt>"
+              "<w:sectPr/>");
+    xmlNode* body = f.doc->body();
+    xmlDoc* doc = body->doc;
+    xmlNode* first = f.para(0).element();
+    xmlNode* second = f.para(1).element();
+    xmlNode* cell_paragraph = xml::descendants(body, "tc").front()->children;
+    xmlNode* run = xml::child(first, "r");
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool body;      // body_version moves
+        bool sections;  // sections_version moves
+    };
+    const std::vector<Case> cases = {
+        {"a run added to a paragraph", [&] { xml::append(first, "r"); }, false, false},
+        {"a field character added to a run", [&] { xml::append(run, "fldChar"); }, true, false},
+        {"that field character removed", [&] { xml::remove(xml::child(run, "fldChar")); }, false, false},
+        {"a simple field parsed and added",
+         [&] { xml::append_node(first, xml::parse_element(first, "<w:fldSimple w:instr=\"PAGE\"><w:r/></w:fldSimple>")); },
+         true, false},
+        {"a run holding an instruction added",
+         [&] { xml::append_node(cell_paragraph, xml::parse_element(first, "<w:r><w:instrText>PAGE</w:instrText></w:r>")); },
+         true, false},
+        {"a blank paragraph added to the body", [&] { xml::insert_after(first, xml::create(body, "p")); }, true, false},
+        {"that paragraph removed", [&] { xml::remove(first->next); }, true, false},
+        {"a section break added to a paragraph", [&] { xml::get_or_insert(f.para(0).ppr(), "sectPr"); }, true, true},
+        {"a setting inside a section break", [&] { xml::get_or_insert(xml::child(f.para(0).ppr(), "sectPr"), "pgSz"); },
+         false, false},
+        {"the properties holding it removed", [&] { xml::remove_children(first, "pPr"); }, true, true},
+        {"a paragraph with a break moved within the body", [&] { xml::insert_before(first, second); }, true, true},
+        {"a paragraph with a break moved into a table cell", [&] { xml::insert_after(cell_paragraph, second); }, true,
+         true},
+        {"a content control holding a break removed", [&] { xml::remove(xml::child(body, "sdt")); }, true, true},
+        {"the final section break removed", [&] { xml::remove(xml::child(body, "sectPr")); }, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::uintptr_t body_before = xml::body_version(doc);
+        const std::uintptr_t sections_before = xml::sections_version(doc);
+        c.edit();
+        EXPECT_EQ(xml::body_version(doc) != body_before, c.body) << c.what;
+        EXPECT_EQ(xml::sections_version(doc) != sections_before, c.sections) << c.what;
+    }
+}
+
 TEST(XmlSerialize, APartInPiecesIsTheWholeSerializationCutAtPieceSize) {
     // About three pieces of text, with characters of several UTF-8 lengths, so that
     // pieces are cut inside a multi-byte character too.
