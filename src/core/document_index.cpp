@@ -263,9 +263,10 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         IndexedParagraph& item = items_[i];
         const docx::Paragraph& p = paragraphs[i];
         item.paragraph = p;
-        const QString text = p.text();
-        item.text = text.trimmed();
+        QString text = p.text();
         item.wordless = is_wordless(p, text);
+        // Trimmed in its own buffer: most lines of a thesis begin with blanks.
+        item.text = std::move(text).trimmed();
         try {
             item.style_name = p.style_name();
         } catch (const docx::DocxError&) {

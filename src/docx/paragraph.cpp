@@ -13,8 +13,10 @@ namespace docx {
 
 QString Paragraph::text() const {
     if (!p_) return {};
-    // The text of every run is gathered as UTF-8 and decoded once.
-    std::string utf8;
+    // The text of every run is gathered as UTF-8 and decoded once, in a buffer each
+    // thread keeps: paragraph after paragraph, it has room already.
+    static thread_local std::string utf8;
+    utf8.clear();
     for (xmlNode* c = p_->children; c; c = c->next) {
         if (xml::is(c, "r")) {
             Run(c).append_text_utf8(utf8);
