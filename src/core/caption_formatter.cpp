@@ -465,17 +465,7 @@ CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const 
 // ---- styling ----------------------------------------------------------------------
 
 void CaptionFormatter::_apply_style(docx::Paragraph paragraph, const CaptionStyle& style) {
-    {
-        // The paragraph's properties are found once for all of them.
-        docx::ParagraphWriter w(paragraph);
-        if (const auto alignment = _map_alignment(style.alignment)) {
-            const QByteArray jc = jc_value(*alignment).toUtf8();
-            w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
-        }
-        w.set_space_before_twips(docx::units::pt_to_twips(style.space_before));
-        w.set_space_after_twips(docx::units::pt_to_twips(style.space_after));
-        w.set_line_spacing_multiple(style.line_spacing);
-    }
+    write_paragraph_look(paragraph, style.alignment, style.space_before, style.space_after, style.line_spacing);
 
     const auto& colors = COLOR_MAP();
     const auto color = colors.constFind(style.color_name);

@@ -49,6 +49,18 @@ QString jc_value(Alignment a) {
     return *jc_for_alignment_name(ALIGNMENT_NAMES()[static_cast<int>(a)]);
 }
 
+void write_paragraph_look(docx::Paragraph paragraph, const QString& alignment, double space_before_pt,
+                          double space_after_pt, double line_spacing) {
+    docx::ParagraphWriter w(paragraph);
+    if (const auto a = _map_alignment(alignment)) {
+        const QByteArray jc = jc_value(*a).toUtf8();
+        w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
+    }
+    w.set_space_before_twips(docx::units::pt_to_twips(space_before_pt));
+    w.set_space_after_twips(docx::units::pt_to_twips(space_after_pt));
+    w.set_line_spacing_multiple(line_spacing);
+}
+
 const std::optional<HeadingStyle>& HeadingConfig::get_style(HeadingLevel level) const {
     switch (level) {
     case HeadingLevel::H1: return h1;
@@ -138,17 +150,7 @@ double HeadingFormatter::_indent_value(const docx::Paragraph& paragraph) {
 }
 
 void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyle& style) {
-    {
-        // The paragraph's properties are found once for all of them.
-        docx::ParagraphWriter w(paragraph);
-        if (const auto alignment = _map_alignment(style.alignment)) {
-            const QByteArray jc = jc_value(*alignment).toUtf8();
-            w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
-        }
-        w.set_space_before_twips(docx::units::pt_to_twips(style.space_before));
-        w.set_space_after_twips(docx::units::pt_to_twips(style.space_after));
-        w.set_line_spacing_multiple(style.line_spacing);
-    }
+    write_paragraph_look(paragraph, style.alignment, style.space_before, style.space_after, style.line_spacing);
 
     const auto color = COLOR_MAP().constFind(style.color_name);
     const bool colored = color != COLOR_MAP().constEnd();

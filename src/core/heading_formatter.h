@@ -32,6 +32,11 @@ enum class Alignment { LEFT, CENTER, RIGHT, JUSTIFY };
 std::optional<Alignment> _map_alignment(const QString& name);
 // The w:jc value of an alignment: "left", "center", "right", "both".
 QString jc_value(Alignment a);
+// Writes what headings and captions set of a paragraph's look, finding its properties
+// once: the alignment of a canonical name (any other name leaves it as it is), the
+// spacing before and after in points, and the line spacing as a multiple.
+void write_paragraph_look(docx::Paragraph paragraph, const QString& alignment, double space_before_pt,
+                          double space_after_pt, double line_spacing);
 
 enum class HeadingLevel { H1 = 1, H2 = 2, H3 = 3, H4 = 4, H5 = 5 };
 
