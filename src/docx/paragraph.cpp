@@ -25,7 +25,10 @@ QString Paragraph::text() const {
                 if (xml::is(r, "r")) Run(r).append_text_utf8(utf8);
         }
     }
-    return xml::decode(utf8);
+    QString text = xml::decode(utf8);
+    // One giant paragraph should not keep its buffer for the rest of the thread.
+    if (utf8.capacity() > (std::size_t{1} << 20)) std::string().swap(utf8);
+    return text;
 }
 
 std::vector<QString> texts_of(const std::vector<Paragraph>& paragraphs) {
