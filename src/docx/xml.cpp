@@ -16,6 +16,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <mutex>
 
@@ -999,6 +1002,32 @@ bool SerializedPart::equals(std::string_view whole) const {
 
 namespace {
 
+// Whether `c` must be escaped: in text <, >, & and carriage return; in an attribute
+// value quotes, line feeds and tabs too.
+constexpr bool special(unsigned char c, bool in_attribute) {
+    return c == '<' || c == '>' || c == '&' || c == '\r' || (in_attribute && (c == '"' || c == '\n' || c == '\t'));
+}
+
+// The first byte in [p, end) that special() names, or end.
+const char* next_special(const char* p, const char* end, bool in_attribute) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r');
+    const __m128i quot = _mm_set1_epi8('"'), lf = _mm_set1_epi8('\n'), tab = _mm_set1_epi8('\t');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)));
+        if (in_attribute)
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, quot),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, tab))));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p)
+        if (special(static_cast<unsigned char>(*p), in_attribute)) return p;
+    return end;
+}
+
 // Gathers small writes and hands them to append_to_pieces in large blocks.
 class PieceWriter {
 public:
@@ -1022,27 +1051,30 @@ public:
         buf_[len_++] = c;
     }
     // Text content: <, >, & and carriage return escaped, everything else as it is held;
-    // in an attribute value also quotes, tabs and line ends.
+    // in an attribute value also quotes, tabs and line ends. Nearly all text holds none
+    // of these: sixteen bytes at a time are checked for one, and copied when clean.
     void escaped(const xmlChar* s, bool in_attribute) {
         const char* p = C(s);
+        const char* const end = p + std::strlen(p);
         const char* run = p;
-        for (;; ++p) {
+        while (p < end) {
+            p = next_special(p, end, in_attribute);
+            if (p == end) break;
             const char* entity;
             switch (*p) {
-            case '\0': put(run, static_cast<std::size_t>(p - run)); return;
             case '<': entity = "&lt;"; break;
             case '>': entity = "&gt;"; break;
             case '&': entity = "&amp;"; break;
             case '\r': entity = "&#13;"; break;
-            case '"': if (!in_attribute) continue; entity = "&quot;"; break;
-            case '\n': if (!in_attribute) continue; entity = "&#10;"; break;
-            case '\t': if (!in_attribute) continue; entity = "&#9;"; break;
-            default: continue;
+            case '"': entity = "&quot;"; break;
+            case '\n': entity = "&#10;"; break;
+            default: entity = "&#9;"; break;  // '\t'
             }
             put(run, static_cast<std::size_t>(p - run));
             put(std::string_view(entity));
-            run = p + 1;
+            run = ++p;
         }
+        put(run, static_cast<std::size_t>(end - run));
     }
     void text(const xmlChar* s) { escaped(s, false); }
     void attribute(const xmlChar* s) { escaped(s, true); }

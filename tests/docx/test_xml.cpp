@@ -706,6 +706,36 @@ TEST(XmlSerialize, APartIsWrittenExactlyAsLibxml2WritesIt) {
     EXPECT_EQ(part_serialization(f.doc->body()->doc), libxml2_serialization(f.doc->body()->doc));
 }
 
+// Text and attribute values are scanned sixteen bytes at a time for what must be
+// escaped: a character to escape is written as libxml2 writes it wherever it falls
+// in such a block or in the tail after the last one, and so is a value of any length.
+TEST(XmlSerialize, EscapesAreWrittenAsLibxml2WritesThemAtEveryPlaceInALongValue) {
+    Fixture f(QStringLiteral("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+    docx::Run run = f.para().runs()[0];
+    const QString filler = QStringLiteral("正文abcdefghijklmnopqrstuvwxyz0123456789中文字");
+    for (const QString& special : {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("&"), QStringLiteral("\r"),
+                                  QStringLiteral("\""), QStringLiteral("\n"), QStringLiteral("\t")}) {
+        for (int length : {0, 1, 15, 16, 17, 31, 32, 33, 47}) {
+            for (int at = 0; at <= length; at += (length > 20 ? 7 : 1)) {
+                QString value = filler.left(length);
+                value.insert(at, special);
+                if (at % 2) value += special;  // two in one value, the second at its end
+                // The text node holds the value as it is (a tab or line end stays a
+                // character, not a w:tab or w:br).
+                xmlNode* t = xml::child(run.element(), "t");
+                xmlFreeNodeList(t->children);
+                t->children = t->last = nullptr;
+                const QByteArray utf8 = value.toUtf8();
+                xmlAddChild(t, xmlNewDocText(t->doc, reinterpret_cast<const xmlChar*>(utf8.constData())));
+                xml::set_attr(run.element(), "rsidR", value);
+                xmlDoc* doc = f.doc->body()->doc;
+                ASSERT_EQ(part_serialization(doc), libxml2_serialization(doc))
+                    << "special " << int(special[0].unicode()) << " length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(XmlSerialize, EveryPartOfTheRealDocumentsIsWrittenAsLibxml2WritesIt) {
     const QStringList corpus = testsupport::corpus_files();
     if (corpus.isEmpty()) GTEST_SKIP() << "../shared/corpus is not present";
