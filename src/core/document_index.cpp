@@ -107,7 +107,8 @@ ContentMarks read_content(const docx::Paragraph& p, QString& text) {
     const xmlNode* root = p.element();
     const xmlNode* text_run = nullptr;  // the last run whose children are text
     x::walk_content(root, [&](xmlNode* e) {
-        // A run's children are visited after the run and before any later run.
+        // A run's children are visited after the run and before any later run; they read
+        // as docx::Run::append_text_utf8 reads them.
         if (text_run && e->parent == text_run) {
             switch (docx::classify(e)) {
             case docx::RunContent::Text: x::append_text_content(e, utf8); break;
