@@ -8,11 +8,17 @@
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/field.h"
+#include "docx/run_content.h"
 #include "docx/xml.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace core {
 
@@ -26,6 +32,14 @@ int char_count(const QString& text) {
     for (QChar c : text)
         if (!c.isLowSurrogate()) ++n;
     return n;
+}
+
+// char_count(text) > limit, without counting when the length in units settles it: a
+// character is one or two units.
+bool longer_than(const QString& text, int limit) {
+    if (text.size() <= limit) return false;
+    if (text.size() > 2 * static_cast<qsizetype>(limit)) return true;
+    return char_count(text) > limit;
 }
 
 QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
@@ -82,11 +96,34 @@ struct ContentMarks {
     bool kept = false;
 };
 
-ContentMarks content_marks(const docx::Paragraph& p) {
+// One walk over a paragraph's content that reads both its marks and its text: the text
+// is what docx::Paragraph::text gives (the text children of the runs that are children
+// of the paragraph or of a hyperlink in it, in document order), gathered as UTF-8 and
+// decoded once.
+ContentMarks read_content(const docx::Paragraph& p, QString& text) {
+    static thread_local std::string utf8;
+    utf8.clear();
     ContentMarks m;
-    x::walk_content(p.element(), [&](xmlNode* e) {
+    const xmlNode* root = p.element();
+    const xmlNode* text_run = nullptr;  // the last run whose children are text
+    x::walk_content(root, [&](xmlNode* e) {
+        // A run's children are visited after the run and before any later run; they read
+        // as docx::Run::append_text_utf8 reads them.
+        if (text_run && e->parent == text_run) {
+            switch (docx::classify(e)) {
+            case docx::RunContent::Text: x::append_text_content(e, utf8); break;
+            case docx::RunContent::Tab: utf8 += '\t'; break;
+            case docx::RunContent::LineBreak: utf8 += '\n'; break;
+            case docx::RunContent::NoBreakHyphen: utf8 += '-'; break;
+            default: break;
+            }
+        }
         // The first letter of the name picks the few names to compare.
         switch (e->name ? e->name[0] : 0) {
+        case 'r':
+            if (x::is(e, "r") && (e->parent == root || (e->parent->parent == root && x::is(e->parent, "hyperlink"))))
+                text_run = e;
+            break;
         case 'b':
             if (!m.page_break && x::is(e, "br") && x::attr(e, "type") == QStringLiteral("page")) m.page_break = true;
             break;
@@ -122,9 +159,93 @@ ContentMarks content_marks(const docx::Paragraph& p) {
         default:
             break;
         }
-        return !(m.page_break && m.picture && m.field && m.rendered);
+        return true;
     });
+    text = x::decode(utf8);
+    // One giant paragraph should not keep its buffer for the rest of the thread.
+    if (utf8.capacity() > (std::size_t{1} << 20)) std::string().swap(utf8);
     return m;
+}
+
+// What one look along a paragraph's own properties (its first w:pPr) finds, each element
+// the first of its name, as the single getters (style_id, has_section_break,
+// page_break_before, has_numbering) find them.
+struct OwnProperties {
+    // The style key: the w:val of w:pStyle as the file holds it. `style_read` is false
+    // when the value is not one plain text node (an entity reference inside): the
+    // paragraph's style is then read the plain way.
+    bool style_read = true;
+    bool has_style = false;
+    std::string_view style;
+    bool section_break = false;
+    bool page_break_before = false;
+    bool numbering = false;  // a w:numPr of its own
+};
+
+bool in_w(const xmlNs* ns) { return ns && ns->href && std::strcmp(reinterpret_cast<const char*>(ns->href), docx::ns::W) == 0; }
+
+OwnProperties own_properties(const docx::Paragraph& p) {
+    OwnProperties own;
+    const xmlNode* ppr = p.ppr_if_any();
+    if (!ppr) return own;
+    const xmlNode* style = nullptr;
+    const xmlNode* page_break_before = nullptr;
+    for (const xmlNode* c = ppr->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+        switch (c->name[0]) {
+        case 'p':
+            if (!style && x::is(c, "pStyle")) style = c;
+            else if (!page_break_before && x::is(c, "pageBreakBefore")) page_break_before = c;
+            break;
+        case 's':
+            if (!own.section_break && x::is(c, "sectPr")) own.section_break = true;
+            break;
+        case 'n':
+            if (!own.numbering && x::is(c, "numPr")) own.numbering = true;
+            break;
+        default:
+            break;
+        }
+    }
+    // An on/off value is read the plain way: the element is rare.
+    if (page_break_before) own.page_break_before = x::on_off(ppr, "pageBreakBefore").value_or(false);
+    if (style) {
+        for (const xmlAttr* a = style->properties; a; a = a->next) {
+            if (!in_w(a->ns) || std::strcmp(reinterpret_cast<const char*>(a->name), "val") != 0) continue;
+            // The first w:val, as xml::attr reads it.
+            const xmlNode* t = a->children;
+            if (!t) {
+                own.has_style = true;  // an empty value
+            } else if (t->type == XML_TEXT_NODE && !t->next) {
+                own.has_style = true;
+                own.style = t->content ? std::string_view(reinterpret_cast<const char*>(t->content)) : std::string_view();
+            } else {
+                own.style_read = false;
+            }
+            break;
+        }
+    }
+    return own;
+}
+
+// What a paragraph's style makes of it, read once per style for the whole reading.
+struct StyleFacts {
+    QString name;             // as docx::Paragraph::style_name reads it
+    bool numbered = false;    // docx::Paragraph::style_has_numbering
+    bool heading = false, caption = false, toc = false, body = false;
+};
+
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
+QString style_name_of(const docx::Paragraph& p) {
+    try {
+        return p.style_name();
+    } catch (const docx::DocxError&) {
+        return {};
+    }
 }
 
 struct SizeCandidate {
@@ -139,7 +260,7 @@ struct SizeCandidate {
 // ---- recognisers of single texts -----------------------------------------------------
 
 bool DocumentIndex::is_matter_title(const QString& text) {
-    if (text.isEmpty() || char_count(text) > 30 || ends_like_sentence(text)) return false;
+    if (text.isEmpty() || longer_than(text, 30) || ends_like_sentence(text)) return false;
     const QString s = squeezed(text);
     static const QStringList exact{
         QStringLiteral("摘要"),       QStringLiteral("中文摘要"),   QStringLiteral("英文摘要"),
@@ -222,6 +343,10 @@ bool DocumentIndex::is_heading_style(const QString& style_name) { return heading
 
 bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString* number, QString* description) {
     if (text.isEmpty() || ends_like_sentence(text)) return false;
+    // Both readings below begin with a caption label (图, 表, 公式): a text that begins
+    // with another character is no caption, and most texts are not.
+    const QChar first = text.front();
+    if (first != QChar(u'图') && first != QChar(u'表') && first != QChar(u'公')) return false;
     if (const auto m = CaptionFormatter::CAPTION_RE().match(text); m.hasMatch()) {
         if (kind) *kind = m.captured(1);
         if (number) *number = m.captured(2);
@@ -254,23 +379,61 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     // inside a content control between two paragraphs counts too.
     int section = 0;
     const xmlNode* between = doc.body() ? doc.body()->children : nullptr;  // the children after the last paragraph
-    // A document uses few styles: each name is classified once.
-    struct StyleKinds {
-        bool heading, caption, toc, body;
+    // A document uses few styles: each is read and classified once, keyed by the style id
+    // as the file holds it. Paragraphs in a row mostly share their style, so the last one
+    // is tried first (`last_key` points into the tree, which the reading does not change).
+    QHash<QString, StyleFacts> facts_by_name;  // names classified
+    auto facts_of_name = [&](const QString& name) -> const StyleFacts& {
+        auto it = facts_by_name.constFind(name);
+        if (it == facts_by_name.cend())
+            it = facts_by_name.insert(name, {name, false, heading_style_level(name) > 0, is_caption_style(name),
+                                             _is_toc_style(name), !body_style::is_non_body_style(name)});
+        return *it;
     };
-    QHash<QString, StyleKinds> kinds_of;
+    std::optional<StyleFacts> unstyled;  // no w:pStyle: the default paragraph style
+    std::unordered_map<std::string, StyleFacts, KeyHash, std::equal_to<>> styled;  // by style id
+    StyleFacts plain;  // a style read the plain way, for one paragraph
+    // The facts last found (the map's entries stay where they are).
+    const StyleFacts* last = nullptr;
+    std::string_view last_key;
+    bool last_has_style = false;
+    auto read_facts = [&](const docx::Paragraph& p) {
+        StyleFacts facts = facts_of_name(style_name_of(p));
+        facts.numbered = p.style_has_numbering();
+        return facts;
+    };
+    auto facts_of = [&](const docx::Paragraph& p, const OwnProperties& own) -> const StyleFacts& {
+        if (!own.style_read) {
+            plain = read_facts(p);
+            return plain;
+        }
+        if (last && last_has_style == own.has_style && last_key == own.style) return *last;
+        const StyleFacts* found = nullptr;
+        if (!own.has_style) {
+            if (!unstyled) unstyled = read_facts(p);
+            found = &*unstyled;
+        } else {
+            auto it = styled.find(own.style);
+            if (it == styled.end()) it = styled.emplace(std::string(own.style), read_facts(p)).first;
+            found = &it->second;
+        }
+        last = found;
+        last_key = own.style;
+        last_has_style = own.has_style;
+        return *found;
+    };
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         IndexedParagraph& item = items_[i];
         const docx::Paragraph& p = paragraphs[i];
         item.paragraph = p;
-        QString text = p.text();
+        QString text;
+        const ContentMarks marks = read_content(p, text);
         item.wordless = is_wordless(p, text);
         // Trimmed in its own buffer: most lines of a thesis begin with blanks.
         item.text = std::move(text).trimmed();
-        try {
-            item.style_name = p.style_name();
-        } catch (const docx::DocxError&) {
-        }
+        const OwnProperties own = own_properties(p);
+        const StyleFacts& facts = facts_of(p, own);
+        item.style_name = facts.name;
         for (; between && between != p.element(); between = between->next) {
             if (!x::is(between, "sdt")) continue;
             std::vector<xmlNode*> inside;
@@ -279,23 +442,17 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         }
         if (between) between = between->next;
         item.section = section;
-        item.section_break = p.has_section_break();
+        item.section_break = own.section_break;
         if (item.section_break) ++section;
-        const ContentMarks marks = content_marks(p);
-        item.page_break = marks.page_break || p.page_break_before();
+        item.page_break = marks.page_break || own.page_break_before;
         item.picture = marks.picture;
         item.field = marks.field;
-        item.numbered = p.has_effective_numbering();
-        auto kinds = kinds_of.constFind(item.style_name);
-        if (kinds == kinds_of.cend())
-            kinds = kinds_of.insert(item.style_name, {heading_style_level(item.style_name) > 0,
-                                                      is_caption_style(item.style_name),
-                                                      _is_toc_style(item.style_name),
-                                                      !body_style::is_non_body_style(item.style_name)});
-        item.heading_style = kinds->heading;
-        item.caption_style = kinds->caption;
-        item.toc_style = kinds->toc;
-        item.body_style = kinds->body;
+        // Its own w:numPr decides when it names a list; the plain reading tells.
+        item.numbered = own.numbering ? p.has_effective_numbering() : facts.numbered;
+        item.heading_style = facts.heading;
+        item.caption_style = facts.caption;
+        item.toc_style = facts.toc;
+        item.body_style = facts.body;
         item.run_page_break = marks.page_break;
         item.rendered_page_break = marks.rendered;
         item.kept_content = marks.kept || item.section_break;

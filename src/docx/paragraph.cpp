@@ -295,8 +295,12 @@ bool Paragraph::has_effective_numbering() const {
         if (num) return *num != 0;
         // A w:numPr with only a level keeps the style's list.
     }
+    return style_has_numbering();
+}
+
+bool Paragraph::style_has_numbering() const {
     if (!doc_) return false;
-    xmlNode* styled = style_chain_ppr_child(doc_, xml::child_val(ppr, "pStyle"), "numPr");
+    xmlNode* styled = style_chain_ppr_child(doc_, style_id(), "numPr");
     if (!styled) return false;
     const auto num = xml::int_attr(xml::child(styled, "numId"), "val");
     return num && *num != 0;

@@ -105,6 +105,9 @@ public:
     // (w:numId other than 0), else a w:numPr along its style's basedOn chain. A w:numPr
     // of its own with w:numId 0 switches a style's numbering off.
     bool has_effective_numbering() const;
+    // The style's part of that answer: a w:numPr with a list along the basedOn chain of
+    // the paragraph's style (its own w:numPr not looked at).
+    bool style_has_numbering() const;
 
     // True when an element w:`local` occurs anywhere below the paragraph.
     bool contains(const char* local) const;

@@ -12,6 +12,7 @@
 #include <libxml/dict.h>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -344,6 +345,7 @@ QString decode(std::string_view utf8) {
     const std::size_t n = utf8.size();
     if (n == 0 || (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF))
         return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+    auto qt = [&] { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n)); };
     QString out(static_cast<qsizetype>(n), Qt::Uninitialized);  // never more units than bytes
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     char16_t* const start = d;
@@ -351,25 +353,60 @@ QString decode(std::string_view utf8) {
     while (i < n) {
         const unsigned char c = s[i];
         if (c < 0x80) {
-            *d++ = c;
-            ++i;
+            // A run of ASCII, eight bytes at a time while no byte has its high bit set.
+            while (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if (word & 0x8080808080808080ULL) break;
+                for (int k = 0; k < 8; ++k) d[k] = s[i + k];
+                d += 8;
+                i += 8;
+            }
+            while (i < n && s[i] < 0x80) *d++ = s[i++];
+        } else if ((c & 0xF0) == 0xE0) {
+            // A run of three-byte sequences (Chinese text): each lead byte 1110xxxx and
+            // two continuation bytes 10xxxxxx, giving U+0800 … U+FFFF outside the
+            // surrogates; anything else leaves the run.
+            for (;;) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    // Two characters at a time, from six of eight bytes read at once.
+                    // Only the leads E0 (an overlong form below U+0800) and ED (the
+                    // surrogates) can give a sequence this loop must not take: a pair
+                    // with either goes one character at a time below.
+                    while (i + 8 <= n) {
+                        std::uint64_t w;
+                        std::memcpy(&w, s + i, 8);
+                        if ((w & 0x0000C0C0F0C0C0F0ULL) != 0x00008080E08080E0ULL) break;
+                        const auto a = static_cast<std::uint32_t>(w), b = static_cast<std::uint32_t>(w >> 24);
+                        const std::uint32_t la = a & 0x0F, lb = b & 0x0F;
+                        if (la == 0 || la == 0x0D || lb == 0 || lb == 0x0D) break;
+                        d[0] = static_cast<char16_t>((la << 12) | ((a >> 2) & 0x0FC0) | ((a >> 16) & 0x3F));
+                        d[1] = static_cast<char16_t>((lb << 12) | ((b >> 2) & 0x0FC0) | ((b >> 16) & 0x3F));
+                        d += 2;
+                        i += 6;
+                    }
+                }
+                if (i + 2 >= n) break;
+                const unsigned c0 = s[i], c1 = s[i + 1], c2 = s[i + 2];
+                if ((c0 & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) break;
+                const unsigned u = ((c0 & 0x0F) << 12) | ((c1 & 0x3F) << 6) | (c2 & 0x3F);
+                if (u < 0x800 || (u & 0xF800) == 0xD800) return qt();  // overlong, or a surrogate
+                *d++ = static_cast<char16_t>(u);
+                i += 3;
+            }
+            if (i < n && (s[i] & 0xF0) == 0xE0) return qt();  // a three-byte sequence cut short or broken
         } else if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
             *d++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F));
             i += 2;
-        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80) {
-            const char32_t u = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            if (u < 0x800 || (u >= 0xD800 && u < 0xE000)) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
-            *d++ = static_cast<char16_t>(u);
-            i += 3;
         } else if (c >= 0xF0 && c < 0xF5 && i + 3 < n && (s[i + 1] & 0xC0) == 0x80 && (s[i + 2] & 0xC0) == 0x80 &&
                    (s[i + 3] & 0xC0) == 0x80) {
             const char32_t u = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            if (u < 0x10000 || u > 0x10FFFF) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+            if (u < 0x10000 || u > 0x10FFFF) return qt();
             *d++ = static_cast<char16_t>(0xD7C0 + (u >> 10));
             *d++ = static_cast<char16_t>(0xDC00 | (u & 0x3FF));
             i += 4;
         } else {
-            return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+            return qt();
         }
     }
     out.truncate(static_cast<qsizetype>(d - start));

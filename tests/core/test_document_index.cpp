@@ -3,8 +3,13 @@
 #include "core/document_cleaner.h"
 #include "core/pipeline.h"
 #include "docx/docx_fixture.h"
+#include "docx/errors.h"
+#include "docx/namespaces.h"
+#include "docx/run_content.h"
+#include "docx/xml.h"
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 using core::CoverSlot;
 using core::DocumentIndex;
@@ -326,4 +331,130 @@ TEST(DocumentIndexAcrossCleaner, EveryRealDocumentKeepsOneIndexThroughThePipelin
         }
     }
     core::check_kept_index(false);
+}
+
+// The index reads each paragraph's text, marks and style in one look and remembers what
+// each style makes of a paragraph; the single readings of docx::Paragraph are the plain
+// way. On a table of awkward paragraphs, styles taking turns, both agree.
+TEST(DocumentIndex, ReadsEachParagraphAsTheSingleReadingsDo) {
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
+<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+<w:style w:type="paragraph" w:styleId="H1"><w:name w:val="heading 1"/><w:basedOn w:val="Normal"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>
+<w:style w:type="paragraph" w:styleId="Chain"><w:name w:val="Sub Heading"/><w:basedOn w:val="H1"/></w:style>
+<w:style w:type="paragraph" w:styleId="Off"><w:name w:val="No List"/><w:basedOn w:val="H1"/><w:pPr><w:numPr><w:numId w:val="0"/></w:numPr></w:pPr></w:style>
+<w:style w:type="paragraph" w:styleId="Cap"><w:name w:val="caption"/></w:style>
+<w:style w:type="character" w:styleId="Chars"><w:name w:val="Char Style"/></w:style>
+</w:styles>)";
+    auto p = [](const QString& ppr, const QString& content) {
+        return QStringLiteral("<w:p>") + ppr + content + QStringLiteral("</w:p>");
+    };
+    auto styled = [](const char* id, const QString& more = {}) {
+        return QStringLiteral("<w:pPr><w:pStyle w:val=\"%1\"/>%2</w:pPr>").arg(QString::fromUtf8(id), more);
+    };
+    const QString run = QStringLiteral("<w:r><w:t xml:space=\"preserve\"> 正文 text </w:t></w:r>");
+    const QStringList body = {
+        p({}, run),
+        p(styled("H1"), run),
+        p(styled("Chain"), run),
+        p(styled("H1"), run),  // a style met before, after another
+        p(styled("Off"), run),
+        p(styled("H1", QStringLiteral("<w:numPr><w:numId w:val=\"0\"/></w:numPr>")), run),
+        p(styled("H1", QStringLiteral("<w:numPr><w:ilvl w:val=\"1\"/></w:numPr>")), run),
+        p(QStringLiteral("<w:pPr><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr>"), run),
+        p(styled("Nope"), run),          // no such style
+        p(styled("Chars"), run),         // a character style
+        p(styled(""), run),              // an empty id
+        p(QStringLiteral("<w:pPr><w:pStyle/></w:pPr>"), run),
+        p(QStringLiteral("<w:pPr><w:pStyle w:val=\"Cap\"/><w:pStyle w:val=\"H1\"/></w:pPr>"), run),
+        p(QStringLiteral("<w:pPr><w:pStyle w:val=\"Cap\"/></w:pPr><w:pPr><w:pStyle w:val=\"H1\"/><w:sectPr/></w:pPr>"), run),
+        p(styled("Cap", QStringLiteral("<w:pageBreakBefore/>")), run),
+        p(styled("Cap", QStringLiteral("<w:pageBreakBefore w:val=\"0\"/>")), run),
+        p(QStringLiteral("<w:pPr><w:pageBreakBefore w:val=\"false\"/><w:pageBreakBefore/></w:pPr>"), run),
+        p(styled("H1", QStringLiteral("<w:sectPr><w:pgSz w:w=\"11906\"/></w:sectPr>")), run),
+        p({}, QStringLiteral("<w:hyperlink><w:r><w:t>链接</w:t></w:r><w:r><w:tab/><w:t>二</w:t></w:r></w:hyperlink>"
+                             "<w:hyperlink><w:hyperlink><w:r><w:t>深</w:t></w:r></w:hyperlink></w:hyperlink>"
+                             "<w:sdt><w:sdtContent><w:r><w:t>控件</w:t></w:r></w:sdtContent></w:sdt>"
+                             "<w:smartTag><w:r><w:t>标记</w:t></w:r></w:smartTag><w:r><w:t>尾</w:t></w:r>")),
+        p({}, QStringLiteral("<w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"textWrapping\"/><w:cr/><w:t>c</w:t>"
+                             "<w:br w:type=\"column\"/><w:noBreakHyphen/><w:softHyphen/><w:ptab/><w:delText>x</w:delText>"
+                             "<w:t>d</w:t></w:r>")),
+        p({}, QStringLiteral("<w:r><w:t>前</w:t><w:br w:type=\"page\"/><w:lastRenderedPageBreak/><w:t>后</w:t></w:r>")),
+        p({}, QStringLiteral("<w:fldSimple w:instr=\"PAGE\"><w:r><w:t>3</w:t></w:r></w:fldSimple>")),
+        p({}, QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC </w:instrText></w:r>"
+                             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>目录项</w:t></w:r>"
+                             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")),
+        p({}, QStringLiteral("<w:r><w:drawing/></w:r>")),
+        p({}, QStringLiteral("<w:r><w:pict/><w:t>图</w:t></w:r><w:r><w:object/></w:r>")),
+        p({}, QStringLiteral("<m:oMath xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><m:r><m:t>x</m:t></m:r></m:oMath>")),
+        p({}, QStringLiteral("<w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:footnoteReference w:id=\"1\"/></w:r>"
+                             "<w:r><w:endnoteReference w:id=\"1\"/><w:commentReference w:id=\"0\"/></w:r>")),
+        p({}, QStringLiteral("<w:r><w:rPr><w:b/></w:rPr></w:r><w:r><w:t>   </w:t></w:r>")),
+        p({}, {}),
+        p(styled("Chain"), run),
+    };
+    docxtest::Fixture f(body.join(QString()), {{QStringLiteral("word/styles.xml"), styles}});
+    // A style id that is not one plain text node: read the plain way.
+    const std::vector<docx::Paragraph> paragraphs = f.doc->paragraphs();
+    {
+        xmlNode* style = docx::xml::child(paragraphs.back().ppr_if_any(), "pStyle");
+        xmlAttr* val = style->properties;
+        ASSERT_TRUE(val && val->children);
+        xmlNodeSetContent(val->children, reinterpret_cast<const xmlChar*>("Ch"));
+        xmlNode* rest = xmlNewDocText(style->doc, reinterpret_cast<const xmlChar*>("ain"));
+        val->children->next = rest;
+        rest->prev = val->children;
+        rest->parent = reinterpret_cast<xmlNode*>(val);
+        val->last = rest;
+    }
+    auto name = [](const docx::Paragraph& q) {
+        try {
+            return q.style_name();
+        } catch (const docx::DocxError&) {
+            return QString();
+        }
+    };
+    auto any = [](const docx::Paragraph& q, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (docx::xml::has_descendant(q.element(), n)) return true;
+        return false;
+    };
+    const DocumentIndex index(*f.doc);
+    ASSERT_EQ(index.size(), paragraphs.size());
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+        const docx::Paragraph& q = paragraphs[i];
+        const core::IndexedParagraph& item = index[i];
+        SCOPED_TRACE(testing::Message() << "paragraph " << i);
+        EXPECT_EQ(item.text, q.text().trimmed());
+        EXPECT_EQ(item.style_name, name(q));
+        EXPECT_EQ(item.numbered, q.has_effective_numbering());
+        EXPECT_EQ(item.section_break, q.has_section_break());
+        EXPECT_EQ(item.run_page_break, docx::breaks_page(q.element()));
+        EXPECT_EQ(item.page_break, q.has_page_break());
+        EXPECT_EQ(item.rendered_page_break, any(q, {"lastRenderedPageBreak"}));
+        EXPECT_EQ(item.picture, q.has_drawing());
+        EXPECT_EQ(item.field, any(q, {"fldChar", "fldSimple", "instrText"}));
+        bool math = false;
+        docx::xml::walk(q.element(), [&](xmlNode* e) {
+            math = docx::xml::is_ns(e, docx::ns::M, "oMath");
+            return !math;
+        });
+        EXPECT_EQ(item.kept_content, math || q.has_section_break() || q.has_drawing() ||
+                                         any(q, {"fldChar", "fldSimple", "instrText", "sym", "footnoteReference",
+                                                 "endnoteReference", "commentReference"}));
+        EXPECT_EQ(item.heading_style, DocumentIndex::is_heading_style(item.style_name));
+        EXPECT_EQ(item.caption_style, DocumentIndex::is_caption_style(item.style_name));
+    }
+    // What the table is meant to hold.
+    EXPECT_EQ(index[1].style_name, QStringLiteral("Heading 1"));
+    EXPECT_TRUE(index[2].numbered);
+    EXPECT_FALSE(index[4].numbered);
+    EXPECT_FALSE(index[5].numbered);
+    EXPECT_TRUE(index[6].numbered);
+    EXPECT_EQ(index[12].style_name, QStringLiteral("Caption"));
+    EXPECT_FALSE(index[13].section_break);  // only the first w:pPr counts
+    EXPECT_TRUE(index[17].section_break);
+    EXPECT_EQ(index[18].text, QStringLiteral("链接\t二尾"));
+    EXPECT_TRUE(index[paragraphs.size() - 1].numbered);
+    EXPECT_EQ(index[paragraphs.size() - 1].style_name, QStringLiteral("Sub Heading"));
 }

@@ -511,6 +511,30 @@ TEST(XmlTree, DecodingUtf8GivesWhatQtGivesForEveryInput) {
         "\x80 stray continuation",
         "\xFF\xFE bytes that never occur",
         std::string("a\0b", 3),
+        // Runs of ASCII across the eight-byte steps, runs of three-byte characters, and
+        // every kind of sequence where a run begins, in its middle and at its end.
+        "12345678",
+        "1234567",
+        "123456789abcdefgh\xE7\xAC\xAC",
+        "\xE7\xAC\xAC" "1234567890\xE7\xAC\xAC",
+        "\xE0\xA0\x80\xEF\xBF\xBF\xED\x9F\xBF\xEE\x80\x80",  // U+0800, U+FFFF, U+D7FF, U+E000
+        "\xE7\xAC\xAC\xE4\xB8\x80\xEF\xBB\xBF\xE7\xAB\xA0",  // a byte order mark inside
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB",                     // cut short after a run
+        "\xE7\xAC\xAC\xE4",
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE0\x9F\xBF\xE7\xAB\xA0",  // overlong inside a run
+        "\xE7\xAC\xAC\xED\xBF\xBF\xE7\xAB\xA0",                 // a surrogate inside a run
+        "\xE7\xAC\xAC\xE4\x38\x80\xE7\xAB\xA0",                 // a broken continuation
+        "\xE7\xAC\xAC\xE4\xB8\xC0\xE7\xAB\xA0",
+        "\xE7\xAC\xAC\xC3\xA9\xE7\xAB\xA0\xF0\x9F\x98\x80\xE7\xAB\xA0" "a",
+        "abcdefg\x80hijklmnop",                                      // a stray byte in an ASCII run
+        "abcdefgh\xC3",
+        // Pairs of three-byte characters read at once, with an odd one, E0 or ED at
+        // every place of the run.
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xE7\xBB\xAA\xE8\xAE\xBA",
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE0\xA0\x80\xE7\xBB\xAA\xE8\xAE\xBA\xE7\xAC\xAC",
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xED\x9F\xBF\xE8\xAE\xBA\xE7\xAC\xAC",
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xED\xA0\x80\xE8\xAE\xBA\xE7\xAC\xAC",
+        "\xE7\xAC\xAC\xE4\xB8\x80\xE7\xAB\xA0\xE7\xBB\xAA\xE8\xAE",
     };
     for (const std::string& c : cases) {
         const QString expected = QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()));
@@ -519,6 +543,32 @@ TEST(XmlTree, DecodingUtf8GivesWhatQtGivesForEveryInput) {
         EXPECT_EQ(got.isNull(), expected.isNull());
     }
     EXPECT_TRUE(xml::decode(std::string_view()).isNull());
+}
+
+TEST(XmlTree, DecodingMixedPiecesGivesWhatQtGives) {
+    // Every string of up to four pieces from a table of whole, broken and odd sequences:
+    // the runs of ASCII and of three-byte characters begin and end at every offset.
+    const std::vector<std::string> pieces = {
+        "a", "1234567", "\t\n", "\xE7\xAC\xAC", "\xE3\x80\x80", "\xC2\xA0", "\xF0\x9F\x98\x80",
+        "\xE7\xAC", "\xE7", "\x80", "\xED\xA0\x80", "\xE0\x80\xAF", "\xEF\xBB\xBF", "\xEF\xBF\xBD",
+        "\xE0\xA0\x80", "\xED\x9F\xBF",  // the lowest and the last below the surrogates
+    };
+    std::vector<std::string> inputs = {""};
+    std::vector<std::string> layer = {""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& prefix : layer)
+            for (const std::string& piece : pieces) longer.push_back(prefix + piece);
+        inputs.insert(inputs.end(), longer.begin(), longer.end());
+        layer = std::move(longer);
+    }
+    int differing = 0;
+    for (const std::string& c : inputs) {
+        const QString expected = QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()));
+        if (xml::decode(c) != expected && ++differing <= 5)
+            ADD_FAILURE() << "bytes: " << QByteArray::fromStdString(c).toHex().toStdString();
+    }
+    EXPECT_EQ(differing, 0) << "of " << inputs.size() << " inputs";
 }
 
 TEST(XmlTree, WalkContentVisitsPropertiesButNeverEntersThem) {
