@@ -82,8 +82,10 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
 
     // Margins, vertical centring and the empty first-page header are the cover's alone:
     // the cover becomes a section of its own when it shares one with what follows.
-    start_section_at(doc, index, index.cover_end());
-    docx::Section first = doc.sections().front();
+    // A break just added would send doc.sections() through the whole body again; the
+    // first section is found by reading only as far as the first break.
+    docx::Section first = start_section_at(doc, index, index.cover_end()) ? docx::first_section(doc)
+                                                                           : doc.sections().front();
     complete_page_margins(first);
     for (const auto& [side, twips] : margins) first.set_margin(side, twips);
     _set_vertical_alignment(first, page.vertical_mode);

@@ -62,6 +62,39 @@ bool is_blank_utf8(std::string_view s) {
     return true;
 }
 
+// Tells w: elements apart by name for one pass. Nearly every element of the main part
+// uses the w: declaration on the part's root element, so an element whose namespace is
+// that very declaration is known to be w: without comparing the long namespace name; any
+// other is compared as xml::is compares it. The root's declaration lives as long as the
+// part does, which is longer than a pass (the pass only removes paragraphs, runs' text
+// and tabs), so the pointer kept here cannot come to name another namespace.
+class WordNames {
+public:
+    WordNames() = default;
+    explicit WordNames(const docx::Document* doc) {
+        const xmlNode* root = doc && doc->body() ? doc->body()->parent : nullptr;
+        for (const xmlNs* ns = root && root->type == XML_ELEMENT_NODE ? root->nsDef : nullptr; ns; ns = ns->next)
+            if (ns->href && std::strcmp(reinterpret_cast<const char*>(ns->href), docx::ns::W) == 0) {
+                root_w_ = ns;
+                break;
+            }
+    }
+
+    // Whether `n` is the element w:`local` (as xml::is answers).
+    bool is(const xmlNode* n, const char* local) const {
+        return n && n->type == XML_ELEMENT_NODE && n->name && n->name[0] == static_cast<xmlChar>(local[0]) &&
+               std::strcmp(reinterpret_cast<const char*>(n->name), local) == 0 && in_w(n);
+    }
+
+    bool in_w(const xmlNode* n) const {
+        return n->ns && (n->ns == root_w_ ||
+                         (n->ns->href && std::strcmp(reinterpret_cast<const char*>(n->ns->href), docx::ns::W) == 0));
+    }
+
+private:
+    const xmlNs* root_w_ = nullptr;
+};
+
 // The first child w:`local` of the w:`props` properties along the basedOn chain of the
 // style `style` (a loop in the chain ends the walk).
 xmlNode* style_chain_child(const docx::Document& doc, xmlNode* style, const char* props, const char* local) {
@@ -113,7 +146,10 @@ struct StyleFacts {
 // runs name it.
 class StyleReader {
 public:
-    explicit StyleReader(const docx::Document* doc) : doc_(doc) {}
+    explicit StyleReader(const docx::Document* doc) : doc_(doc), names_(doc) {}
+
+    // The pass's element-name test.
+    const WordNames& names() const { return names_; }
 
     // The style a w:pStyle or w:rStyle element names (null when the document has no style
     // of that id); nullopt when the element has no value.
@@ -186,6 +222,7 @@ public:
 
 private:
     const docx::Document* doc_;
+    WordNames names_;
     std::unordered_map<std::string, xmlNode*> by_id_;
     std::unordered_map<const xmlNode*, StyleFacts> facts_;
     std::string last_id_;
@@ -202,21 +239,24 @@ struct RunProps {
     const xmlNode* sz = nullptr;
 };
 
-RunProps run_props(const xmlNode* r) {
+RunProps run_props(const xmlNode* r, const WordNames& names) {
     RunProps props;
-    const xmlNode* rpr = xml::child(r, "rPr");
+    // The run's properties, when it has them, come before its content.
+    const xmlNode* rpr = nullptr;
+    for (const xmlNode* c = r->children; c && !rpr; c = c->next)
+        if (names.is(c, "rPr")) rpr = c;
     for (const xmlNode* c = rpr ? rpr->children : nullptr; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE || !c->name) continue;
         // The first letter rules out most properties without a call.
         switch (c->name[0]) {
         case 'u':
-            if (!props.u && xml::is(c, "u")) props.u = c;
+            if (!props.u && names.is(c, "u")) props.u = c;
             break;
         case 'r':
-            if (!props.style && xml::is(c, "rStyle")) props.style = c;
+            if (!props.style && names.is(c, "rStyle")) props.style = c;
             break;
         case 's':
-            if (!props.sz && xml::is(c, "sz")) props.sz = c;
+            if (!props.sz && names.is(c, "sz")) props.sz = c;
             break;
         default: break;
         }
@@ -271,7 +311,7 @@ private:
     // The first text run is asked both whether it is underlined and how large it is.
     const RunProps& props_of(const xmlNode* r) {
         if (!props_read_ || r != props_run_) {
-            props_ = run_props(r);
+            props_ = run_props(r, styles_.names());
             props_run_ = r;
             props_read_ = true;
         }
@@ -290,12 +330,25 @@ private:
     void read_own() {
         if (own_read_) return;
         own_read_ = true;
-        const xmlNode* ppr = p_.ppr_if_any();
+        const WordNames& names = styles_.names();
+        const xmlNode* ppr = nullptr;
+        for (const xmlNode* c = p_.element() ? p_.element()->children : nullptr; c && !ppr; c = c->next)
+            if (names.is(c, "pPr")) ppr = c;
         for (const xmlNode* c = ppr ? ppr->children : nullptr; c; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE) continue;
-            if (!style_ref_ && xml::is(c, "pStyle")) style_ref_ = c;
-            else if (!ind_ && xml::is(c, "ind")) ind_ = c;
-            else if (!num_ && xml::is(c, "numPr")) num_ = c;
+            if (c->type != XML_ELEMENT_NODE || !c->name) continue;
+            // The first letter rules out most properties without a call.
+            switch (c->name[0]) {
+            case 'p':
+                if (!style_ref_ && names.is(c, "pStyle")) style_ref_ = c;
+                break;
+            case 'i':
+                if (!ind_ && names.is(c, "ind")) ind_ = c;
+                break;
+            case 'n':
+                if (!num_ && names.is(c, "numPr")) num_ = c;
+                break;
+            default: break;
+            }
         }
     }
 
@@ -406,6 +459,19 @@ const std::string_view* blank_at_edge(std::string_view s, Edge edge) {
     return blank == std::end(BLANKS_UTF8) ? nullptr : blank;
 }
 
+// Whether the text of a w:t or w:delText starts with a blank, read from its first bytes
+// alone when the text is one piece; nullopt when that is not known (the text is empty or
+// in pieces): the caller then reads the whole text.
+std::optional<bool> leading_blank(const xmlNode* t) {
+    const xmlNode* c = t->children;
+    if (!c || c->next || c->type != XML_TEXT_NODE || !c->content || c->content[0] == '\0') return std::nullopt;
+    // The text ends in a NUL, so looking at no more than the longest blank's bytes never
+    // reads past it.
+    const char* text = reinterpret_cast<const char*>(c->content);
+    const std::string_view head(text, strnlen(text, BLANKS_UTF8[3].size()));
+    return blank_at_edge(head, Edge::Leading) != nullptr;
+}
+
 // The width of a blank character (UTF-8) in hundredths of a character, as a first-line
 // indent counts it: an ideographic space is one character, a space or a no-break space
 // half of one. A tab counts nothing: how far it reaches depends on the tab stops.
@@ -433,8 +499,8 @@ enum class Content {
 
 // The first letter of the name settles most elements; the name and namespace are
 // checked only for a candidate.
-Content content_of(const xmlNode* n) {
-    const auto is = [&](const char* local, Content c) { return xml::is(n, local) ? c : Content::Other; };
+Content content_of(const xmlNode* n, const WordNames& names) {
+    const auto is = [&](const char* local, Content c) { return names.is(n, local) ? c : Content::Other; };
     switch (n->name ? n->name[0] : 0) {
     case 't': return n->name[1] == '\0' ? is("t", Content::Text) : is("tab", Content::Tab);
     case 'd': return is("delText", Content::Text);
@@ -457,6 +523,7 @@ enum class RunEnd {
 struct Trimming {
     docx::Paragraph p;
     ParagraphFacts facts;
+    const WordNames& names;
     std::string& scratch;
     std::vector<xmlNode*>& changed_runs;
 };
@@ -477,8 +544,14 @@ RunEnd trim_run(Trimming& t, xmlNode* r, Edge edge, bool& changed, int& width) {
     for (xmlNode *n = edge_child(r, edge), *following = nullptr; n; n = following) {
         following = inwards(n, edge);  // taken first: a tab below is removed
         if (n->type != XML_ELEMENT_NODE) continue;
-        const Content content = content_of(n);
+        const Content content = content_of(n, t.names);
         if (content == Content::Text) {
+            // At the leading edge the first bytes decide whether there is anything to
+            // strip; the whole text is read only then.
+            if (edge == Edge::Leading) {
+                const std::optional<bool> starts_blank = leading_blank(n);
+                if (starts_blank == false) return RunEnd::TextRemains;
+            }
             const TextView text = read_text(n, t.scratch);
             if (text.utf8.empty()) continue;
             // Most texts have no blank at the edge: they are left alone.
@@ -526,8 +599,8 @@ EdgeTrim trim_edge(Trimming& t, Edge edge) {
     EdgeTrim result;
     for (xmlNode* child = edge_child(t.p.element(), edge); child; child = inwards(child, edge)) {
         if (child->type != XML_ELEMENT_NODE) continue;
-        if (xml::is(child, "pPr")) continue;
-        if (!xml::is(child, "r")) {
+        if (t.names.is(child, "pPr")) continue;
+        if (!t.names.is(child, "r")) {
             if (shows_text(child)) break;
             continue;
         }
@@ -650,7 +723,8 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
             ++result.changes;
             result.removed.push_back(i);
         } else {
-            Trimming t{items[i].paragraph, ParagraphFacts(items[i].paragraph, styles), scratch, changed_runs};
+            Trimming t{items[i].paragraph, ParagraphFacts(items[i].paragraph, styles), styles.names(), scratch,
+                       changed_runs};
             const int trimmed = trim_paragraph(t);
             result.changes += trimmed;
             if (trimmed > 0) result.trimmed = true;

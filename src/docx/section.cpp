@@ -31,15 +31,24 @@ xmlNode* reference(const xmlNode* sectpr, HeaderFooterKind kind, bool header) {
 
 // ---- HeaderFooter ------------------------------------------------------------------
 
-bool HeaderFooter::is_linked_to_previous() const {
-    auto sections = doc_->sections();
-    return reference(sections[static_cast<size_t>(section_)].element(), kind_, header_) == nullptr;
+xmlNode* HeaderFooter::section_element(int index) const {
+    // The section's own w:sectPr stands for it while no section break has come, gone or
+    // moved since it was read, and while the body still ends in its own w:sectPr:
+    // content added after that one would make sections() end the list in a new one
+    // (which it adds to the body), and a body's own last w:sectPr is then no longer it.
+    if (index == section_ && sectpr_ && version_ == xml::sections_version(doc_->xml())) {
+        const xmlNode* last = doc_->final_sectpr();
+        if (last && (sectpr_->parent != doc_->body() || sectpr_ == last)) return sectpr_;
+    }
+    return doc_->sections()[static_cast<size_t>(index)].element();
 }
 
+bool HeaderFooter::is_linked_to_previous() const { return reference(section_element(section_), kind_, header_) == nullptr; }
+
 QString HeaderFooter::part_name() const {
-    auto sections = doc_->sections();
+    // Only a section that has no reference of its own sends the search to earlier ones.
     for (int i = section_; i >= 0; --i) {
-        if (xmlNode* ref = reference(sections[static_cast<size_t>(i)].element(), kind_, header_)) {
+        if (xmlNode* ref = reference(section_element(i), kind_, header_)) {
             const auto rid = xml::attr_ns(ref, ns::R, "id");
             // Only a part that really is a header (footer) is used as one.
             const QString part = rid ? doc_->header_footer_part_for_rid(*rid, header_) : QString();
@@ -59,12 +68,12 @@ xmlNode* HeaderFooter::element() {
     if (xmlNode* root = element_if_any()) return root;
     // Nothing in effect: the first section gets a new part, which every later
     // section without one of its own inherits.
+    if (section_ == 0) return create_own();
     return HeaderFooter(doc_, 0, kind_, header_).create_own();
 }
 
 xmlNode* HeaderFooter::create_own() {
-    auto sections = doc_->sections();
-    xmlNode* sectpr = sections[static_cast<size_t>(section_)].element();
+    xmlNode* sectpr = section_element(section_);
     if (xmlNode* old = reference(sectpr, kind_, header_)) xml::remove(old);
     const auto [part, rid] = doc_->create_header_footer_part(header_);
     xmlNode* ref = xml::create(sectpr, header_ ? "headerReference" : "footerReference");
@@ -87,6 +96,36 @@ Paragraph HeaderFooter::add_paragraph(const QString& text) {
 }
 
 // ---- Section -----------------------------------------------------------------------
+
+Section::Section(xmlNode* sectpr, Document* doc, int index)
+    : s_(sectpr), doc_(doc), index_(index), version_(doc ? xml::sections_version(doc->xml()) : 0) {}
+
+namespace {
+
+// The first paragraph-level w:sectPr in `container` (a body or a block content
+// control's content), in document order, or null.
+xmlNode* first_section_break(const xmlNode* container) {
+    for (xmlNode* c = container->children; c; c = c->next) {
+        if (xml::is(c, "p")) {
+            if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) return s;
+        } else if (xml::is(c, "sdt")) {
+            // A block content control may hold the paragraph that ends a section.
+            if (const xmlNode* content = xml::child(c, "sdtContent"))
+                if (xmlNode* s = first_section_break(content)) return s;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Section first_section(Document& doc) {
+    // As collect_section_breaks finds them, stopping at the first. A body without its
+    // own last w:sectPr goes through sections(), which adds one.
+    if (doc.body() && doc.final_sectpr())
+        if (xmlNode* first = first_section_break(doc.body())) return Section(first, &doc, 0);
+    return doc.sections().front();
+}
 
 std::optional<int> Section::margin(const char* local) const { return xml::int_attr(xml::child(s_, "pgMar"), local); }
 

@@ -4,6 +4,7 @@
 #include "docx/paragraph.h"
 
 #include <QString>
+#include <cstdint>
 #include <libxml/tree.h>
 #include <optional>
 #include <vector>
@@ -22,6 +23,13 @@ class HeaderFooter {
 public:
     HeaderFooter(Document* doc, int section_index, HeaderFooterKind kind, bool header)
         : doc_(doc), section_(section_index), kind_(kind), header_(header) {}
+    // The same, for the section whose w:sectPr was `sectpr` while the document's
+    // sections stood at `sections_version` (see xml::sections_version): while they still
+    // do, the section is taken from there rather than from a new list of the sections.
+    HeaderFooter(Document* doc, int section_index, HeaderFooterKind kind, bool header, xmlNode* sectpr,
+                 std::uintptr_t sections_version)
+        : doc_(doc), section_(section_index), kind_(kind), header_(header), sectpr_(sectpr),
+          version_(sections_version) {}
     bool is_header() const { return header_; }
     HeaderFooterKind kind() const { return kind_; }
     // True when the section has no reference of this kind of its own.
@@ -39,15 +47,23 @@ public:
     xmlNode* create_own();
 
 private:
+    // The w:sectPr of the section `index` (0 … section_): its own when that is known to
+    // be current, else from the document's list.
+    xmlNode* section_element(int index) const;
+
     Document* doc_;
     int section_;
     HeaderFooterKind kind_;
     bool header_;
+    xmlNode* sectpr_ = nullptr;
+    std::uintptr_t version_ = 0;
 };
 
 class Section {
 public:
-    Section(xmlNode* sectpr, Document* doc, int index) : s_(sectpr), doc_(doc), index_(index) {}
+    // `sectpr` must be the w:sectPr of the document's section `index` as the sections
+    // stand now.
+    Section(xmlNode* sectpr, Document* doc, int index);
     xmlNode* element() const { return s_; }
     int index() const { return index_; }
 
@@ -87,16 +103,22 @@ public:
     void set_start_type(const std::optional<QString>& type);
 
     HeaderFooter header(HeaderFooterKind kind = HeaderFooterKind::Default) const {
-        return HeaderFooter(doc_, index_, kind, true);
+        return HeaderFooter(doc_, index_, kind, true, s_, version_);
     }
     HeaderFooter footer(HeaderFooterKind kind = HeaderFooterKind::Default) const {
-        return HeaderFooter(doc_, index_, kind, false);
+        return HeaderFooter(doc_, index_, kind, false, s_, version_);
     }
 
 private:
     xmlNode* s_;
     Document* doc_;
     int index_;
+    std::uintptr_t version_ = 0;  // xml::sections_version when the section was read
 };
+
+// The document's first section, found by reading the body only as far as its first
+// section break (the whole body when it has none). The same as doc.sections().front(),
+// which also gives the body a last w:sectPr when it has none.
+Section first_section(Document& doc);
 
 }  // namespace docx

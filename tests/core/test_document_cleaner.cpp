@@ -214,6 +214,61 @@ TEST(CleanerTrim, EdgeBlanksLeaveRunsAndTheirFormatting) {
     EXPECT_EQ(run.text(), QStringLiteral("甲"));
 }
 
+TEST(CleanerTrim, ElementsAndEdgesAreToldApartHoweverTheFileWritesThem) {
+    // The cleaner recognises w: elements by the root's declaration when it can and by the
+    // namespace name otherwise, and looks at the first bytes of a text before reading it
+    // whole: every way of writing the same paragraph must be trimmed alike, and near
+    // misses (another namespace, a character that merely starts like a blank) never.
+    const QString W = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    struct TrimCase {
+        const char* what;
+        QString paragraph;
+        QStringList runs;
+        int changes;
+    };
+    const std::vector<TrimCase> cases = {
+        {"w: declared again on the paragraph",
+         QStringLiteral("<w:p xmlns:w=\"%1\"><w:r><w:t xml:space=\"preserve\">\u3000甲 </w:t></w:r></w:p>").arg(W),
+         {"甲"}, 1},
+        {"the w: namespace under another prefix",
+         QStringLiteral("<x:p xmlns:x=\"%1\"><x:r><x:rPr><x:u x:val=\"none\"/></x:rPr><x:t xml:space=\"preserve\">  "
+                        "乙\u3000</x:t></x:r></x:p>")
+             .arg(W),
+         {"乙"}, 1},
+        {"the w: namespace as the default namespace of the run",
+         QStringLiteral("<w:p><r xmlns=\"%1\"><t xml:space=\"preserve\"> 丙 </t></r></w:p>").arg(W), {"丙"}, 1},
+        {"a t of another namespace is not text",
+         QStringLiteral("<w:p><w:r><o:t xmlns:o=\"urn:other\"> 外 </o:t><w:t xml:space=\"preserve\"> 丁</w:t></w:r>"
+                        "</w:p>"),
+         {"丁"}, 1},
+        {"an underline of another namespace draws no line",
+         QStringLiteral("<w:p><w:r><w:rPr><o:u xmlns:o=\"urn:other\"/></w:rPr><w:t xml:space=\"preserve\">\u3000戊"
+                        "</w:t></w:r></w:p>"),
+         {"戊"}, 1},
+        {"an underline in the w: namespace under another prefix draws one",
+         QStringLiteral("<w:p><w:r><w:rPr><x:u xmlns:x=\"%1\"/></w:rPr><w:t xml:space=\"preserve\">\u3000己</w:t>"
+                        "</w:r></w:p>")
+             .arg(W),
+         {"\u3000己"}, 0},
+        {"a first byte shared with a no-break space", P(QStringLiteral("\u00A9 版权")), {"\u00A9 版权"}, 0},
+        {"first bytes shared with an ideographic space", P(QStringLiteral("\u3001顿号 ")), {"\u3001顿号"}, 1},
+        {"a blank alone", P(QStringLiteral("\u00A0")), {}, 1},
+        {"a text in pieces that starts blank",
+         QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\"><![CDATA[ ]]>庚</w:t></w:r></w:p>"), {"庚"}, 1},
+        {"a text in pieces that does not",
+         QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\"><![CDATA[辛]]> </w:t></w:r></w:p>"), {"辛"}, 1},
+        {"an empty text before the blanks",
+         QStringLiteral("<w:p><w:r><w:t/><w:t xml:space=\"preserve\">\t壬</w:t></w:r></w:p>"), {"壬"}, 1},
+    };
+    for (const TrimCase& c : cases) {
+        auto doc = open_body(c.paragraph);
+        EXPECT_EQ(clean_document_spacing(*doc), c.changes) << c.what;
+        QStringList runs;
+        if (!doc->paragraphs().empty()) runs = run_texts(*doc);
+        EXPECT_EQ(runs, c.runs) << c.what << ": " << runs.join(u',').toStdString();
+    }
+}
+
 TEST(CleanerScope, ParagraphsInTablesAreLeftAlone) {
     const QString cell = QStringLiteral(
         "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p/><w:p><w:r><w:t "

@@ -438,3 +438,86 @@ TEST(SectionMargins, MissingMarginsGetTheSameDefaultsWhicheverWayTheyAreWritten)
         f.save_and_check();
     }
 }
+
+TEST(Sections, TheFirstSectionFoundEarlyIsTheFirstOfTheWholeList) {
+    struct FirstCase {
+        const char* what;
+        QString body;
+    };
+    const QString brk = QStringLiteral("<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"100\"/></w:sectPr></w:pPr></w:p>");
+    const QString text = QStringLiteral("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
+    const QString last = QStringLiteral("<w:sectPr><w:pgSz w:w=\"200\"/></w:sectPr>");
+    const std::vector<FirstCase> cases = {
+        {"three sections", QString::fromUtf8(THREE_SECTIONS)},
+        {"no break: the body's own", text + text + last},
+        {"a break in the first paragraph", brk + text + last},
+        {"the first break inside a block content control",
+         text + QStringLiteral("<w:sdt><w:sdtContent>") + text + brk + QStringLiteral("</w:sdtContent></w:sdt>") +
+             brk + last},
+        {"a content control without a break before one", QStringLiteral("<w:sdt><w:sdtContent>") + text +
+                                                              QStringLiteral("</w:sdtContent></w:sdt>") + brk + last},
+        {"a break and no body-level section", text + brk + text},
+        {"no section at all", text},
+        {"a table before the break",
+         QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>") + text +
+             QStringLiteral("</w:tc></w:tr></w:tbl>") + brk + last},
+    };
+    for (const FirstCase& c : cases) {
+        // Two readings of the same document, one each way: the same section, and the same
+        // document afterwards (a body without its own w:sectPr gets one either way).
+        Fixture plain(c.body), early(c.body);
+        const docx::Section expected = plain.doc->sections().front();
+        const docx::Section found = docx::first_section(*early.doc);
+        EXPECT_EQ(found.index(), 0) << c.what;
+        EXPECT_EQ(xml::serialize(found.element()).toStdString(), xml::serialize(expected.element()).toStdString())
+            << c.what;
+        EXPECT_EQ(found.element(), early.doc->sections().front().element()) << c.what;
+        EXPECT_EQ(xml::serialize(early.doc->body()).toStdString(), xml::serialize(plain.doc->body()).toStdString())
+            << c.what;
+    }
+}
+
+TEST(HeadersFooters, AKeptSectionAnswersAsANewReadingDoesAfterTheSectionsChange) {
+    // A section's header and footer take the section from where it was read while no
+    // break has come or gone since; after that they ask the document's list again, as
+    // one made from the section's position alone always does.
+    using Change = std::function<void(docx::Document&)>;
+    struct KeptCase {
+        const char* what;
+        Change change;
+    };
+    const std::vector<KeptCase> cases = {
+        {"nothing changed", [](docx::Document&) {}},
+        {"a break added before the section",
+         [](docx::Document& doc) { xml::get_or_insert(doc.paragraphs().at(1).ppr(), "sectPr"); }},
+        {"the section's own break removed",
+         [](docx::Document& doc) { xml::remove(xml::child(doc.paragraphs().at(2).ppr_if_any(), "sectPr")); }},
+        {"a paragraph added after the body's own section",
+         [](docx::Document& doc) { xml::append(doc.body(), "p"); }},
+    };
+    for (int index = 0; index < 3; ++index) {
+        for (const KeptCase& c : cases) {
+            Fixture kept_doc(QString::fromUtf8(THREE_SECTIONS)), fresh_doc(QString::fromUtf8(THREE_SECTIONS));
+            const docx::Section kept = kept_doc.doc->sections().at(static_cast<size_t>(index));
+            c.change(*kept_doc.doc);
+            c.change(*fresh_doc.doc);
+            const auto sections = fresh_doc.doc->sections();
+            if (static_cast<size_t>(index) >= sections.size()) continue;
+            for (const bool header : {true, false}) {
+                for (const HeaderFooterKind kind : {HeaderFooterKind::Default, HeaderFooterKind::First}) {
+                    docx::HeaderFooter from_kept = header ? kept.header(kind) : kept.footer(kind);
+                    docx::HeaderFooter fresh(fresh_doc.doc.get(), index, kind, header);
+                    const std::string where = std::string(c.what) + ", section " + std::to_string(index);
+                    EXPECT_EQ(from_kept.is_linked_to_previous(), fresh.is_linked_to_previous()) << where;
+                    EXPECT_EQ(from_kept.part_name(), fresh.part_name()) << where;
+                    // Content asked for lands in the same section either way.
+                    from_kept.add_paragraph(QStringLiteral("页眉"));
+                    fresh.add_paragraph(QStringLiteral("页眉"));
+                    EXPECT_EQ(xml::serialize(kept_doc.doc->body()).toStdString(),
+                              xml::serialize(fresh_doc.doc->body()).toStdString())
+                        << where;
+                }
+            }
+        }
+    }
+}
