@@ -754,10 +754,12 @@ TEST(XmlAttributes, InAPartWithTheDefaultNamespaceAWrittenAttributeKeepsItsNames
 
 TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
     // Each container, as other writers leave them (in order, out of order, with
-    // extension elements, with a duplicate), gets the same writes twice: one at a time
-    // through get_or_insert / set_child_val / replace_child, and through one writer.
-    // The results must be the same markup.
-    enum Kind { GET, SET, REPLACE };
+    // extension elements, with duplicates, with more children than the writer lists,
+    // in a part that declares w: as its default namespace), gets the same writes twice:
+    // one at a time through get_or_insert / set_child_val / replace_child /
+    // remove_children, and through one writer, which keeps its own list of the
+    // children. The results must be the same markup, and every find must agree.
+    enum Kind { GET, SET, REPLACE, REMOVE };
     struct Op {
         Kind kind;
         const char* local;
@@ -767,30 +769,59 @@ TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
         const char* container;
         std::vector<Op> ops;
     };
-    const std::vector<Op> ppr_ops = {{SET, "jc", "both"},  {GET, "spacing", ""},  {REPLACE, "ind", ""},
-                                     {SET, "outlineLvl", "1"}, {SET, "jc", "center"}, {GET, "keepNext", ""}};
-    const std::vector<Op> rpr_ops = {{GET, "rFonts", ""}, {SET, "sz", "24"},  {SET, "color", "FF0000"},
-                                     {REPLACE, "u", ""},   {SET, "b", "0"},   {SET, "sz", "28"}};
+    const std::vector<Op> ppr_ops = {{SET, "jc", "both"},      {GET, "spacing", ""},    {REPLACE, "ind", ""},
+                                     {SET, "outlineLvl", "1"}, {SET, "jc", "center"},   {GET, "keepNext", ""},
+                                     {REMOVE, "jc", ""},       {SET, "jc", "right"},    {REMOVE, "pStyle", ""},
+                                     {SET, "pStyle", "B"},     {REMOVE, "nothing", ""}, {GET, "sectPr", ""}};
+    const std::vector<Op> rpr_ops = {{GET, "rFonts", ""}, {SET, "sz", "24"},   {SET, "color", "FF0000"},
+                                     {REPLACE, "u", ""},  {SET, "b", "0"},     {SET, "sz", "28"},
+                                     {REMOVE, "b", ""},   {REMOVE, "sz", ""},  {SET, "b", "1"},
+                                     {GET, "sz", ""},     {REMOVE, "u", ""},   {SET, "rStyle", "S"},
+                                     {GET, "w14x", ""},   {SET, "lang", "zh"}, {REMOVE, "rStyle", ""}};
     const std::vector<Op> tcpr_ops = {{REPLACE, "shd", ""}, {REPLACE, "tcMar", ""}, {SET, "vAlign", "center"},
-                                      {REPLACE, "shd", ""}, {GET, "tcW", ""}};
+                                      {REPLACE, "shd", ""}, {GET, "tcW", ""},       {REMOVE, "tcMar", ""},
+                                      {REPLACE, "tcMar", ""}};
+    // A run's properties with every child the order knows twice over: more than the
+    // writer lists, so that it writes them the plain way.
+    std::string crowded = "<w:rPr>";
+    for (const char* local : {"rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike",
+                              "outline", "shadow", "emboss", "imprint", "noProof", "vanish"})
+        crowded += std::string("<w:") + local + "/><w:" + local + "/>";
+    crowded += "</w:rPr>";
+    // Nothing but extension elements, and a paragraph's properties that also hold text.
     const std::vector<Case> cases = {
         {"<w:pPr/>", ppr_ops},
         {"<w:pPr><w:pStyle w:val=\"A\"/><w:spacing w:line=\"360\"/><w:jc w:val=\"left\"/></w:pPr>", ppr_ops},
         {"<w:pPr><w:jc w:val=\"left\"/><w:ind w:left=\"1\"/><w:pStyle w:val=\"A\"/><w:rPr/></w:pPr>", ppr_ops},
         {"<w:pPr><w14:x/><w:rPr/><w:keepNext/></w:pPr>", ppr_ops},
+        {"<w:pPr> <w14:x/> <w14:y/> </w:pPr>", ppr_ops},
+        {"<w:pPr><w:jc/><w:jc/><w:pStyle/><w:jc/></w:pPr>", ppr_ops},
+        {"<w:pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><jc val=\"left\"/>"
+         "<pStyle/></w:pPr>",
+         ppr_ops},
+        {"<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><spacing/><pStyle/></pPr>",
+         ppr_ops},
         {"<w:rPr/>", rpr_ops},
         {"<w:rPr><w:sz w:val=\"20\"/><w:rFonts w:ascii=\"A\"/><w14:ligatures/><w:b/></w:rPr>", rpr_ops},
         {"<w:rPr><w:b/><w:sz w:val=\"24\"/><w:u w:val=\"single\"/><w:sz/></w:rPr>", rpr_ops},
+        {"<w:rPr><w14:w14x/><w:b/><w14:w14x/><w:w14x/></w:rPr>", rpr_ops},
+        {crowded.c_str(), rpr_ops},
         {"<w:tcPr><w:vAlign w:val=\"top\"/><w:tcW w:w=\"1\"/><w:shd w:fill=\"FFFFFF\"/></w:tcPr>", tcpr_ops},
         {"<w:tcPr><w:shd/><w:tcMar/><w:shd/></w:tcPr>", tcpr_ops},
+        // A container without a schema order keeps appending.
+        {"<w:tabs><w:tab/></w:tabs>", {{GET, "tab", ""}, {SET, "x", "1"}, {REMOVE, "tab", ""}, {GET, "tab", ""}}},
     };
-    Fixture f("<w:p/>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.container);
+        // Each side in a document of its own: a namespace declaration one side adds to
+        // the part's root must not change the prefix the other side finds.
+        Fixture f("<w:p/>");
+        Fixture g("<w:p/>");
         xmlNode* one_at_a_time = xml::parse_element(f.doc->body(), c.container);
-        xmlNode* written = xml::parse_element(f.doc->body(), c.container);
+        xmlNode* written = xml::parse_element(g.doc->body(), c.container);
         xml::PropertyWriter writer(written);
         for (const Op& op : c.ops) {
+            SCOPED_TRACE(op.local);
             const std::string_view value(op.value);
             switch (op.kind) {
             case GET:
@@ -805,25 +836,47 @@ TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
                 writer.replace_child(op.local);
                 xml::replace_child(one_at_a_time, op.local);
                 break;
+            case REMOVE:
+                EXPECT_EQ(writer.remove(op.local), xml::remove_children(one_at_a_time, op.local));
+                break;
             }
+            ASSERT_EQ(xml::serialize(written).toStdString(), xml::serialize(one_at_a_time).toStdString());
+            for (const char* local : {"jc", "pStyle", "sz", "b", "u", "shd", "tcMar", "w14x", "tab", "nothing"})
+                EXPECT_EQ(writer.find(local), xml::child(written, local)) << local;
         }
-        EXPECT_EQ(xml::serialize(written), xml::serialize(one_at_a_time));
-        EXPECT_EQ(writer.find("jc") ? xml::child_val(writer.element(), "jc") : std::nullopt,
-                  xml::child_val(one_at_a_time, "jc"));
         xmlFreeNode(written);
         xmlFreeNode(one_at_a_time);
     }
 }
 
-TEST(XmlPropertyWriter, AContainerDisturbedByAnotherWriterIsStillWrittenInOrder) {
+TEST(XmlPropertyWriter, AContainerDisturbedByAnotherWriterIsPutInOrderWhenOpened) {
     Fixture f("<w:p/>");
     xmlNode* rpr = xml::parse_element(f.doc->body(), "<w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>");
-    xml::PropertyWriter writer(rpr);
-    // Someone appends w:rFonts at the end behind the writer's back.
+    // Someone appends w:rFonts at the end, out of order, before the writer opens it.
     xml::append(rpr, "rFonts");
+    xml::PropertyWriter writer(rpr);
     writer.set_child_val("color", std::string_view("FF0000"));
     EXPECT_EQ(child_names(rpr), QStringLiteral("w:rFonts w:b w:color w:sz"));
     xmlFreeNode(rpr);
+}
+
+TEST(XmlPropertyWriter, AKnownOrderGivesWhatTheContainersOwnOrderGives) {
+    Fixture f("<w:p/>");
+    const char* container = "<w:pPr><w:jc w:val=\"left\"/><w14:x/><w:pStyle w:val=\"A\"/></w:pPr>";
+    xmlNode* looked_up = xml::parse_element(f.doc->body(), container);
+    xmlNode* given = xml::parse_element(f.doc->body(), container);
+    const docx::schema::Positions order("pPr");
+    xml::PropertyWriter a(looked_up);
+    xml::PropertyWriter b(given, order);
+    for (xml::PropertyWriter* w : {&a, &b}) {
+        w->set_child_val("spacing", std::string_view("1"));
+        w->replace_child("keepNext");
+        w->set_child_val("jc", std::string_view("both"));
+    }
+    EXPECT_EQ(xml::serialize(given), xml::serialize(looked_up));
+    EXPECT_EQ(child_names(given).toStdString(), "w:pStyle w:keepNext w:spacing w14:x w:jc");
+    xmlFreeNode(looked_up);
+    xmlFreeNode(given);
 }
 
 TEST(XmlAttributes, ChangedAndNewValuesAreWrittenAsLibxml2WritesThem) {
