@@ -124,6 +124,7 @@ public:
             if (dict_) xmlDictFree(dict_);
             dict_ = dict;
             for (Slot& slot : slots_) slot.value = nullptr;
+            node_callbacks_ = xmlRegisterNodeDefaultValue != nullptr;
         }
         Slot& slot = slots_[hash(s) & (SLOTS - 1)];
         if (slot.value && slot.key == s) return slot.value;
@@ -134,6 +135,10 @@ public:
         }
         return v;
     }
+
+    // Whether this thread had a node callback registered with libxml2 when the current
+    // dictionary was first asked for (the program registers none).
+    bool node_callbacks() const { return node_callbacks_; }
 
 private:
     static constexpr std::size_t SLOTS = 64;
@@ -147,6 +152,7 @@ private:
         return h ^ (h >> 11);
     }
     xmlDict* dict_ = nullptr;
+    bool node_callbacks_ = true;
     std::array<Slot, SLOTS> slots_;
 };
 
@@ -162,8 +168,20 @@ constexpr std::size_t INTERNED_VALUE_MAX = 32;
 // A new element w:`local` named from the document's dictionary, as xmlNewDocNode names it.
 xmlNode* new_element(xmlDoc* doc, xmlNs* ns, const char* local) {
     if (doc && doc->dict) {
-        if (const xmlChar* name = dict_strings().get(doc->dict, local))
-            return xmlNewDocNodeEatName(doc, ns, const_cast<xmlChar*>(name), nullptr);
+        DictStrings& strings = dict_strings();
+        if (const xmlChar* name = strings.get(doc->dict, local)) {
+            if (strings.node_callbacks()) return xmlNewDocNodeEatName(doc, ns, const_cast<xmlChar*>(name), nullptr);
+            // Made as xmlNewDocNodeEatName makes it (one zeroed allocation, the same
+            // fields set), without its calls; see new_interned_attr.
+            auto* e = static_cast<xmlNode*>(xmlMalloc(sizeof(xmlNode)));
+            if (!e) return nullptr;
+            std::memset(e, 0, sizeof(xmlNode));
+            e->type = XML_ELEMENT_NODE;
+            e->name = name;
+            e->ns = ns;
+            e->doc = doc;
+            return e;
+        }
     }
     return xmlNewDocNode(doc, ns, X(local), nullptr);
 }
@@ -186,7 +204,7 @@ bool new_interned_attr(xmlNode* n, xmlNs* ns, const char* local, const char* val
     // work: the text is taken from the dictionary instead of copied, and nothing is
     // looked up twice. libxml2 tells a registered node callback about every node it
     // makes; should one be registered, libxml2 makes them.
-    if (xmlRegisterNodeDefaultValue) {
+    if (strings.node_callbacks()) {
         xmlNode* text = xmlNewDocText(doc, nullptr);
         if (!text) return false;
         xmlAttr* a = xmlNewNsPropEatName(n, ns, const_cast<xmlChar*>(name), nullptr);

@@ -879,6 +879,65 @@ TEST(XmlPropertyWriter, AKnownOrderGivesWhatTheContainersOwnOrderGives) {
     xmlFreeNode(given);
 }
 
+TEST(XmlAttributes, NodesMadeByHandAreTheNodesLibxml2Makes) {
+    // Elements and short attribute values are allocated by hand, as libxml2 would
+    // allocate them: every field libxml2 reads later (when it frees, copies or
+    // searches the tree) must hold what libxml2's own calls put there.
+    Fixture f("<w:p/>");
+    xmlNode* body = f.doc->body();
+    xmlDoc* doc = body->doc;
+    xmlNode* mine = xml::append(body, "spacing");
+    xml::set_attr(mine, "before", std::string_view("0"));
+    xml::set_attr(mine, "line", std::string_view("360"));
+    xmlNode* theirs = xmlNewDocNode(doc, mine->ns, reinterpret_cast<const xmlChar*>("spacing"), nullptr);
+    xmlAddChild(body, theirs);
+    xmlNewNsProp(theirs, mine->ns, reinterpret_cast<const xmlChar*>("before"), reinterpret_cast<const xmlChar*>("0"));
+    xmlNewNsProp(theirs, mine->ns, reinterpret_cast<const xmlChar*>("line"), reinterpret_cast<const xmlChar*>("360"));
+
+    EXPECT_EQ(mine->type, theirs->type);
+    EXPECT_STREQ(reinterpret_cast<const char*>(mine->name), reinterpret_cast<const char*>(theirs->name));
+    EXPECT_EQ(mine->doc, theirs->doc);
+    EXPECT_EQ(mine->parent, theirs->parent);
+    EXPECT_EQ(mine->children, nullptr);
+    EXPECT_EQ(mine->nsDef, nullptr);
+    EXPECT_EQ(mine->content, nullptr);
+    EXPECT_EQ(mine->_private, nullptr);
+    xmlAttr* a = mine->properties;
+    xmlAttr* b = theirs->properties;
+    for (; a && b; a = a->next, b = b->next) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(a->name));
+        EXPECT_EQ(a->type, b->type);
+        EXPECT_STREQ(reinterpret_cast<const char*>(a->name), reinterpret_cast<const char*>(b->name));
+        EXPECT_EQ(a->ns, b->ns);
+        EXPECT_EQ(a->doc, b->doc);
+        EXPECT_EQ(a->parent, mine);
+        EXPECT_EQ(a->atype, b->atype);
+        EXPECT_EQ(a->prev ? a->prev->next : mine->properties, a);
+        ASSERT_NE(a->children, nullptr);
+        EXPECT_EQ(a->children, a->last);
+        EXPECT_EQ(a->children->type, b->children->type);
+        EXPECT_EQ(a->children->name, b->children->name);  // the shared xmlStringText
+        EXPECT_EQ(a->children->doc, b->children->doc);
+        EXPECT_EQ(a->children->parent, reinterpret_cast<xmlNode*>(a));
+        EXPECT_EQ(a->children->next, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(a->children->content),
+                     reinterpret_cast<const char*>(b->children->content));
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    // libxml2 reads, copies, changes and frees them as its own.
+    EXPECT_EQ(xml::serialize(mine).replace("spacing", "x"), xml::serialize(theirs).replace("spacing", "x"));
+    xmlNode* copy = xmlDocCopyNode(mine, doc, 1);
+    EXPECT_EQ(xml::attr(copy, "before"), QStringLiteral("0"));
+    EXPECT_EQ(xml::attr(copy, "line"), QStringLiteral("360"));
+    xmlFreeNode(copy);
+    xml::set_attr(mine, "before", std::string_view("120"));
+    EXPECT_EQ(xml::attr(mine, "before"), QStringLiteral("120"));
+    xmlUnsetNsProp(mine, mine->ns, reinterpret_cast<const xmlChar*>("line"));
+    EXPECT_EQ(xml::attr(mine, "line"), std::nullopt);
+    xml::remove(mine);
+}
+
 TEST(XmlAttributes, ChangedAndNewValuesAreWrittenAsLibxml2WritesThem) {
     // The same writes through set_attr and through xmlSetNsProp give the same markup:
     // a changed value keeps its attribute's place (and takes the element's prefix),
