@@ -714,6 +714,26 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
     _apply_table_style(table, config, false);
 }
 
+namespace {
+
+constexpr const char* MARGIN_SIDES[] = {"top", "left", "bottom", "right"};
+
+// Whether `mar` (a cell's w:tcMar, or null) is what the table step writes: the four
+// edges in order, each `margin` twips, and nothing else.
+bool holds_margins(const xmlNode* mar, std::string_view margin) {
+    if (!mar || mar->properties || mar->nsDef) return false;
+    const xmlNode* edge = mar->children;
+    for (const char* side : MARGIN_SIDES) {
+        if (!edge || edge->ns != mar->ns || !x::is(edge, side) ||
+            !x::has_exactly(edge, {{"w", margin}, {"type", std::string_view("dxa")}}))
+            return false;
+        edge = edge->next;
+    }
+    return edge == nullptr;
+}
+
+}  // namespace
+
 void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& config, bool keep_borders) {
     static const QHash<QString, QString> table_jc = alignment_map({"居中", "左对齐", "右对齐"});
     if (const auto jc = table_jc.constFind(config.table_align); jc != table_jc.constEnd())
@@ -759,16 +779,22 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
             done.insert(cell.element());
             // The cell's properties are put in order once for every write below.
             x::PropertyWriter tcpr(cell.tcpr());
+            // A cell formatted before already holds what is written below: each
+            // property is rebuilt only where the cell's differs, and the cell ends up
+            // the same as when it is rebuilt.
             if (fill && !keep_borders) {
-                xmlNode* shd = tcpr.replace_child("shd");
-                x::set_attr(shd, "val", std::string_view("clear"));
-                x::set_attr(shd, "color", std::string_view("auto"));
-                x::set_attr(shd, "fill", view(fill_utf8));
+                const xmlNode* old = tcpr.sole_in_place("shd");
+                if (!x::has_exactly(old, {{"val", "clear"}, {"color", "auto"}, {"fill", view(fill_utf8)}})) {
+                    xmlNode* shd = tcpr.replace_child("shd");
+                    x::set_attr(shd, "val", std::string_view("clear"));
+                    x::set_attr(shd, "color", std::string_view("auto"));
+                    x::set_attr(shd, "fill", view(fill_utf8));
+                }
             }
-            if (config.cell_padding != 0) {
+            if (config.cell_padding != 0 && !holds_margins(tcpr.sole_in_place("tcMar"), view(margin_utf8))) {
                 // A new w:tcMar: each edge follows the one before it.
                 xmlNode* mar = tcpr.replace_child("tcMar");
-                for (const char* side : {"top", "left", "bottom", "right"}) {
+                for (const char* side : MARGIN_SIDES) {
                     xmlNode* edge = x::append(mar, side);
                     x::set_attr(edge, "w", view(margin_utf8));
                     x::set_attr(edge, "type", std::string_view("dxa"));
@@ -778,7 +804,8 @@ void CaptionFormatter::_apply_table_style(docx::Table table, const TableConfig& 
                 for (const docx::Paragraph& paragraph : cell.paragraphs())
                     docx::ParagraphWriter(paragraph).set_alignment(view(cell_jc_utf8));
             }
-            x::set_attr(tcpr.replace_child("vAlign"), "val", view(v_align_utf8));
+            if (!x::has_exactly(tcpr.sole_in_place("vAlign"), {{"val", view(v_align_utf8)}}))
+                x::set_attr(tcpr.replace_child("vAlign"), "val", view(v_align_utf8));
         }
     }
 }

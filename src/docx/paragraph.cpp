@@ -136,8 +136,18 @@ void Paragraph::remove_ind_attr(const char* local) {
     if (xmlNode* ind = xml::child(ppr_if_any(), "ind")) xml::remove_attr(ind, local);
 }
 
+namespace {
+
+// Every paragraph's properties are written in this order.
+const schema::Positions& paragraph_properties_order() {
+    static const schema::Positions order("pPr");
+    return order;
+}
+
+}  // namespace
+
 ParagraphWriter::ParagraphWriter(const Paragraph& paragraph)
-    : ppr_(xml::get_or_insert(paragraph.element(), "pPr")) {}
+    : ppr_(xml::get_or_insert(paragraph.element(), "pPr"), paragraph_properties_order()) {}
 
 void ParagraphWriter::set_alignment(std::string_view jc) { ppr_.set_child_val("jc", jc); }
 

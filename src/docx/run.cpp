@@ -22,7 +22,7 @@ bool allowed_in_xml(QChar ch) {
 
 void set_on_off(xml::PropertyWriter& rpr, const char* local, std::optional<bool> on) {
     if (!on) {
-        xml::remove_children(rpr.element(), local);
+        rpr.remove(local);
         return;
     }
     xmlNode* e = rpr.get_or_insert(local);
@@ -200,7 +200,17 @@ void Run::remove_color() {
     if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "color");
 }
 
-RunWriter::RunWriter(const Run& run) : rpr_(xml::get_or_insert(run.element(), "rPr")) {}
+namespace {
+
+// Every run's properties are written in this order.
+const schema::Positions& run_properties_order() {
+    static const schema::Positions order("rPr");
+    return order;
+}
+
+}  // namespace
+
+RunWriter::RunWriter(const Run& run) : rpr_(xml::get_or_insert(run.element(), "rPr"), run_properties_order()) {}
 
 void RunWriter::set_fonts(std::string_view utf8_name) {
     xmlNode* f = rpr_.get_or_insert("rFonts");
@@ -227,7 +237,7 @@ void RunWriter::set_italic(std::optional<bool> on) { set_on_off(rpr_, "i", on); 
 
 void RunWriter::set_underline(bool single) {
     if (single) rpr_.set_child_val("u", std::string_view("single"));
-    else xml::remove_children(rpr_.element(), "u");
+    else rpr_.remove("u");
 }
 
 }  // namespace docx

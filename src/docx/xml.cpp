@@ -128,6 +128,7 @@ public:
             if (dict_) xmlDictFree(dict_);
             dict_ = dict;
             for (Slot& slot : slots_) slot.value = nullptr;
+            node_callbacks_ = xmlRegisterNodeDefaultValue != nullptr;
         }
         Slot& slot = slots_[hash(s) & (SLOTS - 1)];
         if (slot.value && slot.key == s) return slot.value;
@@ -138,6 +139,10 @@ public:
         }
         return v;
     }
+
+    // Whether this thread had a node callback registered with libxml2 when the current
+    // dictionary was first asked for (the program registers none).
+    bool node_callbacks() const { return node_callbacks_; }
 
 private:
     static constexpr std::size_t SLOTS = 64;
@@ -151,6 +156,7 @@ private:
         return h ^ (h >> 11);
     }
     xmlDict* dict_ = nullptr;
+    bool node_callbacks_ = true;
     std::array<Slot, SLOTS> slots_;
 };
 
@@ -166,8 +172,20 @@ constexpr std::size_t INTERNED_VALUE_MAX = 32;
 // A new element w:`local` named from the document's dictionary, as xmlNewDocNode names it.
 xmlNode* new_element(xmlDoc* doc, xmlNs* ns, const char* local) {
     if (doc && doc->dict) {
-        if (const xmlChar* name = dict_strings().get(doc->dict, local))
-            return xmlNewDocNodeEatName(doc, ns, const_cast<xmlChar*>(name), nullptr);
+        DictStrings& strings = dict_strings();
+        if (const xmlChar* name = strings.get(doc->dict, local)) {
+            if (strings.node_callbacks()) return xmlNewDocNodeEatName(doc, ns, const_cast<xmlChar*>(name), nullptr);
+            // Made as xmlNewDocNodeEatName makes it (one zeroed allocation, the same
+            // fields set), without its calls; see new_interned_attr.
+            auto* e = static_cast<xmlNode*>(xmlMalloc(sizeof(xmlNode)));
+            if (!e) return nullptr;
+            std::memset(e, 0, sizeof(xmlNode));
+            e->type = XML_ELEMENT_NODE;
+            e->name = name;
+            e->ns = ns;
+            e->doc = doc;
+            return e;
+        }
     }
     return xmlNewDocNode(doc, ns, X(local), nullptr);
 }
@@ -185,17 +203,55 @@ bool new_interned_attr(xmlNode* n, xmlNs* ns, const char* local, const char* val
     const xmlChar* name = strings.get(doc->dict, local);
     const xmlChar* content = name ? strings.get(doc->dict, v) : nullptr;
     if (!content) return false;
-    xmlNode* text = xmlNewDocText(doc, nullptr);
+    // The attribute and its text are made as xmlNewNsPropEatName and xmlNewDocText make
+    // them (one allocation each, zeroed, the same fields set), without the calls' own
+    // work: the text is taken from the dictionary instead of copied, and nothing is
+    // looked up twice. libxml2 tells a registered node callback about every node it
+    // makes; should one be registered, libxml2 makes them.
+    if (strings.node_callbacks()) {
+        xmlNode* text = xmlNewDocText(doc, nullptr);
+        if (!text) return false;
+        xmlAttr* a = xmlNewNsPropEatName(n, ns, const_cast<xmlChar*>(name), nullptr);
+        if (!a) {
+            xmlFreeNode(text);
+            return false;
+        }
+        // The dictionary owns the text: libxml2 frees a node's text only when it does not.
+        text->content = const_cast<xmlChar*>(content);
+        text->parent = reinterpret_cast<xmlNode*>(a);
+        a->children = a->last = text;
+        return true;
+    }
+    auto* text = static_cast<xmlNode*>(xmlMalloc(sizeof(xmlNode)));
     if (!text) return false;
-    xmlAttr* a = xmlNewNsPropEatName(n, ns, const_cast<xmlChar*>(name), nullptr);
+    auto* a = static_cast<xmlAttr*>(xmlMalloc(sizeof(xmlAttr)));
     if (!a) {
-        xmlFreeNode(text);
+        xmlFree(text);
         return false;
     }
+    std::memset(text, 0, sizeof(xmlNode));
+    text->type = XML_TEXT_NODE;
+    text->name = xmlStringText;
+    text->doc = doc;
     // The dictionary owns the text: libxml2 frees a node's text only when it does not.
     text->content = const_cast<xmlChar*>(content);
     text->parent = reinterpret_cast<xmlNode*>(a);
+    std::memset(a, 0, sizeof(xmlAttr));
+    a->type = XML_ATTRIBUTE_NODE;
+    a->name = name;
+    a->ns = ns;
+    a->parent = n;
+    a->doc = doc;
     a->children = a->last = text;
+    // Last, keeping the order in which attributes were added, as libxml2 links it.
+    if (!n->properties) {
+        n->properties = a;
+    } else {
+        xmlAttr* prev = n->properties;
+        while (prev->next) prev = prev->next;
+        prev->next = a;
+        a->prev = prev;
+    }
     return true;
 }
 
@@ -457,26 +513,26 @@ void set_attr(xmlNode* n, const char* local, const QString& value) {
 }
 
 void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
+    // Nearly every element that takes a w: attribute is itself a prefixed w: element:
+    // its own namespace is the one to use, without a search through the declarations in
+    // scope. (A default namespace cannot name an attribute.) An attribute that points at
+    // that same declaration is a w: one without comparing namespace names.
+    const bool element = n->type == XML_ELEMENT_NODE;
+    xmlNs* own = element && in_w(n) && n->ns->prefix ? n->ns : nullptr;
     // A value that is already there is left alone: formatting writes the same values
     // into most runs of a document a second time, and the tree stays as it was.
     xmlAttr* found = nullptr;
-    bool searched = false;
-    if (n->type == XML_ELEMENT_NODE) {
-        searched = true;
+    if (element) {
         for (xmlAttr* a = n->properties; a; a = a->next) {
-            if (a->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(a->name), local) != 0 || !a->ns ||
-                !a->ns->href || std::strcmp(C(a->ns->href), ns::W) != 0)
-                continue;
+            if (a->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(a->name), local) != 0) continue;
+            if (!a->ns || (a->ns != own && (!a->ns->href || std::strcmp(C(a->ns->href), ns::W) != 0))) continue;
             const xmlNode* t = a->children;
             if (t && !t->next && t->type == XML_TEXT_NODE && t->content && sv(t->content) == utf8) return;
             found = a;
             break;
         }
     }
-    // Nearly every element that takes a w: attribute is itself a prefixed w: element:
-    // its own namespace is the one to use, without a search through the declarations in
-    // scope. (A default namespace cannot name an attribute.)
-    xmlNs* w = n->type == XML_ELEMENT_NODE && in_w(n) && n->ns->prefix ? n->ns : attribute_ns_for(n, ns::W, "w");
+    xmlNs* w = own ? own : attribute_ns_for(n, ns::W, "w");
     // libxml2 takes a NUL-terminated value; short ones are copied on the stack.
     char small[64];
     std::string large;
@@ -502,7 +558,7 @@ void set_attr(xmlNode* n, const char* local, std::string_view utf8) {
         }
     }
     // The search above found none: the attribute is made without searching again.
-    if (searched && !found) {
+    if (element && !found) {
         if (!new_interned_attr(n, w, local, value)) xmlNewNsProp(n, w, X(local), X(value));
     } else {
         xmlSetNsProp(n, w, X(local), X(value));
@@ -526,6 +582,18 @@ void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QStrin
                                                              : "ns";
     xmlNs* s = attribute_ns_for(n, ns_uri, prefix);
     xmlSetNsProp(n, s, X(local), X(value.toUtf8().constData()));
+}
+
+bool has_exactly(const xmlNode* n, std::initializer_list<std::pair<const char*, std::string_view>> values) {
+    if (!n || n->type != XML_ELEMENT_NODE || n->children || n->nsDef || !in_w(n) || !n->ns->prefix) return false;
+    const xmlAttr* a = n->properties;
+    for (const auto& [local, value] : values) {
+        if (!a || a->ns != n->ns || std::strcmp(C(a->name), local) != 0) return false;
+        const xmlNode* t = a->children;
+        if (!t || t->next || t->type != XML_TEXT_NODE || !t->content || sv(t->content) != value) return false;
+        a = a->next;
+    }
+    return a == nullptr;
 }
 
 void remove_attr(xmlNode* n, const char* local) {
@@ -810,13 +878,66 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8
     return c;
 }
 
-PropertyWriter::PropertyWriter(xmlNode* container) : n_(container), order_(order_of(container)) {
-    if (order_.ordered()) sort_children(n_, order_);
+PropertyWriter::PropertyWriter(xmlNode* container) : PropertyWriter(container, order_of(container)) {}
+
+PropertyWriter::PropertyWriter(xmlNode* container, const schema::Positions& order) : n_(container), order_(order) {
+    // New children take the container's own namespace when it is a prefixed w: one,
+    // as create() would give them.
+    if (n_->type == XML_ELEMENT_NODE && in_w(n_) && n_->ns->prefix) w_ = n_->ns;
+    if (order_.ordered()) list_children();
+}
+
+// Lists the element children with their positions, putting them in schema order first
+// when another writer left them out of it.
+void PropertyWriter::list_children() {
+    for (int pass = 0; pass < 2; ++pass) {
+        count_ = 0;
+        listed_ = true;
+        int last = -1;
+        bool in_order = true;
+        for (xmlNode* c = n_->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            // A child in the container's own namespace object is a w: element without a
+            // comparison of namespace names.
+            const bool w = (w_ && c->ns == w_) || in_w(c);
+            const int pos = order_.position(w ? std::string_view(C(c->name)) : order_key(c));
+            if (pos >= 0) {
+                if (pos < last) in_order = false;
+                last = pos;
+            }
+            if (count_ == LISTED_MAX) listed_ = false;
+            if (listed_) children_[count_++] = Child{c, pos, w};
+        }
+        if (in_order || !sort_children(n_, order_)) return;
+    }
+}
+
+int PropertyWriter::find_listed(const char* local) const {
+    for (int i = 0; i < count_; ++i) {
+        const Child& c = children_[i];
+        if (c.w && c.node->name[0] == static_cast<xmlChar>(local[0]) && std::strcmp(C(c.node->name), local) == 0)
+            return i;
+    }
+    return -1;
+}
+
+xmlNode* PropertyWriter::find(const char* local) const {
+    if (!listed_) return child(n_, local);
+    const int i = find_listed(local);
+    return i < 0 ? nullptr : children_[i].node;
+}
+
+xmlNode* PropertyWriter::new_child(const char* local) {
+    return w_ ? new_element(n_->doc, w_, local) : create(n_, local);
 }
 
 xmlNode* PropertyWriter::get_or_insert(const char* local) {
-    if (xmlNode* found = child(n_, local)) return found;
-    return place(create(n_, local));
+    if (!listed_) {
+        if (xmlNode* found = child(n_, local)) return found;
+        return place_unlisted(create(n_, local));
+    }
+    if (const int i = find_listed(local); i >= 0) return children_[i].node;
+    return place(new_child(local), order_.position(local));
 }
 
 xmlNode* PropertyWriter::set_child_val(const char* local, std::string_view utf8) {
@@ -825,15 +946,106 @@ xmlNode* PropertyWriter::set_child_val(const char* local, std::string_view utf8)
     return c;
 }
 
-xmlNode* PropertyWriter::replace_child(const char* local) {
-    remove_children(n_, local);
-    return place(create(n_, local));
+int PropertyWriter::remove(const char* local) {
+    if (!listed_) return remove_children(n_, local);
+    int removed = 0;
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+        const Child& c = children_[i];
+        if (c.w && c.node->name[0] == static_cast<xmlChar>(local[0]) && std::strcmp(C(c.node->name), local) == 0) {
+            xml::remove(c.node);
+            ++removed;
+        } else {
+            children_[kept++] = c;
+        }
+    }
+    count_ = kept;
+    return removed;
 }
 
-// As insert_in_order, in one pass: the children were put in order when the container
-// was opened. Should another writer have disturbed the order since, insert_in_order
-// puts it right first.
-xmlNode* PropertyWriter::place(xmlNode* node) {
+xmlNode* PropertyWriter::sole_in_place(const char* local) const {
+    if (!listed_ || !w_) return nullptr;
+    int k = -1;
+    for (int i = 0; i < count_; ++i) {
+        const Child& c = children_[i];
+        if (!c.w || c.node->name[0] != static_cast<xmlChar>(local[0]) || std::strcmp(C(c.node->name), local) != 0)
+            continue;
+        if (k >= 0) return nullptr;  // more than one
+        k = i;
+    }
+    if (k < 0) return nullptr;
+    xmlNode* node = children_[k].node;
+    if (node->ns != w_) return nullptr;
+    // Where place() would put a new one once this one is gone.
+    const int position = children_[k].position;
+    if (position < 0) return n_->last == node ? node : nullptr;
+    int after = -1;
+    int before = -1;
+    for (int i = 0; i < count_; ++i) {
+        const int p = children_[i].position;
+        if (i == k || p < 0) continue;
+        if (p <= position) after = i;
+        else if (before < 0) before = i;
+    }
+    if (after >= 0) return children_[after].node->next == node ? node : nullptr;
+    if (before >= 0) return children_[before].node->prev == node ? node : nullptr;
+    if (count_ > 1) return node->next == children_[k == 0 ? 1 : 0].node ? node : nullptr;
+    return n_->last == node ? node : nullptr;
+}
+
+xmlNode* PropertyWriter::replace_child(const char* local) {
+    if (!listed_) {
+        remove_children(n_, local);
+        return place_unlisted(create(n_, local));
+    }
+    remove(local);
+    return place(new_child(local), order_.position(local));
+}
+
+// As insert_in_order, from the list: after the last listed child that the order places
+// at or before `position`; failing that, before the first it places after; failing
+// that, ahead of every element child. A child the order does not know goes last.
+xmlNode* PropertyWriter::place(xmlNode* node, int position) {
+    int at = count_;  // where the new child stands in the list
+    if (position < 0) {
+        append_node(n_, node);
+    } else {
+        int after = -1;
+        int before = -1;
+        for (int i = 0; i < count_; ++i) {
+            const int p = children_[i].position;
+            if (p < 0) continue;
+            if (p <= position) after = i;
+            else if (before < 0) before = i;
+        }
+        if (after >= 0) {
+            insert_after(children_[after].node, node);
+            at = after + 1;
+        } else if (before >= 0) {
+            insert_before(children_[before].node, node);
+            at = before;
+        } else if (count_ > 0) {
+            insert_before(children_[0].node, node);
+            at = 0;
+        } else {
+            append_node(n_, node);
+            at = 0;
+        }
+    }
+    if (count_ == LISTED_MAX) {
+        listed_ = false;
+        return node;
+    }
+    for (int i = count_; i > at; --i) children_[i] = children_[i - 1];
+    children_[at] = Child{node, position, true};
+    ++count_;
+    return node;
+}
+
+// As insert_in_order, in one pass: for a container whose children were too many to
+// list. Should another writer have disturbed the order since it was opened,
+// insert_in_order puts it right first.
+xmlNode* PropertyWriter::place_unlisted(xmlNode* node) {
     const int pos = order_.position(order_key(node));
     if (pos < 0) return append_node(n_, node);
     xmlNode* after = nullptr;

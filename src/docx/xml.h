@@ -13,6 +13,8 @@
 #include <libxml/tree.h>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +120,10 @@ void set_int_attr(xmlNode* n, const char* local, long long value);
 void set_attr_ns(xmlNode* n, const char* ns_uri, const char* local, const QString& value);
 // Removes w:`local` from `n` (nothing when absent).
 void remove_attr(xmlNode* n, const char* local);
+// True when `n` is a prefixed w: element without children or namespace declarations
+// whose attributes are exactly `values` (local name, value), in that order, each in
+// `n`'s own namespace: what setting them one by one on a new element gives.
+bool has_exactly(const xmlNode* n, std::initializer_list<std::pair<const char*, std::string_view>> values);
 
 // A new, unlinked element w:`local` belonging to the document of `context`.
 xmlNode* create(const xmlNode* context, const char* local);
@@ -158,24 +164,60 @@ xmlNode* set_child_val(xmlNode* parent, const char* local, std::string_view utf8
 // position, without checking the order again. A step that writes several properties
 // into every paragraph or run searches each container once this way; the result is the
 // same as writing each property with get_or_insert, set_child_val and replace_child.
+//
+// The writer lists the container's element children with their schema positions when
+// it is opened and keeps that list as it adds and removes children, so that finding or
+// placing a child reads no name's position again. While a writer is open, the
+// container's children are added and removed through it alone (their attributes and
+// their own children may be changed freely); a writer is opened for a few writes and
+// closed again.
 class PropertyWriter {
 public:
     // `container` must not be null.
     explicit PropertyWriter(xmlNode* container);
+    // The same for a container the caller knows to be the w: element `local`, with
+    // `order` = schema::Positions(local): a step that opens thousands of containers of
+    // one kind looks their order up once.
+    PropertyWriter(xmlNode* container, const schema::Positions& order);
     xmlNode* element() const { return n_; }
     // The first child w:`local`, or null.
-    xmlNode* find(const char* local) const { return child(n_, local); }
+    xmlNode* find(const char* local) const;
     // The child w:`local`; created at its schema position when absent.
     xmlNode* get_or_insert(const char* local);
     // Sets w:val on the child w:`local` (created at its schema position when absent).
     xmlNode* set_child_val(const char* local, std::string_view utf8);
     // Removes every child w:`local`, then inserts a new one at its schema position.
     xmlNode* replace_child(const char* local);
+    // Removes every child w:`local`; returns how many were removed.
+    int remove(const char* local);
+    // The child w:`local` when it is the only one and stands exactly where
+    // replace_child(local) would put a new one, in the namespace a new one would take;
+    // null otherwise (and whenever the writer cannot tell). A caller that finds it
+    // holding exactly what it would write may leave it: the tree is the same either way.
+    xmlNode* sole_in_place(const char* local) const;
 
 private:
-    xmlNode* place(xmlNode* node);
+    // An element child: its schema position (-1 when the order does not know it) and
+    // whether it is a w: element (compared by name only then).
+    struct Child {
+        xmlNode* node;
+        int position;
+        bool w;
+    };
+    static constexpr int LISTED_MAX = 24;
+    void list_children();
+    xmlNode* new_child(const char* local);
+    xmlNode* place(xmlNode* node, int position);
+    xmlNode* place_unlisted(xmlNode* node);
+    int find_listed(const char* local) const;
     xmlNode* n_;
     schema::Positions order_;
+    xmlNs* w_ = nullptr;  // the container's own prefixed w: namespace, if it has one
+    // The element children in document order while `listed_`; a container with more
+    // element children than fit is written the plain way.
+    bool listed_ = false;
+    int count_ = 0;
+    Child children_[LISTED_MAX];
 };
 
 // A number that changes whenever the add and remove operations below add, move or

@@ -700,6 +700,70 @@ TEST(CaptionTables, MergedCellsAreFormattedAsCellsOfTheirFirstRow) {
     EXPECT_EQ(attr(x::child(table.rows()[1].own_cells()[0].tcpr(), "shd"), "fill"), "FFFFFF");
 }
 
+TEST(CaptionTables, ACellThatAlreadyHoldsTheLookEndsAsARebuiltOneWould) {
+    // Cells whose w:shd, w:tcMar and w:vAlign are left when they hold exactly what
+    // would be written. Each table is formatted twice: as it is, and with every one of
+    // those elements marked by an extra attribute (so that each is rebuilt); the two
+    // must give the same markup. The header row gets D9E2F3, the others FFFFFF, and
+    // every edge 40 twips (the defaults, with two points of padding).
+    const QString w = QString::fromLatin1(docx::ns::W);
+    const QString mar = "<w:tcMar><w:top w:w=\"40\" w:type=\"dxa\"/><w:left w:w=\"40\" w:type=\"dxa\"/>"
+                        "<w:bottom w:w=\"40\" w:type=\"dxa\"/><w:right w:w=\"40\" w:type=\"dxa\"/></w:tcMar>";
+    const QString shd = "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFFFF\"/>";
+    const QString valign = "<w:vAlign w:val=\"center\"/>";
+    const QStringList cells = {
+        "<w:tcPr>" + shd + mar + valign + "</w:tcPr>",                            // as formatted
+        "<w:tcPr><w:tcW w:w=\"10\" w:type=\"dxa\"/>" + shd + mar + valign + "</w:tcPr>",
+        "<w:tcPr>" + valign + mar + shd + "</w:tcPr>",                            // out of order
+        "<w:tcPr><w:shd w:fill=\"FFFFFF\" w:val=\"clear\" w:color=\"auto\"/>" + mar + valign + "</w:tcPr>",
+        "<w:tcPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"ffffff\"/>" + valign + "</w:tcPr>",
+        "<w:tcPr>" + shd + shd + valign + "</w:tcPr>",                            // two
+        "<w:tcPr><w:tcW/><w14:x/>" + shd + valign + "</w:tcPr>",                 // after an extension
+        "<w:tcPr><w14:x/>" + shd + "</w:tcPr>",
+        "<w:tcPr>" + shd + "<w14:x/>" + valign + "</w:tcPr>",
+        "<w:tcPr>" + shd + "<w:tcMar><w:top w:w=\"40\" w:type=\"dxa\"/> <w:left w:w=\"40\" w:type=\"dxa\"/>"
+        "<w:bottom w:w=\"40\" w:type=\"dxa\"/><w:right w:w=\"40\" w:type=\"dxa\"/></w:tcMar></w:tcPr>",
+        "<w:tcPr><w:tcMar><w:top w:w=\"40\" w:type=\"dxa\"/><w:left w:w=\"40\" w:type=\"dxa\"/>"
+        "<w:bottom w:w=\"40\" w:type=\"dxa\"/></w:tcMar></w:tcPr>",
+        "<w:tcPr><w:tcMar><w:top w:w=\"60\" w:type=\"dxa\"/><w:left w:w=\"40\" w:type=\"dxa\"/>"
+        "<w:bottom w:w=\"40\" w:type=\"dxa\"/><w:right w:w=\"40\" w:type=\"dxa\"/></w:tcMar></w:tcPr>",
+        "<w:tcPr><w:tcMar><w:left w:w=\"40\" w:type=\"dxa\"/><w:top w:w=\"40\" w:type=\"dxa\"/>"
+        "<w:bottom w:w=\"40\" w:type=\"dxa\"/><w:right w:w=\"40\" w:type=\"dxa\"/></w:tcMar></w:tcPr>",
+        "<w:tcPr><w:vAlign w:val=\"top\"/></w:tcPr>",
+        "<w:tcPr><w:vAlign w:val=\"center\" w:x=\"1\"/></w:tcPr>",
+        "<w:tcPr><w:shd xmlns:w=\"" + w + "\" w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFFFF\"/></w:tcPr>",
+        "<w:tcPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFFFF\"><w14:x/></w:shd></w:tcPr>",
+        "<w:tcPr/>",
+        "",
+    };
+    // Marks every w:shd, w:tcMar and w:vAlign of the table, so that none holds the look.
+    auto mark = [](QString xml) {
+        for (const char* name : {"<w:shd", "<w:tcMar", "<w:vAlign"})
+            xml.replace(QString::fromLatin1(name), QString::fromLatin1(name) + " w:marked=\"1\"");
+        return xml;
+    };
+    auto table_of = [&](const QString& tcpr) {
+        const QString cell = "<w:tc>" + tcpr + "<w:p>" + run("1") + "</w:p></w:tc>";
+        return "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc>" + tcpr + "<w:p>" + run("甲") +
+               "</w:p></w:tc></w:tr><w:tr>" + cell + "</w:tr></w:tbl>";
+    };
+    TableConfig config;
+    config.cell_padding = 2;
+    for (const QString& tcpr : cells) {
+        SCOPED_TRACE(tcpr.toStdString());
+        auto as_is = open_body(table_of(tcpr));
+        auto rebuilt = open_body(mark(table_of(tcpr)));
+        CaptionFormatter::_apply_table_style(as_is->tables()[0], config);
+        CaptionFormatter::_apply_table_style(rebuilt->tables()[0], config);
+        const std::string once = x::serialize(as_is->tables()[0].element()).toStdString();
+        EXPECT_EQ(once, x::serialize(rebuilt->tables()[0].element()).toStdString());
+        EXPECT_EQ(once.find("marked"), std::string::npos);
+        // Formatted again, nothing changes.
+        CaptionFormatter::_apply_table_style(as_is->tables()[0], config);
+        EXPECT_EQ(x::serialize(as_is->tables()[0].element()).toStdString(), once);
+    }
+}
+
 TEST(CaptionTables, TheLookGoesToCaptionedDataTablesOnly) {
     const QString grid = "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>";
     auto table = [&](const QString& borders = {}) {

@@ -834,10 +834,12 @@ TEST(XmlAttributes, InAPartWithTheDefaultNamespaceAWrittenAttributeKeepsItsNames
 
 TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
     // Each container, as other writers leave them (in order, out of order, with
-    // extension elements, with a duplicate), gets the same writes twice: one at a time
-    // through get_or_insert / set_child_val / replace_child, and through one writer.
-    // The results must be the same markup.
-    enum Kind { GET, SET, REPLACE };
+    // extension elements, with duplicates, with more children than the writer lists,
+    // in a part that declares w: as its default namespace), gets the same writes twice:
+    // one at a time through get_or_insert / set_child_val / replace_child /
+    // remove_children, and through one writer, which keeps its own list of the
+    // children. The results must be the same markup, and every find must agree.
+    enum Kind { GET, SET, REPLACE, REMOVE };
     struct Op {
         Kind kind;
         const char* local;
@@ -847,30 +849,59 @@ TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
         const char* container;
         std::vector<Op> ops;
     };
-    const std::vector<Op> ppr_ops = {{SET, "jc", "both"},  {GET, "spacing", ""},  {REPLACE, "ind", ""},
-                                     {SET, "outlineLvl", "1"}, {SET, "jc", "center"}, {GET, "keepNext", ""}};
-    const std::vector<Op> rpr_ops = {{GET, "rFonts", ""}, {SET, "sz", "24"},  {SET, "color", "FF0000"},
-                                     {REPLACE, "u", ""},   {SET, "b", "0"},   {SET, "sz", "28"}};
+    const std::vector<Op> ppr_ops = {{SET, "jc", "both"},      {GET, "spacing", ""},    {REPLACE, "ind", ""},
+                                     {SET, "outlineLvl", "1"}, {SET, "jc", "center"},   {GET, "keepNext", ""},
+                                     {REMOVE, "jc", ""},       {SET, "jc", "right"},    {REMOVE, "pStyle", ""},
+                                     {SET, "pStyle", "B"},     {REMOVE, "nothing", ""}, {GET, "sectPr", ""}};
+    const std::vector<Op> rpr_ops = {{GET, "rFonts", ""}, {SET, "sz", "24"},   {SET, "color", "FF0000"},
+                                     {REPLACE, "u", ""},  {SET, "b", "0"},     {SET, "sz", "28"},
+                                     {REMOVE, "b", ""},   {REMOVE, "sz", ""},  {SET, "b", "1"},
+                                     {GET, "sz", ""},     {REMOVE, "u", ""},   {SET, "rStyle", "S"},
+                                     {GET, "w14x", ""},   {SET, "lang", "zh"}, {REMOVE, "rStyle", ""}};
     const std::vector<Op> tcpr_ops = {{REPLACE, "shd", ""}, {REPLACE, "tcMar", ""}, {SET, "vAlign", "center"},
-                                      {REPLACE, "shd", ""}, {GET, "tcW", ""}};
+                                      {REPLACE, "shd", ""}, {GET, "tcW", ""},       {REMOVE, "tcMar", ""},
+                                      {REPLACE, "tcMar", ""}};
+    // A run's properties with every child the order knows twice over: more than the
+    // writer lists, so that it writes them the plain way.
+    std::string crowded = "<w:rPr>";
+    for (const char* local : {"rStyle", "rFonts", "b", "bCs", "i", "iCs", "caps", "smallCaps", "strike", "dstrike",
+                              "outline", "shadow", "emboss", "imprint", "noProof", "vanish"})
+        crowded += std::string("<w:") + local + "/><w:" + local + "/>";
+    crowded += "</w:rPr>";
+    // Nothing but extension elements, and a paragraph's properties that also hold text.
     const std::vector<Case> cases = {
         {"<w:pPr/>", ppr_ops},
         {"<w:pPr><w:pStyle w:val=\"A\"/><w:spacing w:line=\"360\"/><w:jc w:val=\"left\"/></w:pPr>", ppr_ops},
         {"<w:pPr><w:jc w:val=\"left\"/><w:ind w:left=\"1\"/><w:pStyle w:val=\"A\"/><w:rPr/></w:pPr>", ppr_ops},
         {"<w:pPr><w14:x/><w:rPr/><w:keepNext/></w:pPr>", ppr_ops},
+        {"<w:pPr> <w14:x/> <w14:y/> </w:pPr>", ppr_ops},
+        {"<w:pPr><w:jc/><w:jc/><w:pStyle/><w:jc/></w:pPr>", ppr_ops},
+        {"<w:pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><jc val=\"left\"/>"
+         "<pStyle/></w:pPr>",
+         ppr_ops},
+        {"<pPr xmlns=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><spacing/><pStyle/></pPr>",
+         ppr_ops},
         {"<w:rPr/>", rpr_ops},
         {"<w:rPr><w:sz w:val=\"20\"/><w:rFonts w:ascii=\"A\"/><w14:ligatures/><w:b/></w:rPr>", rpr_ops},
         {"<w:rPr><w:b/><w:sz w:val=\"24\"/><w:u w:val=\"single\"/><w:sz/></w:rPr>", rpr_ops},
+        {"<w:rPr><w14:w14x/><w:b/><w14:w14x/><w:w14x/></w:rPr>", rpr_ops},
+        {crowded.c_str(), rpr_ops},
         {"<w:tcPr><w:vAlign w:val=\"top\"/><w:tcW w:w=\"1\"/><w:shd w:fill=\"FFFFFF\"/></w:tcPr>", tcpr_ops},
         {"<w:tcPr><w:shd/><w:tcMar/><w:shd/></w:tcPr>", tcpr_ops},
+        // A container without a schema order keeps appending.
+        {"<w:tabs><w:tab/></w:tabs>", {{GET, "tab", ""}, {SET, "x", "1"}, {REMOVE, "tab", ""}, {GET, "tab", ""}}},
     };
-    Fixture f("<w:p/>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.container);
+        // Each side in a document of its own: a namespace declaration one side adds to
+        // the part's root must not change the prefix the other side finds.
+        Fixture f("<w:p/>");
+        Fixture g("<w:p/>");
         xmlNode* one_at_a_time = xml::parse_element(f.doc->body(), c.container);
-        xmlNode* written = xml::parse_element(f.doc->body(), c.container);
+        xmlNode* written = xml::parse_element(g.doc->body(), c.container);
         xml::PropertyWriter writer(written);
         for (const Op& op : c.ops) {
+            SCOPED_TRACE(op.local);
             const std::string_view value(op.value);
             switch (op.kind) {
             case GET:
@@ -885,25 +916,106 @@ TEST(XmlPropertyWriter, WritesWhatTheOneAtATimeHelpersWrite) {
                 writer.replace_child(op.local);
                 xml::replace_child(one_at_a_time, op.local);
                 break;
+            case REMOVE:
+                EXPECT_EQ(writer.remove(op.local), xml::remove_children(one_at_a_time, op.local));
+                break;
             }
+            ASSERT_EQ(xml::serialize(written).toStdString(), xml::serialize(one_at_a_time).toStdString());
+            for (const char* local : {"jc", "pStyle", "sz", "b", "u", "shd", "tcMar", "w14x", "tab", "nothing"})
+                EXPECT_EQ(writer.find(local), xml::child(written, local)) << local;
         }
-        EXPECT_EQ(xml::serialize(written), xml::serialize(one_at_a_time));
-        EXPECT_EQ(writer.find("jc") ? xml::child_val(writer.element(), "jc") : std::nullopt,
-                  xml::child_val(one_at_a_time, "jc"));
         xmlFreeNode(written);
         xmlFreeNode(one_at_a_time);
     }
 }
 
-TEST(XmlPropertyWriter, AContainerDisturbedByAnotherWriterIsStillWrittenInOrder) {
+TEST(XmlPropertyWriter, AContainerDisturbedByAnotherWriterIsPutInOrderWhenOpened) {
     Fixture f("<w:p/>");
     xmlNode* rpr = xml::parse_element(f.doc->body(), "<w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>");
-    xml::PropertyWriter writer(rpr);
-    // Someone appends w:rFonts at the end behind the writer's back.
+    // Someone appends w:rFonts at the end, out of order, before the writer opens it.
     xml::append(rpr, "rFonts");
+    xml::PropertyWriter writer(rpr);
     writer.set_child_val("color", std::string_view("FF0000"));
     EXPECT_EQ(child_names(rpr), QStringLiteral("w:rFonts w:b w:color w:sz"));
     xmlFreeNode(rpr);
+}
+
+TEST(XmlPropertyWriter, AKnownOrderGivesWhatTheContainersOwnOrderGives) {
+    Fixture f("<w:p/>");
+    const char* container = "<w:pPr><w:jc w:val=\"left\"/><w14:x/><w:pStyle w:val=\"A\"/></w:pPr>";
+    xmlNode* looked_up = xml::parse_element(f.doc->body(), container);
+    xmlNode* given = xml::parse_element(f.doc->body(), container);
+    const docx::schema::Positions order("pPr");
+    xml::PropertyWriter a(looked_up);
+    xml::PropertyWriter b(given, order);
+    for (xml::PropertyWriter* w : {&a, &b}) {
+        w->set_child_val("spacing", std::string_view("1"));
+        w->replace_child("keepNext");
+        w->set_child_val("jc", std::string_view("both"));
+    }
+    EXPECT_EQ(xml::serialize(given), xml::serialize(looked_up));
+    EXPECT_EQ(child_names(given).toStdString(), "w:pStyle w:keepNext w:spacing w14:x w:jc");
+    xmlFreeNode(looked_up);
+    xmlFreeNode(given);
+}
+
+TEST(XmlAttributes, NodesMadeByHandAreTheNodesLibxml2Makes) {
+    // Elements and short attribute values are allocated by hand, as libxml2 would
+    // allocate them: every field libxml2 reads later (when it frees, copies or
+    // searches the tree) must hold what libxml2's own calls put there.
+    Fixture f("<w:p/>");
+    xmlNode* body = f.doc->body();
+    xmlDoc* doc = body->doc;
+    xmlNode* mine = xml::append(body, "spacing");
+    xml::set_attr(mine, "before", std::string_view("0"));
+    xml::set_attr(mine, "line", std::string_view("360"));
+    xmlNode* theirs = xmlNewDocNode(doc, mine->ns, reinterpret_cast<const xmlChar*>("spacing"), nullptr);
+    xmlAddChild(body, theirs);
+    xmlNewNsProp(theirs, mine->ns, reinterpret_cast<const xmlChar*>("before"), reinterpret_cast<const xmlChar*>("0"));
+    xmlNewNsProp(theirs, mine->ns, reinterpret_cast<const xmlChar*>("line"), reinterpret_cast<const xmlChar*>("360"));
+
+    EXPECT_EQ(mine->type, theirs->type);
+    EXPECT_STREQ(reinterpret_cast<const char*>(mine->name), reinterpret_cast<const char*>(theirs->name));
+    EXPECT_EQ(mine->doc, theirs->doc);
+    EXPECT_EQ(mine->parent, theirs->parent);
+    EXPECT_EQ(mine->children, nullptr);
+    EXPECT_EQ(mine->nsDef, nullptr);
+    EXPECT_EQ(mine->content, nullptr);
+    EXPECT_EQ(mine->_private, nullptr);
+    xmlAttr* a = mine->properties;
+    xmlAttr* b = theirs->properties;
+    for (; a && b; a = a->next, b = b->next) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(a->name));
+        EXPECT_EQ(a->type, b->type);
+        EXPECT_STREQ(reinterpret_cast<const char*>(a->name), reinterpret_cast<const char*>(b->name));
+        EXPECT_EQ(a->ns, b->ns);
+        EXPECT_EQ(a->doc, b->doc);
+        EXPECT_EQ(a->parent, mine);
+        EXPECT_EQ(a->atype, b->atype);
+        EXPECT_EQ(a->prev ? a->prev->next : mine->properties, a);
+        ASSERT_NE(a->children, nullptr);
+        EXPECT_EQ(a->children, a->last);
+        EXPECT_EQ(a->children->type, b->children->type);
+        EXPECT_EQ(a->children->name, b->children->name);  // the shared xmlStringText
+        EXPECT_EQ(a->children->doc, b->children->doc);
+        EXPECT_EQ(a->children->parent, reinterpret_cast<xmlNode*>(a));
+        EXPECT_EQ(a->children->next, nullptr);
+        EXPECT_STREQ(reinterpret_cast<const char*>(a->children->content),
+                     reinterpret_cast<const char*>(b->children->content));
+    }
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+    // libxml2 reads, copies, changes and frees them as its own.
+    EXPECT_EQ(xml::serialize(mine).replace("spacing", "x"), xml::serialize(theirs).replace("spacing", "x"));
+    xmlNode* copy = xmlDocCopyNode(mine, doc, 1);
+    EXPECT_EQ(xml::attr(copy, "before"), QStringLiteral("0"));
+    EXPECT_EQ(xml::attr(copy, "line"), QStringLiteral("360"));
+    xmlFreeNode(copy);
+    xml::set_attr(mine, "before", std::string_view("120"));
+    EXPECT_EQ(xml::attr(mine, "before"), QStringLiteral("120"));
+    xmlUnsetNsProp(mine, mine->ns, reinterpret_cast<const xmlChar*>("line"));
+    EXPECT_EQ(xml::attr(mine, "line"), std::nullopt);
+    xml::remove(mine);
 }
 
 TEST(XmlAttributes, ChangedAndNewValuesAreWrittenAsLibxml2WritesThem) {
