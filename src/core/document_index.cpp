@@ -109,15 +109,7 @@ ContentMarks read_content(const docx::Paragraph& p, QString& text) {
     x::walk_content(root, [&](xmlNode* e) {
         // A run's children are visited after the run and before any later run; they read
         // as docx::Run::append_text_utf8 reads them.
-        if (text_run && e->parent == text_run) {
-            switch (docx::classify(e)) {
-            case docx::RunContent::Text: x::append_text_content(e, utf8); break;
-            case docx::RunContent::Tab: utf8 += '\t'; break;
-            case docx::RunContent::LineBreak: utf8 += '\n'; break;
-            case docx::RunContent::NoBreakHyphen: utf8 += '-'; break;
-            default: break;
-            }
-        }
+        if (text_run && e->parent == text_run) docx::append_content_text(e, docx::classify(e), utf8);
         // The first letter of the name picks the few names to compare.
         switch (e->name ? e->name[0] : 0) {
         case 'r':

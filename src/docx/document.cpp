@@ -166,13 +166,13 @@ Paragraph Document::add_section_break() {
     return p;
 }
 
-void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out) {
-    for (xmlNode* c = container->children; c; c = c->next) {
+void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out, std::size_t most) {
+    for (xmlNode* c = container->children; c && out.size() < most; c = c->next) {
         if (xml::is(c, "p")) {
             if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) out.push_back(s);
         } else if (xml::is(c, "sdt")) {
             // A block content control may hold the paragraph that ends a section.
-            if (const xmlNode* content = xml::child(c, "sdtContent")) collect_section_breaks(content, out);
+            if (const xmlNode* content = xml::child(c, "sdtContent")) collect_section_breaks(content, out, most);
         }
     }
 }

@@ -13,7 +13,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -146,8 +148,9 @@ private:
 
 // The section breaks (w:pPr/w:sectPr) of the paragraphs in `container`, in document
 // order, looking through block content controls; the body's own final w:sectPr is not
-// among them.
-void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out);
+// among them. Stops once `out` holds `most` of them.
+void collect_section_breaks(const xmlNode* container, std::vector<xmlNode*>& out,
+                            std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // A new part's tree: the root element w:`root` (with the namespaces word processors
 // expect declared) holding `content`; `where` names the part in errors.

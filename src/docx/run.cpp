@@ -41,13 +41,7 @@ QString Run::text() const {
 void Run::append_text_utf8(std::string& out) const {
     if (!r_) return;
     for_each_content(r_, [&](xmlNode* c, RunContent kind) {
-        switch (kind) {
-        case RunContent::Text: xml::append_text_content(c, out); break;
-        case RunContent::Tab: out += '\t'; break;
-        case RunContent::LineBreak: out += '\n'; break;
-        case RunContent::NoBreakHyphen: out += '-'; break;
-        default: break;
-        }
+        append_content_text(c, kind, out);
         return true;
     });
 }

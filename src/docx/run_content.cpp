@@ -31,6 +31,16 @@ RunContent classify(const xmlNode* n) {
     return RunContent::Other;
 }
 
+void append_content_text(const xmlNode* c, RunContent kind, std::string& out) {
+    switch (kind) {
+    case RunContent::Text: xml::append_text_content(c, out); break;
+    case RunContent::Tab: out += '\t'; break;
+    case RunContent::LineBreak: out += '\n'; break;
+    case RunContent::NoBreakHyphen: out += '-'; break;
+    default: break;
+    }
+}
+
 bool is_text_content(RunContent kind) {
     switch (kind) {
     case RunContent::Text:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <string>
 
 namespace docx {
 
@@ -28,6 +29,9 @@ RunContent classify(const xmlNode* n);
 // The children that Run::text reads, and the soft hyphen, which reads as nothing.
 bool is_text_content(RunContent kind);
 inline bool is_text_content(const xmlNode* n) { return is_text_content(classify(n)); }
+// Appends to `out` what the run child `c` of kind `kind` reads as in the run's text (its
+// UTF-8 text, a tab, a line end, a hyphen; nothing for anything else).
+void append_content_text(const xmlNode* c, RunContent kind, std::string& out);
 
 // Visits the element children of the run element `run` with their kinds, in order;
 // stops when `visit` returns false.

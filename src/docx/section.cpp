@@ -100,30 +100,14 @@ Paragraph HeaderFooter::add_paragraph(const QString& text) {
 Section::Section(xmlNode* sectpr, Document* doc, int index)
     : s_(sectpr), doc_(doc), index_(index), version_(doc ? xml::sections_version(doc->xml()) : 0) {}
 
-namespace {
-
-// The first paragraph-level w:sectPr in `container` (a body or a block content
-// control's content), in document order, or null.
-xmlNode* first_section_break(const xmlNode* container) {
-    for (xmlNode* c = container->children; c; c = c->next) {
-        if (xml::is(c, "p")) {
-            if (xmlNode* s = xml::child(xml::child(c, "pPr"), "sectPr")) return s;
-        } else if (xml::is(c, "sdt")) {
-            // A block content control may hold the paragraph that ends a section.
-            if (const xmlNode* content = xml::child(c, "sdtContent"))
-                if (xmlNode* s = first_section_break(content)) return s;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Section first_section(Document& doc) {
-    // As collect_section_breaks finds them, stopping at the first. A body without its
+    // The first break collect_section_breaks finds. A body without its
     // own last w:sectPr goes through sections(), which adds one.
-    if (doc.body() && doc.final_sectpr())
-        if (xmlNode* first = first_section_break(doc.body())) return Section(first, &doc, 0);
+    if (doc.body() && doc.final_sectpr()) {
+        std::vector<xmlNode*> first;
+        collect_section_breaks(doc.body(), first, 1);
+        if (!first.empty()) return Section(first.front(), &doc, 0);
+    }
     return doc.sections().front();
 }
 
