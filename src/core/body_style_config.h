@@ -67,7 +67,7 @@ struct BodyStyleConfig {
     bool keyword_italic = false;
     bool keyword_underline = false;
     QString keyword_color_hex = QStringLiteral("#000000");
-    QString list_mode = QStringLiteral("转为正文");
+    QString list_mode = QStringLiteral("保持原样");
     int quote_font_size_px = 11;                      // carried with the record, never applied
     QString quote_color_hex = QStringLiteral("#666666");
 

@@ -3,6 +3,7 @@
 #include "core/document_index.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
+#include "docx/numbering.h"
 #include "docx/units.h"
 #include "docx/run_content.h"
 #include "docx/xml.h"
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace body_style {
 
@@ -147,12 +149,17 @@ void _apply_indent(docx::ParagraphWriter& w, const Resolved& r, bool first) {
 }
 
 // Only list items are touched; a missing style is not an error: the paragraph keeps
-// its own.
-void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item) {
+// its own. "转为正文" keeps the number the reader saw: when the paragraph no longer
+// shows a number of its own, the label it showed (`labels`, read before any change)
+// is written at its start as typed text.
+void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item, const docx::ListLabels* labels) {
     if (!list_item) return;
     if (!r.list_style.isEmpty()) p.set_style(r.list_style);
     // Numbering that comes from the style is not touched.
-    if (r.style.list_mode == LIST_TO_BODY) p.remove_numbering();
+    if (r.style.list_mode != LIST_TO_BODY) return;
+    p.remove_numbering();
+    if (!labels || p.has_effective_numbering()) return;
+    if (const docx::ListLabel* shown = labels->find(p.element())) docx::type_list_label(p, *shown);
 }
 
 // Runs are never split: a run that holds a keyword is emphasised as a whole.
@@ -166,7 +173,8 @@ void _apply_keyword_style(docx::Run run, docx::RunWriter& w, const Resolved& r) 
 
 // `quote`: the paragraph's style marks a quotation or comment. Each paragraph's and
 // run's properties are found once and written while they are at hand.
-void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item, bool quote) {
+void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bool list_item, bool quote,
+                            const docx::ListLabels* labels) {
     const BodyStyleConfig& s = r.style;
     {
         docx::ParagraphWriter w(p);
@@ -177,7 +185,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
         _apply_indent(w, r, first);
     }
     const core::Rgb& color = quote ? r.quote_color : r.color;
-    _apply_list_mode(p, r, list_item);
+    _apply_list_mode(p, r, list_item, labels);
     for (xmlNode* c = p.element()->children; c; c = c->next) {
         if (!xml::is(c, "r")) continue;
         const docx::Run run(c);
@@ -288,10 +296,13 @@ std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentInde
     const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, index, range);
     if (entries.empty()) return entries;
     const Resolved resolved = resolve(doc, style);
+    // The labels are read once, before any paragraph loses its numbering.
+    std::optional<docx::ListLabels> labels;
+    if (style.list_mode == LIST_TO_BODY) labels.emplace(doc);
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool list_item = index[static_cast<size_t>(entries[i].first)].role == core::Role::LIST_ITEM;
         const bool quote = contains_any(index[static_cast<size_t>(entries[i].first)].style_name, QUOTE_STYLE_KEYWORDS());
-        _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item, quote);
+        _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item, quote, labels ? &*labels : nullptr);
     }
     return entries;
 }

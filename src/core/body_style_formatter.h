@@ -67,8 +67,9 @@ std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const 
 // alignment cannot be read (checked before any paragraph is changed).
 //
 // The list mode acts on list items only (paragraphs numbered automatically): "转为正文"
-// gives them the body style and takes their numbering away; a body paragraph that is
-// no list item keeps its style.
+// gives them the body style and takes their numbering away, writing the number each
+// showed as typed text in its place; a body paragraph that is no list item keeps its
+// style.
 int apply_body_style(docx::Document& doc, const core::DocumentIndex& index, const BodyRangeConfig& range,
                      const BodyStyleConfig& style);
 int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style);

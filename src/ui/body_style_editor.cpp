@@ -425,7 +425,7 @@ QWidget* BodyStyleBatchEditor::_build_special_tab() {
             [this] { _choose_color(&keyword_color_hex_, QStringLiteral("选择重点内容颜色")); });
     _add_row(form, QStringLiteral("重点颜色"), keyword_color_btn);
 
-    list_mode = plain_combo(LIST_MODES(), LIST_TO_BODY);
+    list_mode = plain_combo(LIST_MODES(), LIST_KEEP);
     _add_row(form, QStringLiteral("列表样式"), list_mode);
 
     quote_color_btn = form_button(QStringLiteral("选择引用/注释颜色"));
@@ -826,7 +826,7 @@ void BodyStyleBatchEditor::_on_reset() {
     keyword_edit->clear();
     for (QCheckBox* box : {keyword_bold, keyword_italic, keyword_underline}) box->setChecked(false);
     keyword_color_hex_ = QStringLiteral("#000000");
-    list_mode->setCurrentText(LIST_TO_BODY);
+    list_mode->setCurrentText(LIST_KEEP);
     quote_font_size_px_ = BodyStyleConfig{}.quote_font_size_px;
     quote_color_hex_ = QStringLiteral("#666666");
     --refresh_blocked_;
