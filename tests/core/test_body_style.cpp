@@ -5,9 +5,12 @@
 #include "docx/xml.h"
 #include "core/body_style_config.h"
 #include "core/body_style_formatter.h"
+#include "core/document_index.h"
+#include "docx/numbering.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Records are built with designated initializers; the fields left out keep their defaults.
@@ -398,7 +401,8 @@ TEST(BodyStyleApply, WritesTheLookInSchemaOrderAndReturnsTheCount) {
                                 .space_before_mm = 5,
                                 .space_after_mm = 2.5,
                                 .alignment = QStringLiteral("两端对齐"),
-                                .color_hex = QStringLiteral("#1a2B3c")};
+                                .color_hex = QStringLiteral("#1a2B3c"),
+                                .list_mode = LIST_TO_BODY};
     ASSERT_EQ(apply_body_style(*doc, {}, style), 2);
 
     const auto paragraphs = doc->paragraphs();
@@ -582,6 +586,149 @@ TEST(BodyStyleApply, ListModesPickTheFirstStyleTheDocumentHas) {
         EXPECT_EQ(p.style_name(), c.style_name) << c.what;
         EXPECT_EQ(p.has_numbering(), c.numbering) << c.what;
     }
+}
+
+// ---- list items keep the numbers the reader saw ------------------------------------
+
+// A document with the numbering part `numbering` (children of w:numbering), the styles
+// Normal and ListItem (numbered by list 2), and `body`.
+std::unique_ptr<docx::Document> open_numbered(const QString& body, const QString& numbering) {
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    return docx::Document::open_bytes(
+        testsupport::make_docx(
+            body,
+            {{QStringLiteral("word/styles.xml"),
+              styles_part(style("Normal", "Normal", true) +
+                          "<w:style w:type=\"paragraph\" w:styleId=\"ListItem\"><w:name w:val=\"List Paragraph\"/>"
+                          "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>")},
+             {QStringLiteral("word/numbering.xml"), head + "<w:numbering " + w + ">" + numbering.toUtf8() + "</w:numbering>"},
+             {QStringLiteral("word/_rels/document.xml.rels"),
+              head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                     "<Relationship Id=\"rId1\" "
+                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                     "Target=\"styles.xml\"/><Relationship Id=\"rId2\" "
+                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+                     "Target=\"numbering.xml\"/></Relationships>"}}),
+        QStringLiteral("numbered.docx"));
+}
+
+// List 1 (and 2, which continues it) of one level drawn as `text` in `format`, `extra`
+// inside the level, and a second level "%1.%2".
+QString one_list(const char* format, const QString& text, const QString& extra = {}) {
+    return QStringLiteral("<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                          "<w:numFmt w:val=\"%1\"/>%3<w:lvlText w:val=\"%2\"/></w:lvl>")
+               .arg(QString::fromLatin1(format), text, extra) +
+           QStringLiteral("<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+                          "<w:lvlText w:val=\"%1.%2\"/></w:lvl></w:abstractNum>"
+                          "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+                          "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/></w:num>");
+}
+
+QString item(const QString& text, int level = 0) {
+    return para(text, QStringLiteral("<w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"1\"/></w:numPr>").arg(level),
+                QStringLiteral("<w:b/>"));
+}
+
+TEST(BodyStyleLists, TheDefaultKeepsListsAsTheyAre) {
+    EXPECT_EQ(BodyStyleConfig{}.list_mode, LIST_KEEP);
+    auto doc = open_numbered(item(QStringLiteral("第一项内容。")) + item(QStringLiteral("第二项内容。")),
+                             one_list("decimal", QStringLiteral("（%1）")));
+    EXPECT_EQ(apply_body_style(*doc, {}, {}), 2);
+    for (const docx::Paragraph& p : doc->paragraphs()) {
+        EXPECT_TRUE(p.has_numbering());
+        EXPECT_FALSE(p.text().startsWith(QStringLiteral("（")));
+    }
+    EXPECT_EQ(docx::ListLabels(*doc).size(), 2u);
+}
+
+TEST(BodyStyleLists, ToBodyTextWritesTheNumberEachItemShowed) {
+    struct Case {
+        const char* what;
+        QString numbering;
+        QString body;
+        QStringList texts;  // every paragraph's text afterwards
+    };
+    const QString a = QStringLiteral("第一项内容。");
+    const QString b = QStringLiteral("第二项内容。");
+    const std::vector<Case> cases = {
+        {"parenthesised", one_list("decimal", QStringLiteral("（%1）")), item(a) + item(b),
+         {QStringLiteral("（1）\t") + a, QStringLiteral("（2）\t") + b}},
+        {"enclosed circle", one_list("decimalEnclosedCircle", QStringLiteral("%1")), item(a) + item(b),
+         {QStringLiteral("①\t") + a, QStringLiteral("②\t") + b}},
+        {"two levels", one_list("decimal", QStringLiteral("%1")), item(a) + item(b, 1),
+         {QStringLiteral("1\t") + a, QStringLiteral("1.1\t") + b}},
+        {"Chinese with no separator", one_list("chineseCounting", QStringLiteral("%1、"), QStringLiteral("<w:suff w:val=\"nothing\"/>")),
+         item(a) + item(b), {QStringLiteral("一、") + a, QStringLiteral("二、") + b}},
+        {"space separator", one_list("upperLetter", QStringLiteral("%1."), QStringLiteral("<w:suff w:val=\"space\"/>")),
+         item(a) + item(b), {QStringLiteral("A. ") + a, QStringLiteral("B. ") + b}},
+        {"bullet", one_list("bullet", QString(QChar(0xF0B7)), QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr>")),
+         item(a), {QStringLiteral("•\t") + a}},
+        {"numbering from the style counts with the list it continues", one_list("decimal", QStringLiteral("%1)")),
+         item(a) + styled("ListItem", b), {QStringLiteral("1)\t") + a, QStringLiteral("2)\t") + b}},
+        {"a level that draws nothing gets no text", one_list("none", QStringLiteral("%1.")), item(a), {a}},
+        {"a list the document does not define gets no text", one_list("decimal", QStringLiteral("%1.")),
+         para(a, QStringLiteral("<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"7\"/></w:numPr>")), {a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open_numbered(c.body, c.numbering);
+        apply_body_style(*doc, {}, {.font_name = QStringLiteral("仿宋"), .list_mode = LIST_TO_BODY});
+        QStringList texts;
+        for (const docx::Paragraph& p : doc->paragraphs()) {
+            texts << p.text();
+            EXPECT_FALSE(p.has_effective_numbering());
+            EXPECT_EQ(p.style_name(), QStringLiteral("Normal"));
+            // The typed number looks like the text after it.
+            for (const docx::Run& r : p.runs()) {
+                EXPECT_EQ(r.bold(), p.runs().back().bold());
+                EXPECT_EQ(r.east_asia_font(), std::optional<QString>(QStringLiteral("仿宋")));
+            }
+        }
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+// Every number a reader saw before the step is still there afterwards: drawn by the
+// numbering as before, or typed at the start of the paragraph.
+void expect_numbers_kept(const QString& name, const QString& mode) {
+    const QString path = testsupport::corpus_file(name);
+    if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
+    auto doc = docx::Document::open(path);
+    std::vector<std::pair<xmlNode*, QString>> shown;
+    {
+        const docx::ListLabels before(*doc);
+        for (xmlNode* p : xml::descendants(doc->body(), "p"))
+            if (const docx::ListLabel* l = before.find(p)) shown.emplace_back(p, l->text);
+    }
+    ASSERT_FALSE(shown.empty());
+    const core::DocumentIndex index(*doc);
+    BodyStepConfig config;
+    config.style.list_mode = mode;
+    body_style::run(*doc, index, config);
+    const docx::ListLabels after(*doc);
+    int typed = 0;
+    for (const auto& [p, label] : shown) {
+        const docx::ListLabel* now = after.find(p);
+        const QString text = docx::Paragraph(p, doc.get()).text();
+        if (now) {
+            EXPECT_EQ(now->text, label) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.startsWith(label)) << label.toStdString() << " | " << text.toStdString();
+            ++typed;
+        }
+    }
+    if (mode == LIST_KEEP) EXPECT_EQ(typed, 0);
+    QTemporaryDir dir;
+    testsupport::save_and_validate(*doc, dir.filePath(name), path);
+}
+
+TEST(BodyStyleLists, RealDocumentsKeepEveryVisibleNumber) {
+    for (const QString& mode : {LIST_KEEP, LIST_TO_BODY})
+        for (const char* name : {"num-having-numbering-part.docx", "official-notice-2020.docx"}) {
+            SCOPED_TRACE(QString(mode + QLatin1Char(' ') + QLatin1String(name)).toStdString());
+            expect_numbers_kept(QString::fromLatin1(name), mode);
+        }
 }
 
 TEST(BodyStyleApply, QuotationsTakeTheirColourWhateverTheListMode) {

@@ -62,7 +62,13 @@ void run_step(Step step, docx::Document& doc) {
     switch (step) {
     case Step::HEADING: core::HeadingFormatter::run(doc, index, core::HeadingConfig{}); break;
     case Step::CAPTION: core::CaptionFormatter::run(doc, index, core::CaptionConfig{}, true); break;
-    case Step::BODY: body_style::run(doc, index, body_style::BodyStepConfig{}); break;
+    case Step::BODY: {
+        // The cases are about what "转为正文" may touch; the default keeps lists.
+        body_style::BodyStepConfig config;
+        config.style.list_mode = body_style::LIST_TO_BODY;
+        body_style::run(doc, index, config);
+        break;
+    }
     }
 }
 
