@@ -378,10 +378,11 @@ private:
 struct ParagraphInfo {
     const IndexedParagraph* item;
     bool page_break() const { return item->run_page_break; }  // a w:br of type "page" somewhere inside
-    // Content that is not text: pictures, objects, section breaks, fields, …
-    bool kept_content() const { return item->kept_content; }
+    // Content that is not text: pictures, objects, section breaks, fields, …, and the
+    // number that automatic numbering draws (an empty numbered paragraph shows it).
+    bool kept_content() const { return item->kept_content || item->numbered; }
     // Kept content, a page break or a rendered page break.
-    bool keep() const { return item->kept_content || item->run_page_break || item->rendered_page_break; }
+    bool keep() const { return kept_content() || item->run_page_break || item->rendered_page_break; }
     bool blank() const { return item->wordless; }
     const QString& trimmed() const { return item->text; }  // text trimmed of all white space
     bool visible_or_kept() const { return !blank() || kept_content(); }

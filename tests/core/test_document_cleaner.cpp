@@ -140,6 +140,11 @@ TEST(CleanerBlankParagraphs, BlankTextGoesNonTextContentStays) {
         {"equation", QStringLiteral("<w:p><m:oMath %1><m:r><m:t>x</m:t></m:r></m:oMath></w:p>").arg(m)},
         {"symbol", QStringLiteral("<w:p><w:r><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r></w:p>")},
         {"footnote reference", QStringLiteral("<w:p><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>")},
+        {"automatic list number",
+         QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:p>")},
+        {"automatic list number with a page break",
+         QStringLiteral("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                        "<w:r><w:br w:type=\"page\"/></w:r></w:p>")},
     };
     for (const Kept& k : kept) {
         auto doc = open_body(P(QStringLiteral("甲")) + k.paragraph + P(QStringLiteral("乙")));
