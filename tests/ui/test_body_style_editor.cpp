@@ -320,7 +320,7 @@ TEST_F(BodyStyleEditorTest, ApplyEmitsTheRecordsTheUserEntered) {
     // A full-width comma does not separate keywords.
     type_text(editor_.keyword_edit, QStringLiteral("重点，关键, 创新"));
     click(editor_.keyword_italic);
-    choose(editor_.list_mode, QStringLiteral("保持原样"));
+    choose(editor_.list_mode, QStringLiteral("转为正文"));
     type_font(editor_.font_combo, QStringLiteral("方正小标宋"));  // a name outside the list
 
     EXPECT_FALSE(warning_on_apply(editor_).has_value());
@@ -343,7 +343,7 @@ TEST_F(BodyStyleEditorTest, ApplyEmitsTheRecordsTheUserEntered) {
     EXPECT_EQ(style.keywords, (QStringList{QStringLiteral("重点，关键"), QStringLiteral("创新")}));
     EXPECT_TRUE(style.keyword_italic);
     EXPECT_FALSE(style.keyword_bold);
-    EXPECT_EQ(style.list_mode, QStringLiteral("保持原样"));
+    EXPECT_EQ(style.list_mode, QStringLiteral("转为正文"));
 }
 
 // ---- checks on "应用" --------------------------------------------------------------
@@ -456,7 +456,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     EXPECT_TRUE(style.keywords.isEmpty());
     EXPECT_FALSE(style.keyword_bold || style.keyword_italic || style.keyword_underline);
     EXPECT_EQ(style.keyword_color_hex, QStringLiteral("#000000"));
-    EXPECT_EQ(style.list_mode, QStringLiteral("转为正文"));
+    EXPECT_EQ(style.list_mode, QStringLiteral("保持原样"));
     EXPECT_EQ(style.quote_color_hex, QStringLiteral("#666666"));
 
     // The preview follows: default size, no indent, black text, hint of the default mode.

@@ -125,7 +125,7 @@ TEST(PanelRecords, WhatAPanelGivesComesBackThroughAPresetIntoAPanel) {
     body.keyword_edit->setText("重点，难点, 结论");
     body.keyword_bold->setChecked(true);
     body.keyword_underline->setChecked(true);
-    body.list_mode->setCurrentText(body_style::LIST_KEEP);
+    body.list_mode->setCurrentText(body_style::LIST_TO_BODY);
     const body_style::BodyStepConfig body_given = body.config();
     job.body_range_config = body_given.range;
     job.body_style_config = body_given.style;
