@@ -149,15 +149,15 @@ void _apply_indent(docx::ParagraphWriter& w, const Resolved& r, bool first) {
 }
 
 // Only list items are touched; a missing style is not an error: the paragraph keeps
-// its own. "转为正文" keeps the number the reader saw: when the paragraph no longer
-// shows a number of its own, the label it showed (`labels`, read before any change)
-// is written at its start as typed text.
+// its own. The number the reader saw stays: when the paragraph no longer shows a number
+// of its own (its numbering removed, or a new style without the old style's list), the
+// label it showed (`labels`, read before any change) is written at its start as typed
+// text.
 void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item, const docx::ListLabels* labels) {
     if (!list_item) return;
     if (!r.list_style.isEmpty()) p.set_style(r.list_style);
     // Numbering that comes from the style is not touched.
-    if (r.style.list_mode != LIST_TO_BODY) return;
-    p.remove_numbering();
+    if (r.style.list_mode == LIST_TO_BODY) p.remove_numbering();
     if (!labels || p.has_effective_numbering()) return;
     if (const docx::ListLabel* shown = labels->find(p.element())) docx::type_list_label(p, *shown);
 }
@@ -298,7 +298,7 @@ std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentInde
     const Resolved resolved = resolve(doc, style);
     // The labels are read once, before any paragraph loses its numbering.
     std::optional<docx::ListLabels> labels;
-    if (style.list_mode == LIST_TO_BODY) labels.emplace(doc);
+    if (!resolved.list_style.isEmpty() || style.list_mode == LIST_TO_BODY) labels.emplace(doc);
     for (size_t i = 0; i < entries.size(); ++i) {
         const bool list_item = index[static_cast<size_t>(entries[i].first)].role == core::Role::LIST_ITEM;
         const bool quote = contains_any(index[static_cast<size_t>(entries[i].first)].style_name, QUOTE_STYLE_KEYWORDS());

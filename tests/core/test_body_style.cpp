@@ -592,7 +592,8 @@ TEST(BodyStyleApply, ListModesPickTheFirstStyleTheDocumentHas) {
 
 // A document with the numbering part `numbering` (children of w:numbering), the styles
 // Normal and ListItem (numbered by list 2), and `body`.
-std::unique_ptr<docx::Document> open_numbered(const QString& body, const QString& numbering) {
+std::unique_ptr<docx::Document> open_numbered(const QString& body, const QString& numbering,
+                                              const QByteArray& extra_styles = {}) {
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
     return docx::Document::open_bytes(
@@ -601,7 +602,8 @@ std::unique_ptr<docx::Document> open_numbered(const QString& body, const QString
             {{QStringLiteral("word/styles.xml"),
               styles_part(style("Normal", "Normal", true) +
                           "<w:style w:type=\"paragraph\" w:styleId=\"ListItem\"><w:name w:val=\"List Paragraph\"/>"
-                          "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>")},
+                          "<w:pPr><w:numPr><w:numId w:val=\"2\"/></w:numPr></w:pPr></w:style>" +
+                          extra_styles)},
              {QStringLiteral("word/numbering.xml"), head + "<w:numbering " + w + ">" + numbering.toUtf8() + "</w:numbering>"},
              {QStringLiteral("word/_rels/document.xml.rels"),
               head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -687,6 +689,24 @@ TEST(BodyStyleLists, ToBodyTextWritesTheNumberEachItemShowed) {
         }
         EXPECT_EQ(texts, c.texts);
     }
+}
+
+TEST(BodyStyleLists, ANewListStyleWithoutTheOldListKeepsTheNumberAsText) {
+    const QString numbering = one_list("decimal", QStringLiteral("%1)"));
+    const QString a = QStringLiteral("第一项内容。");
+    // "List Number" without numbering of its own: the item would lose its number.
+    auto bare = open_numbered(styled("ListItem", a), numbering, style("ListNumber", "List Number"));
+    apply_body_style(*bare, {}, {.list_mode = LIST_TO_NUMBERED});
+    EXPECT_EQ(bare->paragraphs()[0].style_name(), QStringLiteral("List Number"));
+    EXPECT_EQ(bare->paragraphs()[0].text(), QStringLiteral("1)\t") + a);
+    // One with numbering draws a number itself: nothing is typed.
+    auto numbered = open_numbered(
+        styled("ListItem", a), numbering,
+        "<w:style w:type=\"paragraph\" w:styleId=\"ListNumber\"><w:name w:val=\"List Number\"/>"
+        "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>");
+    apply_body_style(*numbered, {}, {.list_mode = LIST_TO_NUMBERED});
+    EXPECT_EQ(numbered->paragraphs()[0].text(), a);
+    EXPECT_TRUE(numbered->paragraphs()[0].has_effective_numbering());
 }
 
 // Every number a reader saw before the step is still there afterwards: drawn by the
