@@ -288,9 +288,11 @@ std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const 
 
 namespace {
 
-// Validates, collects and formats; the entries found, formatted or not.
+// Validates, collects and formats; the entries found, formatted or not. `renumbered`
+// (when given) counts the numbered paragraphs left as they were whose number changed
+// because items of their list before them stopped being counted.
 std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentIndex& index, const BodyRangeConfig& range,
-                                   const BodyStyleConfig& style) {
+                                   const BodyStyleConfig& style, int* renumbered = nullptr) {
     const QStringList messages = range.validate() + style.validate();
     if (!messages.isEmpty()) throw BodyStyleError(messages.join(QStringLiteral("；")));
     const std::vector<BodyEntry> entries = collect_body_paragraph_entries(doc, index, range);
@@ -303,6 +305,11 @@ std::vector<BodyEntry> format_body(docx::Document& doc, const core::DocumentInde
         const bool list_item = index[static_cast<size_t>(entries[i].first)].role == core::Role::LIST_ITEM;
         const bool quote = contains_any(index[static_cast<size_t>(entries[i].first)].style_name, QUOTE_STYLE_KEYWORDS());
         _apply_paragraph_style(entries[i].second, resolved, i == 0, list_item, quote, labels ? &*labels : nullptr);
+    }
+    if (labels && renumbered) {
+        const docx::ListLabels after(doc);
+        for (const auto& [p, before] : labels->all())
+            if (const docx::ListLabel* now = after.find(p); now && now->text != before.text) ++*renumbered;
     }
     return entries;
 }
@@ -323,8 +330,11 @@ int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const Bo
 
 core::StepResult run(docx::Document& doc, const core::DocumentIndex& index, const BodyStepConfig& config) {
     core::StepResult result;
-    result.count = static_cast<int>(format_body(doc, index, config.range, config.style).size());
+    int renumbered = 0;
+    result.count = static_cast<int>(format_body(doc, index, config.range, config.style, &renumbered).size());
     if (result.count == 0) result.notices << core::NOTICE_NO_BODY;
+    if (renumbered > 0)
+        result.notices << QStringLiteral("%1 个未改动的编号段落因同一列表中的段落转换而显示了不同的编号").arg(renumbered);
     return result;
 }
 

@@ -40,6 +40,8 @@ public:
     const ListLabel* find(const xmlNode* p) const;
     // How many paragraphs have a label.
     std::size_t size() const { return labels_.size(); }
+    // Every labelled paragraph with its label (in no particular order).
+    const std::unordered_map<const xmlNode*, ListLabel>& all() const { return labels_; }
 
 private:
     std::unordered_map<const xmlNode*, ListLabel> labels_;

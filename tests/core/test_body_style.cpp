@@ -6,6 +6,7 @@
 #include "core/body_style_config.h"
 #include "core/body_style_formatter.h"
 #include "core/document_index.h"
+#include "core/step.h"
 #include "docx/numbering.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
@@ -707,6 +708,29 @@ TEST(BodyStyleLists, ANewListStyleWithoutTheOldListKeepsTheNumberAsText) {
     apply_body_style(*numbered, {}, {.list_mode = LIST_TO_NUMBERED});
     EXPECT_EQ(numbered->paragraphs()[0].text(), a);
     EXPECT_TRUE(numbered->paragraphs()[0].has_effective_numbering());
+}
+
+TEST(BodyStyleLists, ItemsLeftNumberedThatCountDifferentlyAreNoticed) {
+    auto doc = open_numbered(item(QStringLiteral("第一项内容。")) + item(QStringLiteral("第二项内容。")) +
+                                 item(QStringLiteral("第三项内容。")),
+                             one_list("decimal", QStringLiteral("%1.")));
+    const core::DocumentIndex index(*doc);
+    BodyStepConfig config;
+    config.range.mode = RANGE_SELECTED;
+    config.range.selected_paragraph_indices = {0};
+    config.style.list_mode = LIST_TO_BODY;
+    const core::StepResult result = body_style::run(*doc, index, config);
+    EXPECT_EQ(doc->paragraphs()[0].text(), QStringLiteral("1.\t第一项内容。"));
+    // The two left in the list now count from 1.
+    EXPECT_EQ(result.notices,
+              QStringList{QStringLiteral("2 个未改动的编号段落因同一列表中的段落转换而显示了不同的编号")});
+
+    auto whole = open_numbered(item(QStringLiteral("第一项内容。")) + item(QStringLiteral("第二项内容。")),
+                               one_list("decimal", QStringLiteral("%1.")));
+    const core::DocumentIndex whole_index(*whole);
+    BodyStepConfig all;
+    all.style.list_mode = LIST_TO_BODY;
+    EXPECT_TRUE(body_style::run(*whole, whole_index, all).notices.isEmpty());
 }
 
 // Every number a reader saw before the step is still there afterwards: drawn by the
