@@ -67,9 +67,10 @@ std::vector<docx::Paragraph> collect_body_paragraphs(docx::Document& doc, const 
 // alignment cannot be read (checked before any paragraph is changed).
 //
 // The list mode acts on list items only (paragraphs numbered automatically): "转为正文"
-// gives them the body style and takes their numbering away, writing the number each
-// showed as typed text in its place; a body paragraph that is no list item keeps its
-// style.
+// gives them the body style and takes their numbering away, the list styles give them
+// "List Number" or "List Bullet"; an item that no longer draws a number afterwards gets
+// the number it showed as typed text in its place. A body paragraph that is no list
+// item keeps its style. The default, "保持原样", changes no list.
 int apply_body_style(docx::Document& doc, const core::DocumentIndex& index, const BodyRangeConfig& range,
                      const BodyStyleConfig& style);
 int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const BodyStyleConfig& style);
@@ -77,6 +78,8 @@ int apply_body_style(docx::Document& doc, const BodyRangeConfig& range, const Bo
 // The body step: as apply_body_style, except that a range without body text is a
 // notice ("未识别到正文，正文格式已跳过"), not an error. Invalid records and page ranges
 // the document cannot answer still throw BodyStyleError, before anything changes.
+// Numbered paragraphs left as they were that show another number afterwards (items of
+// their list before them were made body text) are counted in a notice.
 core::StepResult run(docx::Document& doc, const core::DocumentIndex& index, const BodyStepConfig& config);
 
 // The pages of every top-level paragraph (indexed by position), estimated from the page
