@@ -620,6 +620,22 @@ TEST(TemplateNoHarm, RunningHeadersAndEvenPagesAreKept) {
     EXPECT_TRUE(even_text);
 }
 
+TEST(TemplateNoHarm, AFootersOwnTextStaysBesideThePageNumber) {
+    docxtest::Fixture f(small_thesis());
+    f.doc->sections().at(0).footer().add_paragraph(QStringLiteral("内部资料"));
+    _apply_detected_styles(*f.doc, {{"footer.font", "宋体 小五"}, {"footer.page_format", "阿拉伯数字"}});
+    auto out = f.save_and_check();
+    int numbered = 0;
+    for (docx::Section& s : out->sections()) {
+        if (s.footer().paragraphs().empty()) continue;
+        const QString xml = x::serialize(s.footer().element());
+        if (!xml.contains(QStringLiteral("PAGE"))) continue;  // a cover's page shows no number
+        ++numbered;
+        EXPECT_TRUE(xml.contains(QStringLiteral("内部资料"))) << s.index();
+    }
+    EXPECT_GT(numbered, 0);
+}
+
 TEST(TemplateNoHarm, FrontMatterCountsInRomanAndTheBodyInTheTemplatesFormat) {
     struct Case {
         std::map<QString, QString> footer;

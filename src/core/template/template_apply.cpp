@@ -255,6 +255,29 @@ bool headers_show_something(docx::Document& doc) {
     return false;
 }
 
+// The text the document's footers show where they show no field ("内部资料"), when
+// they all show the same; "" otherwise. The page number goes beside it, not in its place.
+QString footer_text_without_fields(docx::Document& doc) {
+    QString text;
+    for (const docx::Section& section : doc.sections()) {
+        const xmlNode* root = section.footer().element_if_any();
+        if (!root) continue;
+        bool field = false;
+        QString shown;
+        xml::walk_content(root, [&](xmlNode* e) {
+            if (docx::field::is_structure(e)) field = true;
+            else if (xml::is(e, "t")) shown += xml::text_content(e);
+            return !field;
+        });
+        if (field) return {};
+        shown = shown.trimmed();
+        if (shown.isEmpty()) continue;
+        if (!text.isEmpty() && text != shown) return {};
+        text = shown;
+    }
+    return text;
+}
+
 // The document shows its own headers and footers on even pages.
 bool has_even_and_odd_headers(docx::Document& doc) {
     const xmlNode* e = xml::child(doc.settings_if_any(), "evenAndOddHeaders");
@@ -434,13 +457,15 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
 
     // Header and footer. A header that shows text or a field already (a running chapter
     // title, the university's name) keeps it and takes only the template's look; the
-    // template's header text goes into a document that has none.
+    // template's header text goes into a document that has none. A footer's own text
+    // stays, with the page number beside it.
     const int section_count = static_cast<int>(doc.sections().size());
     const int body_section = index.first_chapter() >= 0 ? items[static_cast<std::size_t>(index.first_chapter())].section : -1;
     const bool front_matter = index.has_front_matter() && index.first_chapter() > 0;
     std::optional<HeaderFooterConfig> config = _header_footer_config(data, section_count, body_section, front_matter);
     if (config) {
         if (config->header.enabled && headers_show_something(doc)) config->header.content.clear();
+        if (config->footer.enabled && config->footer.note.isEmpty()) config->footer.note = footer_text_without_fields(doc);
         // Even-page and first-page headers and footers the document has stay in use.
         config->odd_even_different = has_even_and_odd_headers(doc);
         counts.header_footer_sections = HeaderFooterFormatter::run(doc, index, *config).count;
