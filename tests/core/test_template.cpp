@@ -515,6 +515,8 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     EXPECT_EQ(ps[0].alignment(), "center");
     if (cover) EXPECT_EQ(title.east_asia_font(), "黑体");
     EXPECT_GE(counts.left_alone, 1);  // the declaration's text at least
+    EXPECT_TRUE(_left_alone_notice(counts).startsWith(QString::number(counts.left_alone) + " 个段落"));
+    EXPECT_EQ(_left_alone_notice(ApplyCounts{}), "");
     // From the abstract on, the template applies.
     const docx::Paragraph summary = ps[static_cast<std::size_t>(abstract + 1)];
     EXPECT_EQ(summary.runs().at(0).size_pt(), 12);

@@ -473,6 +473,11 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     return counts;
 }
 
+QString _left_alone_notice(const ApplyCounts& counts) {
+    if (counts.left_alone <= 0) return {};
+    return QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
+}
+
 ApplyCounts apply_template_file(const QString& target, const QString& output, const TemplateData& data) {
     std::unique_ptr<docx::Document> doc = docx::Document::open(target);
     const ApplyCounts counts = _apply_detected_styles(*doc, data);

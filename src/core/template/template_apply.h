@@ -66,6 +66,9 @@ void _set_template_font(docx::Run& run, const QString& name);
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
                                                         int body_section = -1, bool front_matter = false);
 
+// What the user is told about the paragraphs left as they were ("" when none).
+QString _left_alone_notice(const ApplyCounts& counts);
+
 // Applies the template to an opened document.
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data);
 // Opens `target`, applies, saves to `output`. Throws docx::DocxError on failure; the
