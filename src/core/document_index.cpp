@@ -12,6 +12,7 @@
 #include "docx/xml.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -854,13 +855,24 @@ void DocumentIndex::read_headings_and_captions() {
             open.push_back(static_cast<int>(runs.size()) - 1);
         }
     }
+    // Nothing but blank lines between two lines, and no page or section break: items in a row.
     auto blank_between = [&](int a, int b) {
-        for (int i = a + 1; i < b; ++i)
-            if (items_[static_cast<std::size_t>(i)].role != Role::BLANK) return false;
+        if (items_[static_cast<std::size_t>(a)].section_break || items_[static_cast<std::size_t>(a)].run_page_break)
+            return false;
+        for (int i = a + 1; i <= b; ++i) {
+            const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+            if (item.page_break || (i < b && item.section_break)) return false;
+            if (i < b && item.role != Role::BLANK) return false;
+        }
         return true;
     };
+    QSet<QString> patterns_seen;
     for (const NumberRun& r : runs) {
         const NumberedLine& first = numbered_lines[static_cast<std::size_t>(r.lines.front())];
+        // Numbers begin at one, but for the first lines of a pattern: a file may hold one
+        // chapter of a larger work ("第三章", "3.1", …).
+        const bool first_of_pattern = !patterns_seen.contains(first.marker.pattern);
+        patterns_seen.insert(first.marker.pattern);
         bool all_fit = true;
         bool all_matter = true;
         bool all_book_titles = true;
@@ -885,7 +897,7 @@ void DocumentIndex::read_headings_and_captions() {
         // Items in a row with nothing between, titles of documents, lines after a colon.
         const bool list_like = (gaps > 0 && adjacent * 2 > gaps) || all_book_titles || (after_colon && (gaps == 0 || adjacent > 0));
         if (all_matter) continue;
-        const bool headings = all_fit && first.marker.number == 1 && !list_like;
+        const bool headings = all_fit && (first.marker.number == 1 || first_of_pattern) && !list_like;
         for (int k : r.lines) {
             const NumberedLine& line = numbered_lines[static_cast<std::size_t>(k)];
             IndexedParagraph& item = items_[static_cast<std::size_t>(line.index)];
