@@ -27,6 +27,7 @@ struct Result {
     QString output_path;
     bool success = false;
     QString error;
+    QString notice;  // paragraphs left as they were
 };
 
 const char USAGE[] =
@@ -145,10 +146,12 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
                 const QJsonObject o{{QStringLiteral("path"), r.path},
                                     {QStringLiteral("output_path"), r.output_path},
                                     {QStringLiteral("success"), r.success},
-                                    {QStringLiteral("error"), r.error}};
+                                    {QStringLiteral("error"), r.error},
+                                    {QStringLiteral("notice"), r.notice}};
                 out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
             } else if (r.success) {
                 out << name << " → " << r.output_path << "\n";
+                if (!r.notice.isEmpty()) out << "  " << r.notice << "\n";
             }
             if (!r.success) err << name << "：" << r.error << "\n";
         }
@@ -162,7 +165,7 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
             r.output_path = outputs[i];
             try {
                 if (replace) core::BackupManager::create_backup(files[i]);
-                core::tmpl::apply_template_file(files[i], outputs[i], data);
+                r.notice = core::tmpl::_left_alone_notice(core::tmpl::apply_template_file(files[i], outputs[i], data));
                 r.success = true;
             } catch (const docx::DocxError& e) {
                 r.error = e.display();

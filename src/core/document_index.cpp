@@ -12,6 +12,7 @@
 #include "docx/xml.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,7 @@ constexpr int COVER_SEARCH_LIMIT = 60;    // the cover's page ends within this m
 constexpr int COVER_MAX_LINES = 24;       // "a handful of short lines"
 constexpr int COVER_LINE_MAX_LENGTH = 60; // longer is a body sentence
 constexpr int SIZE_CANDIDATE_MAX_LENGTH = 60;
+constexpr int BODY_LIKE_LENGTH = 100;     // longer is body text, whatever its style
 
 // A label：value line of a cover ("学号：2021001", "导 师：张三", "密    级：公开").
 bool is_label_value(const QString& text) {
@@ -571,6 +573,7 @@ QStringList DocumentIndex::differences(const DocumentIndex& other) const {
         out << QStringLiteral("first_chapter: %1 against %2").arg(first_chapter_).arg(other.first_chapter_);
     if (front_matter_ != other.front_matter_) out << QStringLiteral("front_matter differs");
     if (size_ranked_ != other.size_ranked_) out << QStringLiteral("size_ranked differs");
+    if (unsure_headings_ != other.unsure_headings_) out << QStringLiteral("unsure_headings differs");
     const std::size_t common = std::min(items_.size(), other.items_.size());
     for (std::size_t i = 0; i < common; ++i) {
         const IndexedParagraph& a = items_[i];
@@ -605,6 +608,7 @@ QStringList DocumentIndex::differences(const DocumentIndex& other) const {
         check(a.rendered_page_break == b.rendered_page_break, "rendered_page_break");
         check(a.kept_content == b.kept_content, "kept_content");
         check(a.wordless == b.wordless, "wordless");
+        check(a.document_title == b.document_title, "document_title");
         if (!fields.isEmpty())
             out << QStringLiteral("paragraph %1 (%2): %3").arg(i).arg(a.text.left(20), fields.join(QStringLiteral(", ")));
     }
@@ -676,28 +680,95 @@ void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine
     }
 }
 
+namespace {
+
+// A line that begins with a heading number, read with the others of its pattern.
+struct NumberedLine {
+    int index;
+    NumberedMarker marker;
+    bool fit;     // a title's length and form: no sentence, no code
+    bool matter;  // also reads as a front-matter title ("（二）摘要")
+    bool explicit_heading;  // its style or outline level makes it a heading anyway
+};
+
+// What makes two lines of one pattern look alike: style, size, boldness, alignment.
+struct LineLook {
+    QString style;
+    double size;
+    bool bold;
+    QString alignment;
+    bool operator==(const LineLook&) const = default;
+};
+
+LineLook look_of(const IndexedParagraph& item) {
+    return {item.style_name, HeadingFormatter::_max_font_size(item.paragraph).value_or(0),
+            HeadingFormatter::_is_bold(item.paragraph), item.paragraph.alignment().value_or(QString())};
+}
+
+// The text after a heading number: "2.《登记表》" → "《登记表》".
+QString after_marker(const QString& text) {
+    static thread_local const QRegularExpression number = unicode_re(
+        R"(^(?:第\s*[一二三四五六七八九十百零〇\d]+\s*[章节]|[（(][一二三四五六七八九十]+[）)]|[一二三四五六七八九十]+、|[A-Z][.、]|\d+(?:\.\d+)*[.、]?)\s*)");
+    const auto m = number.match(text);
+    return m.hasMatch() ? text.mid(m.capturedEnd()) : text;
+}
+
+}  // namespace
+
+void DocumentIndex::read_document_title() {
+    // The first lines after the cover, up to three, centred and large (15 pt or more, or
+    // in a heading or title style), none of them numbered, a sentence or a front-matter title.
+    int lines = 0;
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size() && lines < 3; ++i) {
+        IndexedParagraph& item = items_[i];
+        if (item.role == Role::BLANK) continue;
+        if (item.role != Role::OTHER || item.page_break || item.section_break || item.kept_content) return;
+        const QString& text = item.text;
+        if (HeadingFormatter::_is_body_like_text(text) || longer_than(text, 40) ||
+            HeadingFormatter::_match_numbered_level(text) || HeadingFormatter::_is_list_marker(text))
+            return;
+        if (item.paragraph.alignment().value_or(QString()) != QStringLiteral("center")) return;
+        const bool title_style = item.heading_style || item.style_name.compare(QStringLiteral("Title"), Qt::CaseInsensitive) == 0 ||
+                                 item.style_name == QStringLiteral("标题");
+        if (!title_style && HeadingFormatter::_max_font_size(item.paragraph).value_or(0) < 15) return;
+        item.document_title = true;
+        ++lines;
+    }
+}
+
 void DocumentIndex::read_headings_and_captions() {
     bool has_numbered = false;  // or styled, or with an outline level
     std::vector<SizeCandidate> candidates;
+    std::vector<NumberedLine> numbered_lines;
+    read_document_title();
     for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
         IndexedParagraph& item = items_[i];
-        if (item.role != Role::OTHER) continue;
+        const bool matter = item.role == Role::MATTER_TITLE;
+        if (item.role != Role::OTHER && !matter) continue;
         const QString& text = item.text;
         const bool body_like = HeadingFormatter::_is_body_like_text(text);
+        const std::optional<NumberedMarker> marker = HeadingFormatter::_numbered_marker(text);
+        const bool fit = marker && !body_like && !reads_like_sentence(text);
+        if (matter) {
+            // "（二）摘要" among "（一）封面" and "（三）目录" goes with its siblings.
+            if (fit) numbered_lines.push_back({static_cast<int>(i), *marker, true, true, false});
+            continue;
+        }
         QString kind, number, description;
         const bool caption_text = caption_by_text(text, &kind, &number, &description);
-        if (!body_like) {
+        // A style or an outline level says heading: believed for a line of a title's length
+        // that is no code, even when it ends in a colon ("研究内容：").
+        const bool ends_with_colon = text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':'));
+        if (!HeadingFormatter::_reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
+            (!HeadingFormatter::_ends_sentence(text) || ends_with_colon)) {
             int level = 0;
             HeadingSource source = HeadingSource::NONE;
-            if (const auto numbered = HeadingFormatter::_match_numbered_level(text);
-                numbered && !reads_like_sentence(text)) {
-                level = static_cast<int>(*numbered);
-                source = HeadingSource::NUMBER;
-            } else if (const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
-                       styled != HeadingFormatter::STYLE_MAP().constEnd()) {
+            if (const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
+                styled != HeadingFormatter::STYLE_MAP().constEnd()) {
                 level = static_cast<int>(*styled);
                 source = HeadingSource::STYLE;
-            } else if (const auto outline = HeadingFormatter::_outline_heading_level(item.paragraph)) {
+            } else if (const auto outline = HeadingFormatter::_outline_heading_level(item.paragraph);
+                       outline && !HeadingFormatter::_is_list_marker(text)) {
                 level = static_cast<int>(*outline);
                 source = HeadingSource::OUTLINE;
             } else if (item.heading_style && heading_style_level(item.style_name) <= 5 && !caption_text) {
@@ -710,9 +781,17 @@ void DocumentIndex::read_headings_and_captions() {
                 item.heading_source = source;
                 // Sizes rank headings only in documents that mark none otherwise.
                 has_numbered = true;
+                if (fit) numbered_lines.push_back({static_cast<int>(i), *marker, true, false, true});
                 continue;
             }
         }
+        if (fit) {
+            // Decided below, with the other lines of its pattern.
+            numbered_lines.push_back({static_cast<int>(i), *marker, true, false, false});
+            continue;
+        }
+        // A sentence that begins with a number keeps its siblings from being headings.
+        if (marker) numbered_lines.push_back({static_cast<int>(i), *marker, false, false, false});
         if (caption_text || item.caption_style) {
             if (!caption_text) kind = caption_kind_of_style(item.style_name);
             if (!kind.isEmpty()) {
@@ -723,6 +802,8 @@ void DocumentIndex::read_headings_and_captions() {
                 continue;
             }
         }
+        // A numbered line, a list item or the document's title is no heading by its looks.
+        if (marker || item.document_title || HeadingFormatter::_is_list_marker(text)) continue;
         if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style)
             continue;
         const std::optional<double> size = HeadingFormatter::_max_font_size(item.paragraph);
@@ -730,6 +811,105 @@ void DocumentIndex::read_headings_and_captions() {
         if (size || bold)
             candidates.push_back({static_cast<int>(i), size.value_or(0), bold,
                                   HeadingFormatter::_indent_value(item.paragraph)});
+    }
+
+    // Lines of one pattern form runs: a line continues the latest open run of its pattern
+    // (and prefix, for 1.1 and deeper) whose last number is one less, preferring one that
+    // looks like it; a run opened inside another closes when the outer one goes on. The
+    // lines of a run are headings of one level together, or none of them is.
+    struct NumberRun {
+        std::vector<int> lines;  // positions in numbered_lines
+        QString key;
+        int last = 0;
+        LineLook look;
+    };
+    std::vector<NumberRun> runs;
+    std::vector<int> open;
+    for (int k = 0; k < static_cast<int>(numbered_lines.size()); ++k) {
+        const NumberedLine& line = numbered_lines[static_cast<std::size_t>(k)];
+        const QString key = line.marker.pattern + QLatin1Char('|') + line.marker.prefix;
+        const LineLook look = look_of(items_[static_cast<std::size_t>(line.index)]);
+        int chosen = -1;
+        int fallback = -1;
+        int repeated = -1;  // a run of the same look that ends in the same number: a slip of the pen
+        for (int j = static_cast<int>(open.size()) - 1; j >= 0; --j) {
+            const NumberRun& r = runs[static_cast<std::size_t>(open[static_cast<std::size_t>(j)])];
+            if (r.key != key) continue;
+            if (line.marker.number > 1 && r.last == line.marker.number && r.look == look && repeated < 0) repeated = j;
+            if (r.last != line.marker.number - 1) continue;
+            if (fallback < 0) fallback = j;
+            if (r.look == look) {
+                chosen = j;
+                break;
+            }
+        }
+        if (chosen < 0) chosen = fallback;
+        if (chosen < 0) chosen = repeated;
+        if (chosen >= 0) {
+            NumberRun& r = runs[static_cast<std::size_t>(open[static_cast<std::size_t>(chosen)])];
+            r.lines.push_back(k);
+            r.last = line.marker.number;
+            open.resize(static_cast<std::size_t>(chosen) + 1);
+        } else {
+            runs.push_back({{k}, key, line.marker.number, look});
+            open.push_back(static_cast<int>(runs.size()) - 1);
+        }
+    }
+    // Nothing but blank lines between two lines, and no page or section break: items in a row.
+    auto blank_between = [&](int a, int b) {
+        if (items_[static_cast<std::size_t>(a)].section_break || items_[static_cast<std::size_t>(a)].run_page_break)
+            return false;
+        for (int i = a + 1; i <= b; ++i) {
+            const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+            if (item.page_break || (i < b && item.section_break)) return false;
+            if (i < b && item.role != Role::BLANK) return false;
+        }
+        return true;
+    };
+    QSet<QString> patterns_seen;
+    for (const NumberRun& r : runs) {
+        const NumberedLine& first = numbered_lines[static_cast<std::size_t>(r.lines.front())];
+        // Numbers begin at one, but for the first lines of a pattern: a file may hold one
+        // chapter of a larger work ("第三章", "3.1", …).
+        const bool first_of_pattern = !patterns_seen.contains(first.marker.pattern);
+        patterns_seen.insert(first.marker.pattern);
+        bool all_fit = true;
+        bool all_matter = true;
+        bool all_book_titles = true;
+        int adjacent = 0;
+        for (std::size_t m = 0; m < r.lines.size(); ++m) {
+            const NumberedLine& line = numbered_lines[static_cast<std::size_t>(r.lines[m])];
+            all_fit = all_fit && line.fit;
+            all_matter = all_matter && line.matter;
+            all_book_titles = all_book_titles && after_marker(items_[static_cast<std::size_t>(line.index)].text).startsWith(QChar(u'《'));
+            if (m > 0 && blank_between(numbered_lines[static_cast<std::size_t>(r.lines[m - 1])].index, line.index)) ++adjacent;
+        }
+        const int gaps = static_cast<int>(r.lines.size()) - 1;
+        // The line before the run introduces a list when it ends in a colon.
+        bool after_colon = false;
+        for (int i = first.index - 1; i >= 0; --i) {
+            const IndexedParagraph& before = items_[static_cast<std::size_t>(i)];
+            if (before.role == Role::BLANK) continue;
+            after_colon = before.role != Role::HEADING &&
+                          (before.text.endsWith(QChar(u'：')) || before.text.endsWith(QLatin1Char(':')));
+            break;
+        }
+        // Items in a row with nothing between, titles of documents, lines after a colon.
+        const bool list_like = (gaps > 0 && adjacent * 2 > gaps) || all_book_titles || (after_colon && (gaps == 0 || adjacent > 0));
+        if (all_matter) continue;
+        const bool headings = all_fit && (first.marker.number == 1 || first_of_pattern) && !list_like;
+        for (int k : r.lines) {
+            const NumberedLine& line = numbered_lines[static_cast<std::size_t>(k)];
+            IndexedParagraph& item = items_[static_cast<std::size_t>(line.index)];
+            if (headings) {
+                item.role = Role::HEADING;
+                item.level = static_cast<int>(line.marker.level);
+                item.heading_source = HeadingSource::NUMBER;
+                has_numbered = true;
+            } else if (line.fit && !line.explicit_heading && !line.matter) {
+                ++unsure_headings_;
+            }
+        }
     }
     if (has_numbered || candidates.empty()) return;
     size_ranked_ = true;
@@ -771,7 +951,7 @@ void DocumentIndex::read_references_and_lists() {
             item.heading_source = HeadingSource::NONE;
             continue;
         }
-        if (item.role != Role::OTHER) continue;
+        if (item.role != Role::OTHER || item.document_title) continue;
         if (item.numbered)
             item.role = Role::LIST_ITEM;
         else if (item.body_style)

@@ -67,6 +67,10 @@ struct IndexedParagraph {
     // inside (a content control, a tracked insertion, ruby) holds anything else, nor an
     // underlined blank (a fill-in line: 学号：____).
     bool wordless = false;
+    // The document's title: one of the first centred large lines after the cover, before
+    // any heading. No step changes it unless its style makes it a heading, and then it
+    // keeps its alignment and is never made smaller.
+    bool document_title = false;
 };
 
 class DocumentIndex {
@@ -95,6 +99,10 @@ public:
     // True when what stands between the cover and the first chapter is what a thesis
     // puts there: a contents, an abstract, a declaration, a list of figures.
     bool has_front_matter() const { return front_matter_; }
+    // Paragraphs that look like headings (a heading number and a title's length) but
+    // were not recognised with confidence: their siblings disagree, they stand in a list,
+    // their numbers do not begin at one. They keep their role outside the headings.
+    int unsure_headings() const { return unsure_headings_; }
 
     // The top-level paragraphs as the contents recogniser reads them, from this reading.
     std::vector<TocLine> toc_lines() const;
@@ -137,6 +145,7 @@ private:
     void read_cover();
     void read_contents(docx::Document& doc, const std::vector<TocLine>& lines);
     void read_headings_and_captions();
+    void read_document_title();
     void read_references_and_lists();
     void read_chapters();
 
@@ -147,6 +156,7 @@ private:
     int first_chapter_ = -1;
     bool front_matter_ = false;
     bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
+    int unsure_headings_ = 0;
 };
 
 }  // namespace core

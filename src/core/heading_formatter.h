@@ -75,6 +75,17 @@ using HeadingDetection = std::map<HeadingLevel, std::vector<HeadingItem>>;
 // Level → paragraph indices, for format_single.
 using HeadingIndices = std::map<HeadingLevel, std::vector<int>>;
 
+// The number a heading-like line begins with: its pattern ("第X章", "一、", "（一）",
+// "1.", "1、", "1.1", "1.1.1", …, "A."), the numbers before the last one ("1.2" of
+// "1.2.3"; empty for the others), the last number (一 → 1, 十二 → 12) and the level
+// the pattern stands for.
+struct NumberedMarker {
+    QString pattern;
+    QString prefix;
+    int number = 0;
+    HeadingLevel level = HeadingLevel::H1;
+};
+
 class HeadingFormatter {
 public:
     // Exact style names ("Heading 1", "heading 1", "标题 1", …) to levels.
@@ -98,12 +109,28 @@ public:
                              const HeadingIndices& indices);
 
     static std::optional<HeadingLevel> _match_numbered_level(const QString& text);
+    // The heading number at the start of `text`; nullopt when it begins with none.
+    // List markers (1） ① （1） (1) a) a．) are never heading numbers.
+    static std::optional<NumberedMarker> _numbered_marker(const QString& text);
+    // A list item's marker at the start: 1） 1) ①…⑳ （1） (1) a) a． a.
+    static bool _is_list_marker(const QString& text);
+    // A line of program code: it ends with ";", "{" or "}", holds "();", "->", "::",
+    // "#include", "==", or, without Chinese, an assignment, a call or mostly symbols.
+    static bool _reads_as_code(const QString& text);
+    // Ends a sentence: "。", "；", "！", "？" (or their ASCII forms), a full stop, a colon
+    // at the end of a long line.
+    static bool _ends_sentence(const QString& text);
+    // Body text, never a heading by its number or looks: long, ending a sentence, or code.
     static bool _is_body_like_text(const QString& text);
     static std::optional<double> _max_font_size(const docx::Paragraph& paragraph);
     static bool _is_bold(const docx::Paragraph& paragraph);
     static std::optional<HeadingLevel> _outline_heading_level(const docx::Paragraph& paragraph);
     static double _indent_value(const docx::Paragraph& paragraph);
     static void _apply_style(docx::Paragraph paragraph, const HeadingStyle& style);
+    // The same for a heading of the index: a paragraph numbered automatically gets the
+    // font, size and boldness in its paragraph mark too, which the drawn number takes;
+    // a document title keeps its alignment and is never made smaller than it is.
+    static void _apply_style(docx::Paragraph paragraph, const HeadingStyle& style, bool numbered, bool document_title);
     static std::optional<Alignment> _map_alignment(const QString& name) { return core::_map_alignment(name); }
 
 private:

@@ -206,6 +206,10 @@ const schema::Positions& run_properties_order() {
 
 RunWriter::RunWriter(const Run& run) : rpr_(xml::get_or_insert(run.element(), "rPr"), run_properties_order()) {}
 
+RunWriter::RunWriter(xmlNode* rpr) : rpr_(rpr, run_properties_order()) {}
+
+RunWriter RunWriter::paragraph_mark(xmlNode* ppr) { return RunWriter(xml::PropertyWriter(ppr).get_or_insert("rPr")); }
+
 void RunWriter::set_fonts(std::string_view utf8_name) {
     xmlNode* f = rpr_.get_or_insert("rFonts");
     set_latin_font(f, utf8_name);

@@ -83,6 +83,10 @@ class RunWriter {
 public:
     // Creates w:rPr when the run has none.
     explicit RunWriter(const Run& run);
+    // The paragraph mark's run properties (w:pPr/w:rPr) of the paragraph properties
+    // `ppr`, created at their place when absent: what the number that automatic
+    // numbering draws takes its look from.
+    static RunWriter paragraph_mark(xmlNode* ppr);
     xmlNode* rpr() const { return rpr_.element(); }
 
     void set_fonts(std::string_view utf8_name);
@@ -93,6 +97,7 @@ public:
     void set_underline(bool single);
 
 private:
+    explicit RunWriter(xmlNode* rpr);
     xml::PropertyWriter rpr_;
 };
 

@@ -153,22 +153,25 @@ bool TemplateApplyPage::_create_formatted_document(const QString& output, std::f
     const QString target = document_path_field->text();
     const core::tmpl::TemplateData data = template_data;
     auto ok = std::make_shared<bool>(false);
+    auto notice = std::make_shared<QString>();
     _set_busy(true);
     action_status->setText(QStringLiteral("正在排版，请稍候…"));
     // The document is read, formatted and written on a thread of its own; it touches
     // only its own copies of the paths and the data.
-    QThread* thread = QThread::create([target, output, data, ok] {
+    QThread* thread = QThread::create([target, output, data, ok, notice] {
         try {
-            core::tmpl::apply_template_file(target, output, data);
+            *notice = core::tmpl::_left_alone_notice(core::tmpl::apply_template_file(target, output, data));
             *ok = true;
         } catch (...) {
             *ok = false;
         }
     });
-    connect(thread, &QThread::finished, this, [this, ok, done = std::move(done)] {
+    connect(thread, &QThread::finished, this, [this, ok, notice, done = std::move(done)] {
         _set_busy(false);
         if (!*ok) action_status->setText(FAILED);
         if (done) done(*ok);
+        // Paragraphs left as they were are said after what was done.
+        if (*ok && !notice->isEmpty()) action_status->setText(action_status->text() + QStringLiteral("；") + *notice);
         emit formatting_finished(*ok);
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,36 @@ TEST(TemplateCommand, FormatsEveryDocumentAndReportsEachAsJson) {
     const CommandRun to_dir = run({"--template", rules, "--output-dir", dir.filePath("out"), dir.filePath("in/b.docx")});
     EXPECT_EQ(to_dir.status, 0) << to_dir.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("out/b_formatted.docx")));
+}
+
+TEST(TemplateCommand, SaysHowManyParagraphsWereLeftAsTheyWere) {
+    QTemporaryDir dir;
+    const QString rules = dir.filePath("rules.txt");
+    testsupport::write_file(rules, QByteArray(RULES));
+    const QString br = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    // A declaration before the abstract: its text is left as it is, and the result says so.
+    testsupport::write_file(dir.filePath("thesis.docx"), testsupport::make_docx(
+        "<w:p><w:r><w:t>学位论文独创性声明</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>本人声明所呈交的学位论文是我个人在导师指导下进行的研究工作。</w:t></w:r></w:p>" + br +
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>摘要</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>本文研究了图像识别的方法。</w:t></w:r></w:p>" + br +
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>"));
+    testsupport::write_file(dir.filePath("plain.docx"), testsupport::make_docx(
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>"));
+    const CommandRun r = run({"--template", rules, "--json", "--output-dir", dir.filePath("out"),
+                              dir.filePath("thesis.docx"), dir.filePath("plain.docx")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    QMap<QString, QString> notices;
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        notices.insert(QFileInfo(o.value("path").toString()).fileName(), o.value("notice").toString());
+    }
+    EXPECT_TRUE(notices.value("thesis.docx").endsWith("已保持原样")) << notices.value("thesis.docx").toStdString();
+    EXPECT_EQ(notices.value("plain.docx"), "");
+    const CommandRun text = run({"--template", rules, "--output-dir", dir.filePath("out2"), dir.filePath("thesis.docx")});
+    EXPECT_TRUE(text.out.contains("已保持原样")) << text.out.toStdString();
 }
 
 TEST(TemplateCommand, UsageErrorsExitWithTwo) {

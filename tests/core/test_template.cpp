@@ -1,15 +1,18 @@
 // Template data from rules texts and template documents, and its application to a
 // target document.
 #include "core/document_index.h"
+#include "core/header_footer_formatter.h"
 #include "core/template/template_apply.h"
 #include "core/template/template_data.h"
 #include "docx/document.h"
 #include "docx/xml.h"
+#include "docx/docx_fixture.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -388,9 +391,9 @@ TEST(TemplateApplication, KindsTakeTheirValuesAndNothingElseChanges) {
     EXPECT_EQ(testsupport::paragraph_texts(*out), before);
     const auto ps = out->paragraphs();
     ASSERT_EQ(ps.size(), 5u);
-    // Level 1: 黑体 for Latin and East Asian text, 16 pt, bold.
+    // Level 1: 黑体 for East Asian text, 16 pt, bold.
     const docx::Run h1 = ps[0].runs().at(0);
-    EXPECT_EQ(h1.font_name(), "黑体");
+    EXPECT_EQ(h1.font_name(), std::nullopt);  // a Chinese font leaves Latin text's font alone
     EXPECT_EQ(h1.east_asia_font(), "黑体");
     EXPECT_EQ(h1.size_pt(), 16);
     EXPECT_EQ(h1.bold(), true);
@@ -443,6 +446,239 @@ TEST(TemplateApplication, HeaderFooterConfigFromTheData) {
     EXPECT_EQ(together->footer.page_num_format, "阿拉伯数字");
     EXPECT_EQ(_header_footer_config(roman, 3, 1)->section_page_rules.preface.page_num_format, "罗马数字");
     EXPECT_FALSE(_header_footer_config({{"body.font", "宋体"}}, 2).has_value());
+}
+
+// ---- doing no harm ------------------------------------------------------------------------
+
+namespace {
+
+QString r(const QString& text, const QString& rpr = {}) {
+    return QStringLiteral("<w:r>%1<w:t xml:space=\"preserve\">%2</w:t></w:r>")
+        .arg(rpr.isEmpty() ? QString() : QStringLiteral("<w:rPr>%1</w:rPr>").arg(rpr), text);
+}
+QString para(const QString& runs, const QString& ppr = {}) {
+    return QStringLiteral("<w:p>%1%2</w:p>").arg(ppr.isEmpty() ? QString() : QStringLiteral("<w:pPr>%1</w:pPr>").arg(ppr), runs);
+}
+const QString PAGE_BREAK = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+
+// A thesis in small: a cover, a declaration, an abstract and a chapter, each on its own page.
+QString small_thesis() {
+    return para(r("某某大学", "<w:b/><w:sz w:val=\"72\"/>"), "<w:jc w:val=\"center\"/>") +
+           para(r("硕士学位论文", "<w:sz w:val=\"52\"/>"), "<w:jc w:val=\"center\"/>") +
+           para(r("论文题目：基于深度学习的图像识别研究")) + para(r("作者姓名：张三")) +
+           para(r("二〇二四年五月"), "<w:jc w:val=\"center\"/>") + PAGE_BREAK +
+           para(r("学位论文独创性声明", "<w:b/><w:sz w:val=\"32\"/>"), "<w:jc w:val=\"center\"/>") +
+           para(r("本人声明所呈交的学位论文是我个人在导师指导下进行的研究工作及取得的研究成果。")) + PAGE_BREAK +
+           para(r("摘要"), "<w:pStyle w:val=\"Heading1\"/>") +
+           para(r("本文研究了图像识别的方法，在公开数据集上取得了较好的效果。")) + PAGE_BREAK +
+           para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+           para(r("本章介绍研究背景，所用网络为") +
+                r("ResNet", "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>") + r("。")) +
+           para(r("注意：正式提交前删除本段说明文字。", "<w:color w:val=\"FF0000\"/>")) +
+           para(r("研究表明，这一方法在多种场景下都有效。"));
+}
+
+const TemplateData THESIS_TEMPLATE{{"cover.title_font", "黑体 二号"}, {"cover.subtitle_font", "黑体 三号"},
+                                   {"heading.1.font", "黑体 Bold"},  {"heading.1.size", "三号"},
+                                   {"heading.1.alignment", "居中"},  {"body.font", "宋体"},
+                                   {"body.size", "小四"},            {"body.color", "#000000"},
+                                   {"body.indent", "2字符"},         {"body.alignment", "两端对齐"}};
+
+int find(const std::vector<docx::Paragraph>& ps, const QString& text) {
+    for (std::size_t i = 0; i < ps.size(); ++i)
+        if (ps[i].text().trimmed() == text) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
+    QTemporaryDir dir;
+    const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), small_thesis());
+    auto doc = docx::Document::open(in);
+    const auto before = doc->paragraphs();
+    const int abstract = find(before, QStringLiteral("摘要"));
+    ASSERT_GT(abstract, 0);
+    QStringList xml_before;
+    for (int i = 0; i < abstract; ++i) xml_before << x::serialize(before[static_cast<std::size_t>(i)].element());
+    const core::DocumentIndex index(*doc);
+    const bool cover = index.has_cover();
+
+    const ApplyCounts counts = _apply_detected_styles(*doc, THESIS_TEMPLATE);
+    auto out = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
+    const auto ps = out->paragraphs();
+    for (int i = 1; i < abstract; ++i)  // the declaration and the cover's lines below its title
+        if (!cover || i > 1) EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
+    // A recognised cover's title takes the template's font but never shrinks or moves.
+    const docx::Run title = ps[0].runs().at(0);
+    EXPECT_EQ(title.size_pt(), 36);
+    EXPECT_EQ(ps[0].alignment(), "center");
+    if (cover) EXPECT_EQ(title.east_asia_font(), "黑体");
+    EXPECT_GE(counts.left_alone, 1);  // the declaration's text at least
+    EXPECT_TRUE(_left_alone_notice(counts).startsWith(QString::number(counts.left_alone) + " 个段落"));
+    EXPECT_EQ(_left_alone_notice(ApplyCounts{}), "");
+    // From the abstract on, the template applies.
+    const docx::Paragraph summary = ps[static_cast<std::size_t>(abstract + 1)];
+    EXPECT_EQ(summary.runs().at(0).size_pt(), 12);
+    EXPECT_EQ(attr(ind(summary), "firstLineChars"), "200");
+    EXPECT_EQ(attr(ind(summary), "firstLine"), "480");
+    const docx::Paragraph chapter = ps[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))];
+    EXPECT_EQ(chapter.runs().at(0).size_pt(), 16);
+    EXPECT_EQ(chapter.alignment(), "center");
+}
+
+TEST(TemplateNoHarm, LatinTextKeepsItsFontAndColouredTextItsColour) {
+    QTemporaryDir dir;
+    const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), small_thesis());
+    auto doc = docx::Document::open(in);
+    _apply_detected_styles(*doc, THESIS_TEMPLATE);
+    auto out = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
+    const auto ps = out->paragraphs();
+    const int intro = find(ps, QStringLiteral("本章介绍研究背景，所用网络为ResNet。"));
+    ASSERT_GE(intro, 0);
+    const auto runs = ps[static_cast<std::size_t>(intro)].runs();
+    // The Chinese font goes to East Asian text only; the Latin word keeps Times New Roman.
+    EXPECT_EQ(runs.at(0).east_asia_font(), "宋体");
+    EXPECT_EQ(runs.at(0).font_name(), std::nullopt);
+    EXPECT_EQ(runs.at(1).font_name(), "Times New Roman");
+    EXPECT_EQ(runs.at(1).east_asia_font(), "宋体");
+    // Black from the template leaves red text red and makes the rest black.
+    const int note = find(ps, QStringLiteral("注意：正式提交前删除本段说明文字。"));
+    EXPECT_EQ(ps[static_cast<std::size_t>(note)].runs().at(0).color(), "FF0000");
+    EXPECT_EQ(runs.at(0).color(), "000000");
+    // A deliberate colour the template names is a setting that asks for it.
+    auto again = docx::Document::open(in);
+    TemplateData blue = THESIS_TEMPLATE;
+    blue.insert(QStringLiteral("body.color"), QStringLiteral("#1F3864"));
+    _apply_detected_styles(*again, blue);
+    const auto qs = again->paragraphs();
+    EXPECT_EQ(qs[static_cast<std::size_t>(note)].runs().at(0).color(), "1F3864");
+}
+
+TEST(TemplateNoHarm, FontNamesGoToTheirOwnScript) {
+    struct Case {
+        const char* name;
+        bool east_asian;
+    };
+    const Case cases[] = {{"宋体", true},           {"黑体", true},  {"方正小标宋简体", true}, {"SimHei", true},
+                          {"Microsoft YaHei", true}, {"FangSong", true}, {"Times New Roman", false},
+                          {"Arial", false},          {"Calibri", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(_is_east_asian_font(name), c.east_asian);
+        docxtest::Fixture f(QStringLiteral("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\" "
+                                           "w:eastAsia=\"楷体\"/></w:rPr><w:t>Text 文本</w:t></w:r></w:p>"));
+        docx::Run run = f.para().runs().at(0);
+        _set_template_font(run, name);
+        EXPECT_EQ(run.font_name(), c.east_asian ? QStringLiteral("Cambria") : name);
+        EXPECT_EQ(run.east_asia_font(), c.east_asian ? name : QStringLiteral("楷体"));
+    }
+}
+
+TEST(TemplateNoHarm, CaptionsThatReadAsSentencesAndListsOfFiguresKeepTheirLook) {
+    docxtest::Fixture f(
+        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+        para(r("图1.1 系统结构")) +
+        para(r("图1.2是TCP报文格式的内部结构：")) +
+        para(r("图1.3 网络拓扑"), "<w:pStyle w:val=\"Caption\"/>"));
+    const core::DocumentIndex index(*f.doc);
+    const TemplateData data{{"caption.figure", "黑体 五号"}, {"caption.alignment", "居中"}, {"body.font", "宋体"}};
+    const QString sentence = x::serialize(f.para(2).element());
+    _apply_detected_styles(*f.doc, data);
+    // Whatever the index made of it, the sentence is neither centred nor set as a caption.
+    EXPECT_EQ(x::serialize(f.para(2).element()).contains(QStringLiteral("center")), false);
+    if (index[2].role == core::Role::CAPTION) EXPECT_EQ(x::serialize(f.para(2).element()), sentence);
+    EXPECT_EQ(f.para(3).alignment(), "center");
+    EXPECT_EQ(f.para(3).runs().at(0).east_asia_font(), "黑体");
+    // Caption numbers and their typed references are never rewritten: the text is the same.
+    EXPECT_EQ(f.para(1).text(), "图1.1 系统结构");
+    EXPECT_EQ(f.para(3).text(), "图1.3 网络拓扑");
+}
+
+TEST(TemplateNoHarm, RunningHeadersAndEvenPagesAreKept) {
+    docxtest::Fixture f(small_thesis());
+    {
+        docx::Section s = f.doc->sections().at(0);
+        docx::Paragraph p = s.header().add_paragraph();
+        core::HeaderFooterFormatter::_add_field(p, QStringLiteral("STYLEREF \"标题 1\""), QStringLiteral("第1章 绪论"));
+        docx::Paragraph even = s.header(docx::HeaderFooterKind::Even).add_paragraph(QStringLiteral("某某大学硕士学位论文"));
+        x::get_or_insert(f.doc->settings(), "evenAndOddHeaders");
+    }
+    TemplateData data = THESIS_TEMPLATE;
+    data.insert(QStringLiteral("header.content"), QStringLiteral("测试大学硕士学位论文"));
+    data.insert(QStringLiteral("header.font"), QStringLiteral("宋体 小五"));
+    _apply_detected_styles(*f.doc, data);
+    auto out = f.save_and_check();
+    EXPECT_EQ(x::on_off(out->settings(), "evenAndOddHeaders"), true);
+    bool styleref = false, even_text = false;
+    for (docx::Section& s : out->sections()) {
+        for (const docx::Paragraph& p : s.header().paragraphs())
+            styleref = styleref || x::serialize(p.element()).contains(QStringLiteral("STYLEREF"));
+        for (const docx::Paragraph& p : s.header(docx::HeaderFooterKind::Even).paragraphs())
+            even_text = even_text || p.text() == QStringLiteral("某某大学硕士学位论文");
+    }
+    EXPECT_TRUE(styleref);
+    EXPECT_TRUE(even_text);
+}
+
+TEST(TemplateNoHarm, AFootersOwnTextStaysBesideThePageNumber) {
+    docxtest::Fixture f(small_thesis());
+    f.doc->sections().at(0).footer().add_paragraph(QStringLiteral("内部资料"));
+    _apply_detected_styles(*f.doc, {{"footer.font", "宋体 小五"}, {"footer.page_format", "阿拉伯数字"}});
+    auto out = f.save_and_check();
+    int numbered = 0;
+    for (docx::Section& s : out->sections()) {
+        if (s.footer().paragraphs().empty()) continue;
+        const QString xml = x::serialize(s.footer().element());
+        if (!xml.contains(QStringLiteral("PAGE"))) continue;  // a cover's page shows no number
+        ++numbered;
+        EXPECT_TRUE(xml.contains(QStringLiteral("内部资料"))) << s.index();
+    }
+    EXPECT_GT(numbered, 0);
+}
+
+TEST(TemplateNoHarm, FrontMatterCountsInRomanAndTheBodyInTheTemplatesFormat) {
+    struct Case {
+        std::map<QString, QString> footer;
+        const char* preface;
+        const char* body;
+    };
+    const Case cases[] = {
+        {{{"footer.page_format", "阿拉伯数字"}}, "罗马数字（大写）", "阿拉伯数字"},
+        {{{"footer.page_format", "罗马数字"}}, "罗马数字", "阿拉伯数字"},
+        {{{"footer.page_format", "罗马数字（小写）"}}, "罗马数字（小写）", "阿拉伯数字"},
+        {{{"footer.page_format", "中文数字"}}, "罗马数字（大写）", "中文数字"},
+        {{{"footer.font", "宋体 小五"}, {"footer.toc_page_rule", "使用小写罗马数字，居中"}}, "罗马数字（小写）", "阿拉伯数字"},
+    };
+    for (const Case& c : cases) {
+        TemplateData data;
+        for (const auto& [k, v] : c.footer) data.insert(k, v);
+        SCOPED_TRACE(data.begin().value().toStdString());
+        const auto config = _header_footer_config(data, 1, 0, true);
+        ASSERT_TRUE(config);
+        EXPECT_TRUE(config->section_page_rules.enabled);  // front matter before the chapters
+        EXPECT_EQ(config->section_page_rules.preface.page_num_format, QString::fromUtf8(c.preface));
+        EXPECT_EQ(config->section_page_rules.body.page_num_format, QString::fromUtf8(c.body));
+        EXPECT_EQ(config->footer.page_num_format, QString::fromUtf8(c.body));
+    }
+}
+
+TEST(TemplateNoHarm, ChapterStartsAtOneAfterRomanFrontMatter) {
+    // The abstract in a section of its own, the chapters in the next: the chapter's
+    // section starts again at 1 in Arabic numerals, the abstract's in Roman numerals.
+    const QString sect = QStringLiteral("<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr></w:p>");
+    docxtest::Fixture f(para(r("摘要"), "<w:pStyle w:val=\"Heading1\"/>") + para(r("本文研究了图像识别的方法。")) +
+                        para(r("目录"), "<w:pStyle w:val=\"Heading1\"/>") + sect +
+                        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") + para(r("正文第一段。")) +
+                        para(r("第2章 方法"), "<w:pStyle w:val=\"Heading1\"/>") + para(r("正文第二段。")));
+    _apply_detected_styles(*f.doc, {{"footer.page_format", "阿拉伯数字"}, {"footer.font", "宋体 小五"}});
+    auto out = f.save_and_check();
+    const auto sections = out->sections();
+    ASSERT_GE(sections.size(), 2u);
+    EXPECT_EQ(sections.front().page_number_format(), "upperRoman");
+    EXPECT_EQ(sections.back().page_number_format(), "decimal");
+    EXPECT_EQ(sections.back().page_number_start(), 1);
 }
 
 TEST(TemplateApplication, OutputNamesCountUp) {
@@ -568,5 +804,38 @@ TEST(TemplateProof, RulesInAllThreeFormsOnGeneratedThesis) {
         QString header_text;
         for (const docx::Paragraph& p : s.header().paragraphs()) header_text += p.text();
         EXPECT_EQ(header_text, "测试大学硕士学位论文");
+    }
+}
+
+TEST(TemplateProof, RealThesesTakeBothTemplatesWithoutHarm) {
+    const QString tpl = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
+    if (tpl.isEmpty()) GTEST_SKIP() << "corpus absent";
+    const QString rules_path = QStringLiteral(FENMARQ_SOURCE_DIR "/tests/data/thesis-format-rules.txt");
+    const std::pair<const char*, TemplateData> templates[] = {{"rules text", load_template(rules_path)},
+                                                              {"thesis-template-zh", load_template(tpl)}};
+    QStringList theses;
+    for (const char* name : {"thesis-template-zh.docx", "thesis-template-master-zh.docx", "thesis-zh-generated.docx",
+                             "thesis-zh-pandoc.docx"})
+        if (const QString f = testsupport::corpus_file(QString::fromLatin1(name)); !f.isEmpty()) theses << f;
+    // The kinds of harm the template's own formatting could do. (Section breaks and page
+    // numbers come from the header-and-footer engine and are checked with it.)
+    static const QRegularExpression owned(
+        QStringLiteral("^\\s*(fields|cover|fonts|colour|captions|indent|tabs|list numbering|text|shading):"),
+        QRegularExpression::MultilineOption);
+    for (const auto& [label, data] : templates) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(_has_effective_template_config(data));
+        testsupport::for_each_document(theses, [&](const QString& in, const QString& out) {
+            auto doc = docx::Document::open(in);
+            const QStringList texts = testsupport::block_texts(*doc);
+            _apply_detected_styles(*doc, data);
+            auto saved = testsupport::save_and_validate(*doc, out, in);
+            EXPECT_TRUE(testsupport::block_texts(*saved) == texts) << "the text changed";
+            const QString report = harm(in, out);
+            QStringList lines;
+            for (const QString& line : report.split(QLatin1Char('\n')))
+                if (owned.match(line).hasMatch()) lines << line;
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        });
     }
 }

@@ -10,7 +10,9 @@
 namespace testsupport {
 
 QString shared_dir() {
-    QString dir = QStringLiteral(FENMARQ_SHARED_DIR);
+    // A checkout that does not stand beside the shared folder (a second working tree)
+    // names it in the environment.
+    QString dir = qEnvironmentVariable("FENMARQ_SHARED_DIR", QStringLiteral(FENMARQ_SHARED_DIR));
     return QFileInfo(dir + QStringLiteral("/corpus")).isDir() ? dir : QString();
 }
 

@@ -144,3 +144,22 @@ TEST(TemplateApplyPage, FailedFormattingSaysSo) {
     EXPECT_FALSE(f.click_and_wait(f.page.apply_button));
     EXPECT_EQ(f.page.action_status->text(), "文档排版失败，请检查目标文档是否可正常打开");
 }
+
+TEST(TemplateApplyPage, SaysHowManyParagraphsWereLeftAsTheyWere) {
+    PageFixture f;
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    const QString br = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    // A declaration before the abstract stays as it is; the status says how much did.
+    const QString target = f.write("论文.docx", testsupport::make_docx(
+        "<w:p><w:r><w:t>学位论文独创性声明</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>本人声明所呈交的学位论文是我个人在导师指导下进行的研究工作。</w:t></w:r></w:p>" + br +
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>摘要</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>本文研究了图像识别的方法。</w:t></w:r></w:p>" + br +
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>"));
+    f.page.load_document_file(target);
+    ASSERT_TRUE(f.click_and_wait(f.page.apply_button));
+    const QString status = f.page.action_status->text();
+    EXPECT_TRUE(status.startsWith("已生成排版文档：论文_formatted.docx；")) << status.toStdString();
+    EXPECT_TRUE(status.endsWith("已保持原样")) << status.toStdString();
+}

@@ -4,12 +4,17 @@
 #include "core/vocabulary.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
+#include "docx/effective_style.h"
+#include "docx/field.h"
 #include "docx/units.h"
+#include "docx/xml.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
 namespace core::tmpl {
+
+namespace xml = docx::xml;
 
 namespace {
 
@@ -25,6 +30,20 @@ enum class Variant { PLAIN, COMBINED, COVER };
 bool is_hex6(const QString& s) {
     static thread_local const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
     return hex.match(s).hasMatch();
+}
+
+// Black, automatic or a near-black grey.
+bool is_dark(const QString& hex6) {
+    if (!is_hex6(hex6)) return true;
+    const int r = hex6.mid(0, 2).toInt(nullptr, 16), g = hex6.mid(2, 2).toInt(nullptr, 16), b = hex6.mid(4, 2).toInt(nullptr, 16);
+    const int hi = std::max({r, g, b}), lo = std::min({r, g, b});
+    return hi < 0x40 || (hi < 0x80 && hi - lo < 0x10);
+}
+
+// The run shows a colour of its own choosing (its own, its style's): not black.
+bool has_deliberate_color(const docx::Paragraph& p, const docx::Run& run) {
+    const std::optional<QString> c = docx::effective_run(p, run).color;
+    return c && !is_dark(*c);
 }
 
 void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const QString& prefix, Variant variant,
@@ -52,11 +71,23 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
     while (color.startsWith(QLatin1Char('#'))) color.remove(0, 1);
     // A colour that is not six hexadecimal digits ("red", "#12345G") is skipped.
     const bool colored = is_hex6(color);
+    // A cover line never shrinks: its size is kept when the template's is smaller.
+    bool set_size = size > 0;
+    if (set_size && variant == Variant::COVER) {
+        double largest = 0;
+        for (const docx::Run& run : p.runs())
+            if (!run.text().trimmed().isEmpty())
+                largest = std::max(largest, docx::effective_run(p, run).size_pt.value_or(0));
+        set_size = size >= largest;
+    }
+    // Black or automatic from the template is a default: it leaves text the author
+    // coloured (a red warning, a blue note) as it is.
+    const bool default_color = colored && is_dark(color);
     for (docx::Run run : p.runs()) {
-        if (!font.isEmpty()) run.set_fonts(font);
-        if (size > 0) run.set_size_pt(size);
+        if (!font.isEmpty()) _set_template_font(run, font);
+        if (set_size) run.set_size_pt(size);
         if (bold) run.set_bold(true);
-        if (colored) run.set_color(color.toUpper());
+        if (colored && !(default_color && has_deliberate_color(p, run))) run.set_color(color.toUpper());
     }
     if (variant != Variant::PLAIN) return;
     const QString alignment = data.value(prefix + QStringLiteral(".alignment"));
@@ -171,8 +202,121 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
     paragraph.set_first_line_indent_pt(negative ? -pt : pt);
 }
 
+bool _is_east_asian_font(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF) return true;
+    static const QRegularExpression names(
+        QStringLiteral("^(simsun|nsimsun|simhei|fangsong|kaiti|microsoft ?yahei|dengxian|st(song|heiti|kaiti|fangsong|"
+                       "zhongsong|xihei|xinwei|liti|hupo|caiyun)|lisu|youyuan|fz|noto (sans|serif) cjk|source han|"
+                       "wenquanyi|ar pl|pingfang|hiragino|songti|heiti|mingliu|pmingliu|ms (mincho|gothic)|malgun|"
+                       "batang|gulim)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return names.match(name.trimmed()).hasMatch();
+}
+
+void _set_template_font(docx::Run& run, const QString& name) {
+    if (name.isEmpty()) return;
+    if (_is_east_asian_font(name)) run.set_east_asia_font(name);
+    else run.set_font_name(name);
+}
+
+namespace {
+
+// A page-number format that counts front matter: the Roman ones.
+bool is_roman(const QString& format) { return format.startsWith(QStringLiteral("罗马数字")); }
+
+// The front matter's format: a Roman one the template names (its page format, or its
+// rule for the abstract and contents pages), else upper-case Roman numerals.
+QString preface_format(const TemplateData& data) {
+    const QString format = data.value(QStringLiteral("footer.page_format"));
+    if (is_roman(format)) return format;
+    for (const char* key : {"footer.abstract_page_rule", "footer.toc_page_rule"}) {
+        const QString rule = data.value(QLatin1String(key));
+        if (rule.contains(QStringLiteral("小写罗马"))) return QStringLiteral("罗马数字（小写）");
+        if (rule.contains(QStringLiteral("罗马"))) return QStringLiteral("罗马数字（大写）");
+    }
+    return QStringLiteral("罗马数字（大写）");
+}
+
+// True when some header of the document shows text or a field.
+bool headers_show_something(docx::Document& doc) {
+    for (const docx::Section& section : doc.sections())
+        for (docx::HeaderFooterKind kind :
+             {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First, docx::HeaderFooterKind::Even}) {
+            const xmlNode* root = section.header(kind).element_if_any();
+            if (!root) continue;
+            bool found = false;
+            xml::walk_content(root, [&](xmlNode* e) {
+                found = docx::field::is_structure(e) || (xml::is(e, "t") && !xml::text_content(e).trimmed().isEmpty());
+                return !found;
+            });
+            if (found) return true;
+        }
+    return false;
+}
+
+// The text the document's footers show where they show no field ("内部资料"), when
+// they all show the same; "" otherwise. The page number goes beside it, not in its place.
+QString footer_text_without_fields(docx::Document& doc) {
+    QString text;
+    for (const docx::Section& section : doc.sections()) {
+        const xmlNode* root = section.footer().element_if_any();
+        if (!root) continue;
+        bool field = false;
+        QString shown;
+        xml::walk_content(root, [&](xmlNode* e) {
+            if (docx::field::is_structure(e)) field = true;
+            else if (xml::is(e, "t")) shown += xml::text_content(e);
+            return !field;
+        });
+        if (field) return {};
+        shown = shown.trimmed();
+        if (shown.isEmpty()) continue;
+        if (!text.isEmpty() && text != shown) return {};
+        text = shown;
+    }
+    return text;
+}
+
+// The document shows its own headers and footers on even pages.
+bool has_even_and_odd_headers(docx::Document& doc) {
+    const xmlNode* e = xml::child(doc.settings_if_any(), "evenAndOddHeaders");
+    if (!e) return false;
+    const QString v = xml::attr(e, "val").value_or(QStringLiteral("true"));
+    return v != QStringLiteral("0") && v != QStringLiteral("false") && v != QStringLiteral("off");
+}
+
+// Where the pages the template may format begin: the first front-matter title (an
+// abstract, a contents; a declaration belongs to the pages before), the contents, or the
+// first chapter. -1 when the document has none of these.
+int formatting_start(const DocumentIndex& index) {
+    const auto& items = index.paragraphs();
+    int start = index.first_chapter();
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        if (start >= 0 && i >= start) break;
+        const IndexedParagraph& item = items[static_cast<std::size_t>(i)];
+        const bool declaration = item.text.endsWith(QStringLiteral("声明")) || item.text.endsWith(QStringLiteral("授权书"));
+        if (item.role == Role::TOC_TITLE || item.role == Role::TOC_ENTRY ||
+            (item.role == Role::MATTER_TITLE && !declaration))
+            return i;
+    }
+    return start;
+}
+
+// A caption recognised by its text that reads as a sentence ("图3.5是报文的结构：")
+// rather than a title: it is left as it is.
+bool caption_reads_like_sentence(const IndexedParagraph& item) {
+    if (item.caption_style || item.field) return false;
+    static const QRegularExpression sentence_end(QStringLiteral("[。：；:;]\\s*$"));
+    static const QRegularExpression verb_after_number(QStringLiteral("^(是|为|所示|中|给出|表明|说明|可见|显示)"));
+    return sentence_end.match(item.text).hasMatch() ||
+           verb_after_number.match(item.caption_description.trimmed()).hasMatch();
+}
+
+}  // namespace
+
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
-                                                        int body_section) {
+                                                        int body_section, bool front_matter) {
     const bool header_on = _has_style_values(data, QStringLiteral("header"));
     const bool footer_on = _has_style_values(data, QStringLiteral("footer"));
     if (!header_on && !footer_on) return std::nullopt;
@@ -187,9 +331,10 @@ std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data
     const QString footer_font = font_name(QStringLiteral("footer.font"));
     const double footer_size = _size_number(data.value(QStringLiteral("footer.font")), 10);
     const QString position = or_default(QStringLiteral("footer.alignment"), QStringLiteral("居中"));
-    const bool chapters_in_first_section = body_section == 0;
+    const bool chapters_in_first_section = body_section == 0 && !front_matter;
+    // The body counts in the template's format unless that is a front-matter (Roman) one.
     QString body_format = or_default(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"));
-    if (chapters_in_first_section && body_format.startsWith(QStringLiteral("罗马数字"))) body_format = QStringLiteral("阿拉伯数字");
+    if (is_roman(body_format)) body_format = QStringLiteral("阿拉伯数字");
     HeaderFooterConfig config;
     config.header.enabled = header_on;
     config.header.content = data.value(QStringLiteral("header.content"));
@@ -212,10 +357,11 @@ std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data
         r.font_size = footer_size;
         return r;
     };
-    config.section_page_rules.enabled = section_count > 1 && !chapters_in_first_section;
-    config.section_page_rules.preface =
-        rule(or_default(QStringLiteral("footer.page_format"), QStringLiteral("罗马数字（大写）")));
-    config.section_page_rules.body = rule(QStringLiteral("阿拉伯数字"));
+    // Front matter and body are numbered apart where the document has front matter
+    // before its first chapter, or sections to tell them by.
+    config.section_page_rules.enabled = front_matter || (section_count > 1 && !chapters_in_first_section);
+    config.section_page_rules.preface = rule(preface_format(data));
+    config.section_page_rules.body = rule(body_format);
     return config;
 }
 
@@ -223,20 +369,40 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     ApplyCounts counts;
     const DocumentIndex index(doc);
     const auto& items = index.paragraphs();
+    // The pages before the front matter (cover, title page, declarations, forms) are
+    // left as they are, whether or not a cover was recognised there; only a recognised
+    // cover's title and subtitle take the cover values.
+    const int start = formatting_start(index);
+    auto before_start = [&](const IndexedParagraph& item) {
+        const int i = static_cast<int>(&item - items.data());
+        return start >= 0 ? i < start : i < index.cover_end();
+    };
+    auto left_alone = [&](const IndexedParagraph& item) {
+        if (!before_start(item)) return false;
+        ++counts.left_alone;
+        return true;
+    };
 
     // Headings of a level with values take them; the others keep their formatting.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::HEADING) continue;
         const QString prefix = QStringLiteral("heading.%1").arg(std::clamp(item.level, 1, 5));
         if (!_has_style_values(data, prefix)) continue;
+        if (left_alone(item)) continue;
         apply_paragraph_values(item.paragraph, data, prefix, Variant::PLAIN);
         ++counts.headings;
     }
 
     // Captions: the font of their kind and the shared alignment and spacing. Only run
-    // properties change, so numbering fields stay as they are.
+    // properties change, so numbering fields stay as they are, and no number is
+    // changed, so the text's references to them stay right.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::CAPTION) continue;
+        if (left_alone(item)) continue;
+        if (caption_reads_like_sentence(item)) {
+            ++counts.left_alone;
+            continue;
+        }
         const QString key = item.caption_kind == QStringLiteral("图")   ? QStringLiteral("caption.figure")
                             : item.caption_kind == QStringLiteral("表") ? QStringLiteral("caption.table")
                                                                         : QStringLiteral("caption.formula");
@@ -245,9 +411,9 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         ++counts.captions;
     }
 
-    // Cover: the title and subtitle lines.
+    // Cover: the title and subtitle lines of a recognised cover.
     for (const IndexedParagraph& item : items) {
-        if (item.role != Role::COVER_LINE) continue;
+        if (item.role != Role::COVER_LINE || !index.has_cover()) continue;
         if (item.cover_slot == CoverSlot::TITLE) {
             apply_paragraph_values(item.paragraph, data, QStringLiteral("cover.title"), Variant::COVER);
             ++counts.cover;
@@ -258,15 +424,20 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     }
 
     // Contents entries: the contents values; the first-line indent, which the template
-    // takes from a first-level entry, only on first-level entries.
+    // takes from a first-level entry, only on first-level entries. The entries of a list
+    // of figures or tables keep their alignment: the contents values describe chapters.
     if (_has_style_values(data, QStringLiteral("toc"))) {
         const bool second_level_indent = data.value(QStringLiteral("toc.indent")).startsWith(QStringLiteral("二级："));
         for (const IndexedParagraph& item : items) {
             if (item.role != Role::TOC_ENTRY) continue;
-            apply_paragraph_values(item.paragraph, data, QStringLiteral("toc"), Variant::PLAIN,
-                                   item.level <= 1 && !second_level_indent);
+            if (left_alone(item)) continue;
+            docx::Paragraph p = item.paragraph;
+            const std::optional<QString> alignment = p.alignment();
+            apply_paragraph_values(p, data, QStringLiteral("toc"), Variant::PLAIN, item.level <= 1 && !second_level_indent);
+            if (DocumentIndex::caption_by_text(item.text, nullptr, nullptr, nullptr)) {
+                p.set_alignment(alignment);
+            }
             if (second_level_indent && item.level == 2) {
-                docx::Paragraph p = item.paragraph;
                 p.set_left_indent_pt(_spacing_pt(data.value(QStringLiteral("toc.indent")).mid(3),
                                                  _size_number(data.value(QStringLiteral("toc.size")), 12)));
             }
@@ -278,28 +449,33 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     if (_has_style_values(data, QStringLiteral("body"))) {
         for (const IndexedParagraph& item : items) {
             if (item.role != Role::BODY) continue;
+            if (left_alone(item)) continue;
             apply_paragraph_values(item.paragraph, data, QStringLiteral("body"), Variant::PLAIN);
             ++counts.body;
         }
     }
 
-    // Header and footer.
-    std::vector<docx::Section> sections = doc.sections();
-    const int section_count = static_cast<int>(sections.size());
+    // Header and footer. A header that shows text or a field already (a running chapter
+    // title, the university's name) keeps it and takes only the template's look; the
+    // template's header text goes into a document that has none. A footer's own text
+    // stays, with the page number beside it.
+    const int section_count = static_cast<int>(doc.sections().size());
     const int body_section = index.first_chapter() >= 0 ? items[static_cast<std::size_t>(index.first_chapter())].section : -1;
-    const std::optional<HeaderFooterConfig> config = _header_footer_config(data, section_count, body_section);
+    const bool front_matter = index.has_front_matter() && index.first_chapter() > 0;
+    std::optional<HeaderFooterConfig> config = _header_footer_config(data, section_count, body_section, front_matter);
     if (config) {
-        // Page numbers start again where the document starts them and where the first
-        // chapter begins; a later section of the body goes on counting (a chapter in a
-        // section of its own does not start again at 1).
-        std::vector<bool> had_start;
-        for (const docx::Section& s : sections) had_start.push_back(s.page_number_start().has_value());
-        counts.header_footer_sections = HeaderFooterFormatter::format_document(doc, *config);
-        sections = doc.sections();
-        for (int i = std::max(1, body_section + 1); i < static_cast<int>(sections.size()) && i < section_count; ++i)
-            if (!had_start[static_cast<std::size_t>(i)]) sections[static_cast<std::size_t>(i)].set_page_number_start(std::nullopt);
+        if (config->header.enabled && headers_show_something(doc)) config->header.content.clear();
+        if (config->footer.enabled && config->footer.note.isEmpty()) config->footer.note = footer_text_without_fields(doc);
+        // Even-page and first-page headers and footers the document has stay in use.
+        config->odd_even_different = has_even_and_odd_headers(doc);
+        counts.header_footer_sections = HeaderFooterFormatter::run(doc, index, *config).count;
     }
     return counts;
+}
+
+QString _left_alone_notice(const ApplyCounts& counts) {
+    if (counts.left_alone <= 0) return {};
+    return QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
 }
 
 ApplyCounts apply_template_file(const QString& target, const QString& output, const TemplateData& data) {

@@ -25,6 +25,10 @@ struct ApplyCounts {
     int toc = 0;
     int body = 0;
     int header_footer_sections = 0;
+    // Paragraphs of a kind the template formats that were left as they were: on the
+    // pages before the front matter (cover, title page, declarations), or captions
+    // that read as sentences.
+    int left_alone = 0;
 };
 
 // Some key beginning with `prefix` has a value.
@@ -45,13 +49,25 @@ bool _set_line_spacing(docx::Paragraph& paragraph, const QString& text);
 // the twips for `font_size` beside it), lines ("0.5行") or points; negative hangs.
 void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, double font_size);
 
+// A font name for East Asian text (宋体, SimHei, 方正小标宋, …), not a Latin one.
+bool _is_east_asian_font(const QString& name);
+// Sets a template's font on a run: an East Asian font only for East Asian text
+// (w:eastAsia), so that Latin text keeps its font; a Latin font (Times New Roman) only
+// for Latin text.
+void _set_template_font(docx::Run& run, const QString& name);
+
 // The header-and-footer configuration the template data gives, empty when it has no
 // header and no footer values. `body_section` is the section in which the first chapter
-// begins (-1: none found): when that is the first section, there is no front matter of
-// its own to number apart, so the whole document counts in the body's Arabic numerals
-// (a Roman format taken from a template's front matter would number the chapters).
+// begins (-1: none found); `front_matter` says the document has front matter before its
+// first chapter. The front matter counts in Roman numerals (a Roman format the template
+// names, else upper case), the body in the template's format unless that is Roman; with
+// no front matter and the chapters in the first section, the whole document counts as
+// body.
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
-                                                        int body_section = -1);
+                                                        int body_section = -1, bool front_matter = false);
+
+// What the user is told about the paragraphs left as they were ("" when none).
+QString _left_alone_notice(const ApplyCounts& counts);
 
 // Applies the template to an opened document.
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data);
