@@ -498,8 +498,12 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
             // body keeps a restart the source made there.
             std::optional<int> start =
                 p.part == SectionPart::FRONT ? std::nullopt : source_start.value(section.element());
-            // A start number is a whole number from 0 on.
-            if (p.first_of_part) start = std::max(0, active.page_start);
+            // A start number is a whole number from 0 on. The first section of a document
+            // without front matter starts at 1 without saying so: a section break added
+            // there later (a cover of its own) then leaves the pages after it numbered on
+            // as the source numbered them.
+            const bool implied = i == 0 && !front_matter && !start && active.page_start == 1;
+            if (p.first_of_part && !implied) start = std::max(0, active.page_start);
             section.set_page_number_start(start);
             section.set_page_number_format(
                 PAGE_NUM_TYPE_FORMAT().value(active.page_num_format, QStringLiteral("decimal")));

@@ -653,11 +653,12 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
              para(QStringLiteral("摘要")) + para(QStringLiteral("本文研究排版。")) + PAGE_BREAK_P +
              para(QStringLiteral("第1章 绪论")) + final_sect(),
          {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
-        // No front matter: body from the first page, no break added.
+        // No front matter: body from the first page (from 1 without saying so, so that
+        // a cover split off later leaves the numbers as they were), no break added.
         {"regulations", para(QStringLiteral("管理规定")) + para(QStringLiteral("第一章 总则")) +
                             section_end(QStringLiteral("第一条 为规范管理，制定本规定。")) +
                             para(QStringLiteral("第二章 附则")) + final_sect(),
-         {"decimal/1", "decimal/-"}},
+         {"decimal/-", "decimal/-"}},
         // A section that ends inside a content control is a section like any other.
         {"section break in a content control",
          para(QStringLiteral("摘要")) + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
