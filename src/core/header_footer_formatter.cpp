@@ -58,8 +58,8 @@ void turn_on_even_and_odd_headers(docx::Document& doc) {
     xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
 }
 
-bool even_and_odd_headers(const docx::Document& doc) {
-    const xmlNode* settings = const_cast<docx::Document&>(doc).settings_if_any();
+bool even_and_odd_headers(docx::Document& doc) {
+    const xmlNode* settings = doc.settings_if_any();
     return settings && xml::on_off(settings, "evenAndOddHeaders").value_or(false);
 }
 

@@ -878,7 +878,9 @@ TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) 
             // or footer shows it twice.
             docx::Section last = saved->sections().back();
             EXPECT_GE(page_field_count(last.footer().element_if_any()), 1);
-            if (even) EXPECT_GE(page_field_count(last.footer(docx::HeaderFooterKind::Even).element_if_any()), 1);
+            if (even) {
+                EXPECT_GE(page_field_count(last.footer(docx::HeaderFooterKind::Even).element_if_any()), 1);
+            }
             for (docx::Section& s : saved->sections())
                 for (const auto kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First,
                                         docx::HeaderFooterKind::Even})
