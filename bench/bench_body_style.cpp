@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include "docx/document.h"
+#include "docx/package.h"
 #include "docx/xml.h"
 #include "core/body_style_formatter.h"
 
@@ -25,6 +26,35 @@ const QByteArray& document_bytes(int paragraphs) {
     int i = 0;
     for (docx::Paragraph& p : doc->paragraphs())
         if (++i % 30 == 0) docx::xml::append(p.add_run().element(), "lastRenderedPageBreak");
+    return cache.emplace(paragraphs, doc->package().save_bytes()).first->second;
+}
+
+// The same thesis with every third paragraph an item of a two-level list ("（1）",
+// "1.1"), for the list mode that types the numbers.
+const QByteArray& numbered_bytes(int paragraphs) {
+    static std::map<int, QByteArray> cache;
+    auto it = cache.find(paragraphs);
+    if (it != cache.end()) return it->second;
+    auto doc = docx::Document::open_bytes(document_bytes(paragraphs), QStringLiteral("bench.docx"));
+    const QString part = QStringLiteral("word/numbering.xml");
+    doc->package().add_xml_part(
+        part,
+        docx::new_part("numbering",
+                       "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                       "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"（%1）\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+                       "<w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+                       "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>",
+                       part),
+        QString::fromLatin1(docx::ctype::NUMBERING));
+    doc->package().add_relationship(doc->main_part(), QString::fromLatin1(docx::reltype::NUMBERING),
+                                    docx::Package::relative_target(doc->main_part(), part));
+    int i = 0;
+    for (docx::Paragraph& p : doc->paragraphs()) {
+        if (++i % 3 != 0) continue;
+        xmlNode* num = docx::xml::get_or_insert(p.ppr(), "numPr");
+        docx::xml::set_child_val(num, "ilvl", QString::number(i % 2));
+        docx::xml::set_child_val(num, "numId", QStringLiteral("1"));
+    }
     return cache.emplace(paragraphs, doc->package().save_bytes()).first->second;
 }
 
@@ -54,8 +84,19 @@ void BM_ApplyBodyStyle(benchmark::State& state) {
     });
 }
 
+// Reading the numbering and typing every list item's number: linear in the document.
+void BM_TypeListNumbers(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    bench::time_on_fresh_copies(state, numbered_bytes(paragraphs), paragraphs, [](docx::Document& doc) {
+        body_style::BodyStyleConfig style;
+        style.list_mode = body_style::LIST_TO_BODY;
+        return body_style::apply_body_style(doc, {}, style);
+    });
+}
+
 }  // namespace
 
+BENCHMARK(BM_TypeListNumbers)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectPages)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyBodyStyle)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -270,6 +270,9 @@ bool DocumentIndex::is_matter_title(const QString& text) {
         QStringLiteral("声明"),       QStringLiteral("listoffigures"), QStringLiteral("listoftables"),
     };
     if (exact.contains(s)) return true;
+    // A template's title may carry a note on its own look: "ABSTRACT(三号新罗马)".
+    static const QRegularExpression look_note(QStringLiteral("[（(][^（()）]*[)）]$"));
+    if (const QString bare = QString(s).remove(look_note); bare != s && exact.contains(bare)) return true;
     if (s.startsWith(QStringLiteral("附录")) || s.startsWith(QStringLiteral("appendix"))) return true;
     // Declarations and lists of achievements carry the university's name in front.
     if (s.endsWith(QStringLiteral("声明")) || s.endsWith(QStringLiteral("授权书"))) return true;

@@ -4,12 +4,14 @@
 #include "core/page_margins.h"
 #include "core/section_breaks.h"
 #include "core/vocabulary.h"
+#include "docx/namespaces.h"
 #include "docx/package.h"
 #include "docx/units.h"
 #include "docx/field.h"
 #include "docx/xml.h"
 
 #include <QDate>
+#include <QSet>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -50,13 +52,15 @@ docx::Paragraph first_paragraph(docx::Document& doc, xmlNode* root) {
     return docx::Paragraph(p ? p : xml::append(root, "p"), &doc);
 }
 
-// Separate even-page headers and footers on or off for the whole document.
-void set_even_and_odd_headers(docx::Document& doc, bool on) {
-    if (on) {
-        xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
-    } else if (xmlNode* settings = doc.settings_if_any()) {
-        xml::remove_children(settings, "evenAndOddHeaders");
-    }
+// Separate even-page headers and footers for the whole document. The setting is only
+// ever added: a document that has it keeps its even-page headers and footers.
+void turn_on_even_and_odd_headers(docx::Document& doc) {
+    xml::remove_attr(xml::get_or_insert(doc.settings(), "evenAndOddHeaders"), "val");
+}
+
+bool even_and_odd_headers(docx::Document& doc) {
+    const xmlNode* settings = doc.settings_if_any();
+    return settings && xml::on_off(settings, "evenAndOddHeaders").value_or(false);
 }
 
 // True when the part shows any text or field.
@@ -69,20 +73,106 @@ bool shows_something(const xmlNode* root) {
     return found;
 }
 
-void write_header(docx::Document& doc, docx::HeaderFooter target, const HeaderLineConfig& header) {
-    docx::Paragraph p = first_paragraph(doc, target.element());
-    // No header text of the user's own keeps what the header shows already (a running
-    // chapter title in a field, the university's name): only its look changes.
-    if (!header.content.isEmpty() || !shows_something(target.element())) {
-        HeaderFooterFormatter::_clear_paragraph(p);
-        p.set_alignment(jc_for(header.alignment));
-        HeaderFooterFormatter::_write_text_with_fields(p, header.content);
-    }
+// True when the part shows nothing at all: no text, field, picture, object or symbol.
+bool is_blank_part(const xmlNode* root) {
+    bool found = false;
+    xml::walk_content(root, [&](xmlNode* e) {
+        found = docx::field::is_structure(e) || (xml::is(e, "t") && !xml::text_content(e).trimmed().isEmpty()) ||
+                xml::is(e, "drawing") || xml::is(e, "pict") || xml::is(e, "object") || xml::is(e, "sym");
+        return !found;
+    });
+    return found == false;
+}
+
+// The PAGE fields of a part, in text boxes too.
+std::vector<docx::field::Field> page_fields(const xmlNode* root) {
+    std::vector<docx::field::Field> out;
+    for (const docx::field::Field& f : docx::field::fields(root))
+        if (docx::field::is_named(f.instruction, QStringLiteral("PAGE"))) out.push_back(f);
+    return out;
+}
+
+// The paragraph that holds a node; null when none does.
+xmlNode* enclosing_paragraph(xmlNode* n) {
+    for (; n; n = n->parent)
+        if (xml::is(n, "p")) return n;
+    return nullptr;
+}
+
+// A text with its white space left out.
+QString compact(QString text) {
+    static const QRegularExpression space(QStringLiteral("[\\s\u3000]"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.remove(space);
+}
+
+// The part's text, paragraphs joined, white space left out.
+QString compact_text(const xmlNode* root) {
+    QString out;
+    xml::walk_content(root, [&](xmlNode* e) {
+        if (xml::is(e, "t")) out += xml::text_content(e);
+        return true;
+    });
+    return compact(out);
+}
+
+// True when some element below `root` refers to another part (a picture, a link): such
+// content cannot simply be copied into a new part.
+bool refers_to_parts(const xmlNode* root) {
+    bool found = false;
+    xml::walk(root, [&](xmlNode* e) {
+        for (const xmlAttr* a = e->properties; a && !found; a = a->next)
+            found = a->ns && a->ns->href && QByteArray(reinterpret_cast<const char*>(a->ns->href)) == docx::ns::R;
+        return !found;
+    });
+    return found;
+}
+
+// A plain running title: a paragraph of plain text with no field, picture or tab, and
+// no gap of spaces that sets two texts apart ("学校名称      第一章 绪论").
+bool is_plain_running_title(const xmlNode* p) {
+    bool plain = true;
+    QString text;
+    xml::walk_content(p, [&](xmlNode* e) {
+        if (docx::field::is_structure(e) || xml::is(e, "tab") || xml::is(e, "ptab") || xml::is(e, "drawing") ||
+            xml::is(e, "pict") || xml::is(e, "object") || xml::is(e, "txbxContent"))
+            plain = false;
+        else if (xml::is(e, "t"))
+            text += xml::text_content(e);
+        return plain;
+    });
+    static const QRegularExpression gap(QStringLiteral("[ \u3000\u00a0]{2,}"));
+    return plain && !text.trimmed().contains(gap);
+}
+
+void style_header_paragraph(docx::Paragraph& p, const HeaderLineConfig& header) {
     // A size that is not a finite number sets none.
     const double size = std::isfinite(header.font_size) ? header.font_size : 0;
     for (const docx::Run& run : p.runs())
         HeaderFooterFormatter::_set_run_style(run, header.font_name, size, header.color_name, header.bold, header.italic);
     HeaderFooterFormatter::_set_bottom_border(p, header.border_style);
+}
+
+// Writes the header line into the first paragraph of a part. The text there is replaced
+// only where the part shows nothing, or where that paragraph is a plain running title
+// and the document's headers show one such title (`may_replace`); anything else (a
+// running chapter title, a field, two texts set apart, a logo) stays and only its look
+// changes. Returns false when text of the user's own was not written because the header
+// showed something else.
+bool write_header(docx::Document& doc, docx::HeaderFooter target, const HeaderLineConfig& header, bool may_replace) {
+    xmlNode* root = target.element();
+    docx::Paragraph p = first_paragraph(doc, root);
+    const bool blank = is_blank_part(root);
+    bool written = true;
+    if (blank || (!header.content.isEmpty() && may_replace && is_plain_running_title(p.element()))) {
+        HeaderFooterFormatter::_clear_paragraph(p);
+        p.set_alignment(jc_for(header.alignment));
+        HeaderFooterFormatter::_write_text_with_fields(p, header.content);
+    } else if (!header.content.isEmpty()) {
+        // A header that shows the same words already loses nothing.
+        written = compact_text(p.element()) == compact(header.content);
+    }
+    style_header_paragraph(p, header);
+    return written;
 }
 
 // What a footer line shows: the footer's settings with the section's rule over them;
@@ -95,15 +185,80 @@ struct FooterLook {
     double font_size = 10;
 };
 
-void write_footer(docx::Document& doc, docx::HeaderFooter target, const FooterLook& active, const QString& note) {
-    docx::Paragraph p = first_paragraph(doc, target.element());
-    HeaderFooterFormatter::_clear_paragraph(p);
+void style_footer_paragraph(docx::Paragraph& p, const FooterLook& active) {
     p.set_alignment(jc_for(active.page_position));
-    if (!note.isEmpty()) HeaderFooterFormatter::_write_text_with_fields(p, note + QLatin1Char(' '));
-    HeaderFooterFormatter::_add_page_field(p, active.page_num_format);
     const double size = std::isfinite(active.font_size) ? active.font_size : 0;
     for (const docx::Run& run : p.runs())
         HeaderFooterFormatter::_set_run_style(run, active.font_name, size, AUTO_COLOR, false, false);
+}
+
+// True when the part shows the note already (its fields' results aside): every plain
+// stretch of the note stands in the part's text, in order.
+bool shows_note(const xmlNode* root, const QString& note) {
+    static const QRegularExpression variable(QStringLiteral("\\{(页码|总页数|日期)\\}"));
+    const QString text = compact_text(root);
+    qsizetype at = 0;
+    for (const QString& piece : note.split(variable, Qt::SkipEmptyParts)) {
+        const QString want = compact(piece);
+        if (want.isEmpty()) continue;
+        at = text.indexOf(want, at);
+        if (at < 0) return false;
+        at += want.size();
+    }
+    return true;
+}
+
+// Writes the footer line into a part. A footer that shows a page number already keeps
+// it, its look ("- 8 -", "第 8 页") and its place: only the number's font, size and
+// alignment follow the settings, and a format switch goes so that the section's format
+// shows. A footer that shows other things (a note, a line, a logo) keeps them, and the
+// page number comes in a paragraph of its own after them. Only a blank footer is
+// written from scratch.
+void write_footer(docx::Document& doc, docx::HeaderFooter target, const FooterLook& active, const QString& note) {
+    xmlNode* root = target.element();
+    const std::vector<docx::field::Field> existing = page_fields(root);
+    const bool note_shown = shows_note(root, note);
+    if (!existing.empty()) {
+        std::vector<xmlNode*> styled;
+        for (const docx::field::Field& f : existing) {
+            docx::field::remove_format_switch(f);
+            xmlNode* holder = enclosing_paragraph(f.begin);
+            if (!holder || std::find(styled.begin(), styled.end(), holder) != styled.end()) continue;
+            styled.push_back(holder);
+            docx::Paragraph p(holder, &doc);
+            style_footer_paragraph(p, active);
+        }
+        if (!note_shown) {
+            xmlNode* first = xml::element_children(root).empty() ? nullptr : xml::element_children(root).front();
+            xmlNode* host = xml::create(root, "p");
+            if (first) xml::insert_before(first, host);
+            else xml::append_node(root, host);
+            docx::Paragraph p(host, &doc);
+            HeaderFooterFormatter::_write_text_with_fields(p, note);
+            style_footer_paragraph(p, active);
+        }
+        return;
+    }
+    const bool blank = is_blank_part(root);
+    docx::Paragraph p = blank ? first_paragraph(doc, root) : docx::Paragraph(xml::append(root, "p"), &doc);
+    if (blank) HeaderFooterFormatter::_clear_paragraph(p);
+    // A note with the page number in it ("第{页码}页") is the number's look itself.
+    const bool number_in_note = note.contains(QStringLiteral("{页码}"));
+    if (!note_shown) HeaderFooterFormatter::_write_text_with_fields(p, number_in_note ? note : note + QLatin1Char(' '));
+    if (note_shown || !number_in_note) HeaderFooterFormatter::_add_page_field(p, active.page_num_format);
+    style_footer_paragraph(p, active);
+}
+
+// Takes the format switches out of the page fields of every header and footer in
+// effect for the section, so that the number shows in the section's format.
+void let_section_format_show(docx::Section& section) {
+    for (const bool header : {true, false})
+        for (const auto kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First,
+                                docx::HeaderFooterKind::Even}) {
+            const docx::HeaderFooter part = header ? section.header(kind) : section.footer(kind);
+            if (const xmlNode* root = part.element_if_any())
+                for (const docx::field::Field& f : page_fields(root)) docx::field::remove_format_switch(f);
+        }
 }
 
 }  // namespace
@@ -155,13 +310,74 @@ int HeaderFooterFormatter::format_document(docx::Document& doc, const HeaderFoot
 
 namespace {
 
-// What a section is to page numbering.
-enum class SectionPart { COVER, FRONT, BODY };
+// What a section is to page numbering: the pages before the front matter (a cover, a
+// form) show no number; the front matter and the body do.
+enum class SectionPart { UNNUMBERED, FRONT, BODY };
 
 struct SectionPlan {
     SectionPart part = SectionPart::BODY;
     bool first_of_part = false;  // numbering starts here
 };
+
+// True when paragraph `at` begins a page: it has a page break before it, or only blank
+// paragraphs stand between it and a page or section break.
+bool begins_page(const DocumentIndex& index, int at) {
+    const IndexedParagraph& here = index[static_cast<size_t>(at)];
+    if (at == 0 || here.paragraph.page_break_before()) return true;
+    for (int i = at - 1; i >= 0; --i) {
+        const IndexedParagraph& item = index[static_cast<size_t>(i)];
+        if (item.section != here.section || item.run_page_break) return true;
+        if (!item.text.isEmpty() || item.picture) return false;
+    }
+    return true;
+}
+
+// Where the front matter begins: its first title (摘要, Abstract, 目录, 声明 …) between the
+// cover and the first chapter that begins a page, so that a section may begin there; the
+// pages before it keep what they showed. The first contents line when no title is found
+// but the index saw front matter.
+int front_matter_start(const DocumentIndex& index) {
+    int first_line = -1;
+    for (int i = index.cover_end(); i < index.first_chapter(); ++i) {
+        const Role role = index[static_cast<size_t>(i)].role;
+        if ((role == Role::MATTER_TITLE || role == Role::TOC_TITLE) && begins_page(index, i)) return i;
+        if (first_line < 0 && (role == Role::MATTER_TITLE || role == Role::TOC_TITLE || role == Role::TOC_ENTRY))
+            first_line = i;
+    }
+    return first_line >= 0 ? first_line : index.cover_end();
+}
+
+// The parts of the document's sections that show nothing on the unnumbered pages.
+struct PartNames {
+    QStringList names;
+    bool contains(const QString& name) const { return !name.isEmpty() && names.contains(name); }
+};
+
+// The header or footer a numbered section writes into. A section that shows what an
+// unnumbered section before it shows (a cover's footer it inherits, or refers to as a
+// section break copied from the cover's did) gets a part of its own, a copy of the inherited one, so that the cover stays as it was; where the
+// inherited part refers to pictures or links it is shared as before, and
+// `shared_with_unnumbered` says so.
+docx::HeaderFooter own_target(docx::HeaderFooter target, const PartNames& unnumbered,
+                              bool& shared_with_unnumbered) {
+    // A part created for a section without one in effect would be the first section's.
+    const QString name = target.part_name();
+    if (name.isEmpty() ? unnumbered.names.isEmpty() || !target.is_linked_to_previous() : !unnumbered.contains(name))
+        return target;
+    const xmlNode* inherited = target.element_if_any();
+    if (inherited && refers_to_parts(inherited)) {
+        shared_with_unnumbered = true;
+        return target;
+    }
+    xmlNode* root = target.create_own();
+    for (xmlNode* p : xml::element_children(root)) xml::remove(p);
+    if (inherited)
+        for (xmlNode* child : xml::element_children(inherited)) xml::append_node(root, xml::deep_copy(child, root->doc));
+    return target;
+}
+
+const QString NOTICE_HEADER_KEPT =
+    QStringLiteral("页眉：%1 个页眉原有其他内容（章名、域或多段文字），已保留原内容，未写入设定的页眉文字");
 
 }  // namespace
 
@@ -174,8 +390,6 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     const bool rules_on = rules.enabled;
     const bool header_on = header.enabled;
     const bool footer_on = footer.enabled;
-    const bool first_page_different = config.first_page_different;
-    const bool odd_even_different = config.odd_even_different;
     const QString& note = footer.note;
 
     // Where the source restarted its numbering: a later section keeps such a restart and
@@ -183,53 +397,81 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     QHash<const xmlNode*, std::optional<int>> source_start;
     for (const docx::Section& section : doc.sections()) source_start.insert(section.element(), section.page_number_start());
 
-    // Front matter (Roman from I) and body (Arabic from 1) each begin a section: the
-    // first chapter, and the page after the cover, get a section break when they do not
-    // begin one already. A document without front matter is body from its first page.
+    // Every page from the first front-matter title up to the first chapter is front
+    // matter (Roman, from I, continuing over its sections); the body begins at the first
+    // chapter (Arabic from 1). The pages before the front matter (a cover, a form) show
+    // no number. The first chapter, and the front matter where it begins a page, get a
+    // section break when they do not begin a section already. A document without front
+    // matter is body from its first page.
     const bool front_matter = rules_on && index.has_front_matter() && index.first_chapter() > 0;
+    const int front_start = front_matter ? front_matter_start(index) : -1;
     xmlNode* chapter = front_matter ? index[static_cast<size_t>(index.first_chapter())].paragraph.element() : nullptr;
-    const bool cover = front_matter && index.has_cover();
-    // The index holds each paragraph's section as the body stood when it was read: the
-    // chapter's section is that, plus the breaks added before the chapter below.
-    const bool index_current = index.is_current(doc);
-    int breaks_before_chapter = 0;
+    xmlNode* front = front_matter ? index[static_cast<size_t>(front_start)].paragraph.element() : nullptr;
     if ((header_on || footer_on) && front_matter) {
-        // Each break goes into a paragraph before the place it was asked for.
-        if (start_section_at(doc, index, index.first_chapter())) ++breaks_before_chapter;
-        if (cover && start_section_at(doc, index, index.cover_end()) && index.cover_end() <= index.first_chapter())
-            ++breaks_before_chapter;
+        const bool front_begins_page = front_start > 0 && begins_page(index, front_start);
+        // Each break goes into a paragraph before the place it was asked for; the later
+        // place first, so that the index still names the sections before it.
+        start_section_at(doc, index, index.first_chapter());
+        if (front_begins_page) start_section_at(doc, index, front_start);
     }
 
-    // Even pages show their own header and footer only while the document says so;
-    // when it does, they get the same line as the odd pages.
-    if (header_on || footer_on) set_even_and_odd_headers(doc, odd_even_different);
+    // Even pages show their own header and footer when the document says so or the
+    // setting asks for it; a document that has them keeps them.
+    if ((header_on || footer_on) && config.odd_even_different) turn_on_even_and_odd_headers(doc);
+    const bool even_pages = even_and_odd_headers(doc);
 
     std::vector<docx::Section> sections = doc.sections();
     const int count = static_cast<int>(sections.size());
     std::vector<SectionPlan> plan(static_cast<size_t>(count));
     if (front_matter) {
-        const int chapter_section =
-            index_current ? index[static_cast<size_t>(index.first_chapter())].section + breaks_before_chapter
-                          : sections_of_paragraphs(doc).value(chapter, count - 1);
+        const bool current = index.is_current(doc);
+        const QHash<const xmlNode*, int> of = current ? QHash<const xmlNode*, int>() : sections_of_paragraphs(doc);
+        auto section_of = [&](int at, xmlNode* p) {
+            return current ? index[static_cast<size_t>(at)].section : of.value(p, count - 1);
+        };
+        const int chapter_section = section_of(index.first_chapter(), chapter);
+        const int front_section = std::min(section_of(front_start, front), chapter_section);
         for (int i = 0; i < count; ++i) {
             SectionPlan& p = plan[static_cast<size_t>(i)];
             if (i >= chapter_section) {
                 p = {SectionPart::BODY, i == chapter_section};
-            } else if (cover && i == 0) {
-                p = {SectionPart::COVER, true};
+            } else if (i < front_section) {
+                p = {SectionPart::UNNUMBERED, false};
             } else {
-                p = {SectionPart::FRONT, i == (cover ? 1 : 0)};
+                p = {SectionPart::FRONT, i == front_section};
             }
         }
     } else if (count > 0) {
         plan.front().first_of_part = true;
     }
 
+    // The parts the unnumbered pages show, which the numbered sections leave alone.
+    PartNames unnumbered;
+    for (int i = 0; i < count; ++i) {
+        if (plan[static_cast<size_t>(i)].part != SectionPart::UNNUMBERED) continue;
+        const docx::Section& section = sections[static_cast<size_t>(i)];
+        for (const auto kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First,
+                                docx::HeaderFooterKind::Even}) {
+            unnumbered.names << section.header(kind).part_name() << section.footer(kind).part_name();
+        }
+    }
+
+    // A header text of the user's own replaces a plain running title only where the
+    // document shows one title in all its headers.
+    QSet<QString> header_texts;
+    for (const docx::Section& section : sections)
+        if (const xmlNode* root = section.header().element_if_any(); root && shows_something(root))
+            if (const xmlNode* p = first_paragraph_in(root)) header_texts.insert(compact_text(p));
+    const bool may_replace_header = header_texts.size() <= 1;
+
     int treated = 0;
+    int headers_kept = 0;
+    bool number_on_unnumbered = false;
     for (int i = 0; i < count; ++i) {
         docx::Section& section = sections[static_cast<size_t>(i)];
         const SectionPlan& p = plan[static_cast<size_t>(i)];
-        section.set_different_first_page(first_page_different);
+        // A different first page is added when asked for, never taken away.
+        if (config.first_page_different) section.set_different_first_page(true);
         if (header_on) {
             // A distance is kept between 0 and 100 cm: a negative one is not a valid
             // document, and a larger one would wrap round when written in twips.
@@ -239,6 +481,10 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
             complete_page_margins(section);
             section.set_header_distance(docx::units::mm_to_twips(mm));
         }
+        if (header_on || footer_on) ++treated;
+        // The unnumbered pages keep their headers and footers and their numbering as the
+        // source had them.
+        if (p.part == SectionPart::UNNUMBERED) continue;
 
         FooterLook active{footer.page_num_format, footer.page_start, footer.page_position, footer.font_name,
                           footer.font_size};
@@ -248,25 +494,44 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
         }
 
         if (footer_on) {
-            std::optional<int> start = source_start.value(section.element());
-            // A start number is a whole number from 0 on.
-            if (p.first_of_part) start = std::max(0, active.page_start);
+            // The front matter is numbered on over its sections; a later section of the
+            // body keeps a restart the source made there.
+            std::optional<int> start =
+                p.part == SectionPart::FRONT ? std::nullopt : source_start.value(section.element());
+            // A start number is a whole number from 0 on. The first section of a document
+            // without front matter starts at 1 without saying so: a section break added
+            // there later (a cover of its own) then leaves the pages after it numbered on
+            // as the source numbered them.
+            const bool implied = i == 0 && !front_matter && !start && active.page_start == 1;
+            if (p.first_of_part && !implied) start = std::max(0, active.page_start);
             section.set_page_number_start(start);
             section.set_page_number_format(
                 PAGE_NUM_TYPE_FORMAT().value(active.page_num_format, QStringLiteral("decimal")));
         }
-        if (header_on) {
-            write_header(doc, section.header(), header);
-            if (odd_even_different) write_header(doc, section.header(docx::HeaderFooterKind::Even), header);
+        std::vector<docx::HeaderFooterKind> kinds{docx::HeaderFooterKind::Default};
+        if (even_pages) kinds.push_back(docx::HeaderFooterKind::Even);
+        for (const docx::HeaderFooterKind kind : kinds) {
+            if (header_on) {
+                const docx::HeaderFooter target =
+                    own_target(section.header(kind), unnumbered, number_on_unnumbered);
+                if (!write_header(doc, target, header, may_replace_header)) ++headers_kept;
+            }
+            if (footer_on) {
+                bool shared = false;
+                const docx::HeaderFooter target = own_target(section.footer(kind), unnumbered, shared);
+                write_footer(doc, target, active, note);
+                number_on_unnumbered = number_on_unnumbered || shared;
+            }
         }
-        if (footer_on) {
-            write_footer(doc, section.footer(), active, note);
-            if (odd_even_different) write_footer(doc, section.footer(docx::HeaderFooterKind::Even), active, note);
-        }
-        // The cover's page shows no header, footer or page number.
-        if (p.part == SectionPart::COVER) CoverFormatter::_clear_header_footer(section);
-        if (header_on || footer_on) ++treated;
+        if (footer_on) let_section_format_show(section);
     }
+    // Where a numbered section had to share the footer of the pages before the front
+    // matter, those pages (a one-page cover) show an empty first-page footer instead.
+    if (number_on_unnumbered)
+        for (int i = 0; i < count; ++i)
+            if (plan[static_cast<size_t>(i)].part == SectionPart::UNNUMBERED)
+                CoverFormatter::_clear_header_footer(sections[static_cast<size_t>(i)]);
+    if (headers_kept > 0) result.notices << NOTICE_HEADER_KEPT.arg(headers_kept);
     result.count = treated;
     return result;
 }

@@ -1,9 +1,10 @@
-// Header and footer formatting: one header line and one footer line for every section
+// Header and footer formatting: one header line and one page number for every section
 // of a document. The header holds free text in which "{页码}", "{总页数}" and "{日期}"
-// become Word fields; the footer holds an optional note and a page-number field, and
-// every section gets its own page numbering (format and start). With the section page
-// rules on, the first section of a multi-section document (the front matter) takes the
-// preface rule and every later section the body rule.
+// become Word fields; it replaces only a blank header or one plain running title. The
+// footer shows the page number once: a footer that shows one keeps it and its look
+// ("- 8 -", "第 8 页"), a footer with other content keeps that and gets the number in a
+// paragraph of its own. Every numbered section gets its page numbering (format and
+// start); even-page and first-page headers and footers of the document stay.
 //
 #pragma once
 
@@ -38,10 +39,12 @@ public:
     // treated when the header or the footer is on, else 0.
     static int format_document(docx::Document& doc, const HeaderFooterConfig& config);
     // The same over a document whose index the caller has read. With the section page
-    // rules on, a document with front matter has its cover, its front matter (the
-    // preface rule, numbered from its start) and its body (the body rule, from the first
-    // chapter on, numbered from its start) in sections of their own; later sections
-    // continue the numbering unless the source restarted there.
+    // rules on, a document with front matter has its front matter (from its first title
+    // that begins a page: the preface rule, numbered from its start and on over its
+    // sections) and its body (the body rule, from the first chapter on, numbered from
+    // its start) in sections of their own; later sections of the body continue the
+    // numbering unless the source restarted there. The pages before the front matter (a
+    // cover, a form) keep the headers, footers and numbering they had.
     static StepResult run(docx::Document& doc, const DocumentIndex& index, const HeaderFooterConfig& config);
 
     // The rule for the section at `index` of `count`: none when the rules are off or the

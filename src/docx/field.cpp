@@ -116,6 +116,55 @@ std::vector<Field> fields(const xmlNode* root) {
     return out;
 }
 
+namespace {
+
+// One format switch of a field instruction, with the white space before it.
+const QRegularExpression& format_switch() {
+    static const QRegularExpression re(QStringLiteral("\\s*\\\\\\*\\s*(?!MERGEFORMAT\\b|CHARFORMAT\\b)[A-Za-z0-9]+"));
+    return re;
+}
+
+// The instruction text `n` without its format switches; true when it had one.
+bool strip_switch(xmlNode* n) {
+    const QString text = xml::text_content(n);
+    QString stripped = text;
+    stripped.remove(format_switch());
+    if (stripped == text) return false;
+    while (xmlNode* c = n->children) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+    }
+    const QByteArray utf8 = stripped.toUtf8();
+    xmlNodeAddContentLen(n, reinterpret_cast<const xmlChar*>(utf8.constData()), static_cast<int>(utf8.size()));
+    return true;
+}
+
+}  // namespace
+
+bool remove_format_switch(const Field& field) {
+    if (!field.begin) return false;
+    if (field.simple) {
+        QString instruction = xml::attr_or(field.begin, "instr");
+        const qsizetype before = instruction.size();
+        instruction.remove(format_switch());
+        if (instruction.size() == before) return false;
+        xml::set_attr(field.begin, "instr", instruction);
+        return true;
+    }
+    // The instruction runs follow the begin character's run among its siblings.
+    const xmlNode* stop = field.separate ? field.separate : field.end;
+    bool changed = false;
+    for (xmlNode* r = field.begin->parent; r; r = r->next) {
+        bool last = false;
+        for (xmlNode* c : xml::element_children(r)) {
+            if (c == stop) last = true;
+            else if (xml::is(c, "instrText") && strip_switch(c)) changed = true;
+        }
+        if (last) break;
+    }
+    return changed;
+}
+
 xmlNode* append_char(xmlNode* run, CharType type) {
     const char* value = type == CharType::Begin ? "begin" : type == CharType::Separate ? "separate" : "end";
     xmlNode* c = xml::append(run, "fldChar");

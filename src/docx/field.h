@@ -90,6 +90,15 @@ private:
     QString done_;
 };
 
+// ---- changing -------------------------------------------------------------------
+
+// Takes the format switch ("\* ROMAN", "\* Arabic", "\* alphabetic", …) out of the
+// field's instruction, so that the number shows in the format its section gives;
+// "\* MERGEFORMAT" and "\* CHARFORMAT" stay. The instruction pieces of a complex
+// field are read from the runs between its begin and its separator (or end). Returns
+// true when a switch went.
+bool remove_format_switch(const Field& field);
+
 // ---- building -------------------------------------------------------------------
 
 // Appends a w:fldChar of `type` to the run element `run`.

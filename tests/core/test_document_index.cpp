@@ -150,6 +150,28 @@ TEST(DocumentIndex, ReportsWithoutFrontMatterWhenTheBodyFollowsTheTitle) {
     EXPECT_FALSE(index.has_front_matter());
 }
 
+// A template writes how its titles look beside them: "ABSTRACT(三号新罗马)" in a heading
+// style is the abstract's title, not the first chapter, which follows it.
+TEST(DocumentIndex, AMatterTitleWithANoteOnItsLookIsNoChapter) {
+    struct Case {
+        const char* text;
+        bool matter;
+    };
+    const std::vector<Case> cases = {
+        {"ABSTRACT(三号新罗马)", true}, {"摘  要（小二号黑体）", true}, {"致谢(宋体)", true},
+        {"摘要与展望（第一部分）", false}, {"第一章 绪论（黑体三号）", false}, {"(三号新罗马)", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DocumentIndex::is_matter_title(QString::fromUtf8(c.text)), c.matter) << c.text;
+    }
+    docxtest::Fixture f(para("ABSTRACT(三号新罗马)", "Heading1") + para("This thesis studies typesetting.") +
+                        page_break() + para("第一章 绪论（黑体三号）", "Heading1") + para("正文。"));
+    const DocumentIndex index(*f.doc);
+    EXPECT_EQ(index[0].role, Role::MATTER_TITLE);
+    EXPECT_EQ(index.first_chapter(), 3);
+    EXPECT_TRUE(index.has_front_matter());
+}
+
 TEST(DocumentIndex, CaptionStylesAndAutomaticChapterNumbersComeFromTheStyles) {
     // A heading style with automatic numbering makes chapters 1, 2; captions in their own
     // styles are captions without a typed number.

@@ -2,6 +2,7 @@
 #include "core/document_index.h"
 #include "core/preset.h"
 #include "docx/document.h"
+#include "docx/field.h"
 #include "docx/package.h"
 #include "docx/xml.h"
 #include "support/corpus_check.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,9 +125,49 @@ xmlNode* first_p_in(const xmlNode* container) {
 
 xmlNode* first_p(docx::HeaderFooter hf) { return first_p_in(hf.element()); }
 
+// Gives the header or footer a part of its own holding `fragment`; returns its root.
+xmlNode* install(docx::HeaderFooter hf, const QString& fragment) {
+    xmlNode* root = hf.create_own();
+    for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
+    for (xmlNode* n : xml::parse_fragment(root, fragment.toStdString())) xml::append_node(root, n);
+    return root;
+}
+
+// The PAGE fields below `root`, text boxes included.
+int page_field_count(const xmlNode* root) {
+    int n = 0;
+    if (!root) return 0;
+    for (const docx::field::Field& f : docx::field::fields(root))
+        if (docx::field::is_named(f.instruction, QStringLiteral("PAGE"))) ++n;
+    return n;
+}
+
+// How many PAGE fields each paragraph below `root` holds (the innermost paragraph of
+// each field's beginning), for the paragraphs that hold any.
+std::vector<int> page_fields_per_paragraph(const xmlNode* root) {
+    std::map<const xmlNode*, int> per;
+    if (!root) return {};
+    for (const docx::field::Field& f : docx::field::fields(root)) {
+        if (!docx::field::is_named(f.instruction, QStringLiteral("PAGE"))) continue;
+        const xmlNode* p = f.begin;
+        while (p && !xml::is(p, "p")) p = p->parent;
+        ++per[p];
+    }
+    std::vector<int> out;
+    for (const auto& [p, n] : per) out.push_back(n);
+    return out;
+}
+
+// What each paragraph of a part shows, fields marked as in shown().
+QStringList shown_paragraphs(const xmlNode* root) {
+    QStringList out;
+    for (xmlNode* p : xml::children(root, "p")) out << shown(p);
+    return out;
+}
+
 // ---- switches ----------------------------------------------------------------------
 
-TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
+TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlyAddTheFirstPageFlag) {
     for (const bool first_page : {true, false}) {
         auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
                              para(QStringLiteral("乙")) + final_sect());
@@ -140,8 +182,10 @@ TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
         const QStringList parts = doc->package().part_names();
 
         EXPECT_EQ(format_with(*doc, config), 0);
-        for (const docx::Section& s : doc->sections()) {
-            EXPECT_EQ(s.different_first_page(), first_page);
+        const auto sections = doc->sections();
+        for (const docx::Section& s : sections) {
+            // Ticked adds the flag; unticked takes none away (the first section had it).
+            EXPECT_EQ(s.different_first_page(), first_page || s.index() == 0) << s.index();
             EXPECT_EQ(xml::serialize(s.element()).contains(QStringLiteral("pgNumType")), false);
             EXPECT_EQ(s.header_distance(), 720);
         }
@@ -149,11 +193,12 @@ TEST(HeaderFooterSwitches, HeaderAndFooterOffOnlySetTheFirstPageFlag) {
     }
 }
 
-TEST(HeaderFooterSwitches, EverySectionIsCountedAndTheFirstPageFlagFollowsTheConfiguration) {
+TEST(HeaderFooterSwitches, EverySectionIsCountedAndTheFirstPageFlagIsAddedNeverRemoved) {
     auto doc = open_body(section_end(QStringLiteral("甲"), SECT + QStringLiteral("<w:titlePg/>")) +
                          section_end(QStringLiteral("乙")) + para(QStringLiteral("丙")) + final_sect());
     EXPECT_EQ(format_with(*doc, panel_defaults()), 3);
-    for (const docx::Section& s : doc->sections()) EXPECT_FALSE(s.different_first_page());
+    // Unticked: the section that had a different first page keeps it, the others get none.
+    for (const docx::Section& s : doc->sections()) EXPECT_EQ(s.different_first_page(), s.index() == 0) << s.index();
 
     QVariantMap config = panel_defaults();
     config[QStringLiteral("first_page_different")] = true;
@@ -275,6 +320,51 @@ TEST(HeaderLayout, AlignmentNamesAndBottomRules) {
     }
 }
 
+// A header text of the user's own takes the place of a blank header or of one plain
+// running title; a header that shows more (a running chapter title in a field, two
+// texts set apart, a title per section) keeps it, and the result says so.
+TEST(HeaderText, ReplacesOnlyABlankHeaderOrOneRunningTitle) {
+    const QString notice_start = QStringLiteral("页眉：");
+    struct Case {
+        const char* what;
+        QStringList headers;  // the first paragraph of each section's own header ("" none)
+        QStringList shown;    // what each section's header shows afterwards
+        bool notice;
+    };
+    const QString styleref = QStringLiteral(
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> STYLEREF 1 </w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>绪论</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    auto text = [](const QString& t) { return QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(t); };
+    const std::vector<Case> cases = {
+        {"blank", {"", ""}, {"新页眉", "新页眉"}, false},
+        {"one running title", {text("某某大学学位论文"), ""}, {"新页眉", "新页眉"}, false},
+        {"the same words set apart", {text("新  页眉"), ""}, {"新  页眉", "新  页眉"}, false},
+        {"a running chapter title", {styleref, ""}, {"{STYLEREF 1|绪论}", "{STYLEREF 1|绪论}"}, true},
+        {"two texts set apart", {text("某某大学      第一章 绪论"), ""},
+         {"某某大学      第一章 绪论", "某某大学      第一章 绪论"}, true},
+        {"a tab between two texts", {text("某某大学") + "<w:r><w:tab/></w:r>" + text("绪论"), ""},
+         {"某某大学\t绪论", "某某大学\t绪论"}, true},
+        {"a title per section", {text("第一章"), text("第二章")}, {"第一章", "第二章"}, true},
+    };
+    for (const Case& c : cases) {
+        auto doc = open_body(section_end(QStringLiteral("正文")) + para(QStringLiteral("正文")) + final_sect());
+        const auto before = doc->sections();
+        for (size_t i = 0; i < before.size(); ++i)
+            if (!c.headers[static_cast<qsizetype>(i)].isEmpty())
+                install(before[i].header(), "<w:p>" + c.headers[static_cast<qsizetype>(i)] + "</w:p>");
+        HeaderFooterConfig config = hf_config(panel_defaults());
+        config.header.content = QStringLiteral("新页眉");
+        const core::StepResult result = HeaderFooterFormatter::run(*doc, core::DocumentIndex(*doc), config);
+        QStringList got;
+        for (const docx::Section& s : doc->sections()) got << shown(first_p(s.header()));
+        EXPECT_EQ(got, c.shown) << c.what;
+        const bool noticed = std::any_of(result.notices.begin(), result.notices.end(),
+                                         [&](const QString& n) { return n.startsWith(notice_start); });
+        EXPECT_EQ(noticed, c.notice) << c.what;
+    }
+}
+
 TEST(HeaderLayout, HeaderDistanceIsWrittenInTwipsAndAMissingMarginElementIsCompleted) {
     for (const QString& sect : {SECT, QString()}) {
         auto doc = open_body(para(QStringLiteral("正文")) + final_sect(sect));
@@ -368,30 +458,69 @@ TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
     }
 }
 
-TEST(FooterPageNumbers, AnOldPageNumberInTheFirstParagraphIsReplacedNotRepeated) {
-    // Word wraps its page-number footers in a content control; other programs write a
-    // simple field. Either way the footer then shows one page number, the new one.
-    const char* in_control =
-        "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Page Numbers (Bottom of Page)\"/>"
-        "</w:docPartObj></w:sdtPr><w:sdtContent><w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-        "<w:r><w:instrText>PAGE</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
-        "<w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:sdtContent></w:sdt>"
-        "<w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
-    const char* simple_field =
-        "<w:p><w:r><w:t xml:space=\"preserve\">页 </w:t></w:r><w:fldSimple w:instr=\"PAGE\"><w:r><w:t>2</w:t>"
-        "</w:r></w:fldSimple></w:p><w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>";
-    for (const char* old_footer : {in_control, simple_field}) {
+// A footer keeps what it shows; the page number is added only where the footer shows
+// none, beside its other content, and a second run adds nothing.
+TEST(FooterPageNumbers, AFooterShowsItsPageNumberOnceAndKeepsItsOtherContent) {
+    const QString page_field = QStringLiteral(
+        "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">%1</w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>2</w:t></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    const QString page = page_field.arg(QStringLiteral(" PAGE "));
+    auto text = [](const char* t) { return QStringLiteral("<w:r><w:t xml:space=\"preserve\">%1</w:t></w:r>").arg(QString::fromUtf8(t)); };
+    struct Case {
+        const char* what;
+        QString footer;
+        QString note;
+        QStringList shown;  // every paragraph of the footer, text boxes and content controls included
+    };
+    const std::vector<Case> cases = {
+        {"Word's page-number control, a second paragraph",
+         "<w:sdt><w:sdtPr><w:docPartObj><w:docPartGallery w:val=\"Page Numbers (Bottom of Page)\"/></w:docPartObj>"
+         "</w:sdtPr><w:sdtContent><w:p>" + page + "</w:p></w:sdtContent></w:sdt>"
+         "<w:p><w:fldSimple w:instr=\"NUMPAGES\"><w:r><w:t>9</w:t></w:r></w:fldSimple></w:p>",
+         "", {"{PAGE|2}", ""}},
+        {"a simple field", "<w:p>" + text("页 ") + "<w:fldSimple w:instr=\"PAGE\"><w:r><w:t>2</w:t></w:r></w:fldSimple></w:p>",
+         "", {"页 "}},
+        {"the dashed look, its format switch taken out",
+         "<w:p>" + text("- ") + page_field.arg(QStringLiteral(" PAGE \\* ROMAN \\* MERGEFORMAT ")) + text(" -") + "</w:p>",
+         "", {"- {PAGE \\* MERGEFORMAT|2} -"}},
+        {"第 页 共 页", "<w:p>" + text("第 ") + page + text(" 页 共 ") + page_field.arg(QStringLiteral(" NUMPAGES ")) +
+                            text(" 页") + "</w:p>",
+         "", {"第 {PAGE|2} 页 共 {NUMPAGES|2} 页"}},
+        {"a page number in a text box",
+         "<w:p><w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p>" + page +
+             "</w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>",
+         "", {"", "{PAGE|2}"}},
+        {"a note of the document's own", "<w:p>" + text("内部资料") + "</w:p>", "", {"内部资料", "{PAGE|1}"}},
+        {"the same note asked for", "<w:p>" + text("内部资料") + "</w:p>", "内部资料", {"内部资料", "{PAGE|1}"}},
+        {"a note beside a page number", "<w:p>" + page + "</w:p>", "内部资料", {"内部资料", "{PAGE|2}"}},
+        {"a blank footer", "<w:p/>", "", {"{PAGE|1}"}},
+        {"a note that holds the page number", "<w:p/>", "第{页码}页", {"第{PAGE|1}页"}},
+    };
+    for (const Case& c : cases) {
         auto doc = open_body(para(QStringLiteral("正文")) + final_sect());
-        xmlNode* root = doc->sections()[0].footer().create_own();
-        for (xmlNode* p : xml::children(root, "p")) xml::remove(p);
-        for (xmlNode* n : xml::parse_fragment(root, old_footer)) xml::append_node(root, n);
-
-        format_with(*doc, panel_defaults());
-        const auto paragraphs = xml::descendants(root, "p");
-        ASSERT_EQ(paragraphs.size(), 2u);
-        EXPECT_EQ(shown(paragraphs[0]), QStringLiteral("{PAGE|1}"));
-        EXPECT_FALSE(xml::has_descendant(paragraphs[0], "fldSimple"));
-        EXPECT_EQ(xml::text_content(paragraphs[1]), QStringLiteral("9"));  // later paragraphs stay
+        xmlNode* root = install(doc->sections()[0].footer(), c.footer);
+        QVariantMap config = panel_defaults();
+        QVariantMap footer = config[QStringLiteral("footer")].toMap();
+        footer[QStringLiteral("note")] = c.note;
+        config[QStringLiteral("footer")] = footer;
+        for (int round = 0; round < 2; ++round) {
+            format_with(*doc, config);
+            QStringList got;
+            for (xmlNode* p : xml::descendants(root, "p")) got << shown(p);
+            EXPECT_EQ(got, c.shown) << c.what << " round " << round;
+            EXPECT_EQ(page_field_count(root), 1) << c.what << " round " << round;
+        }
+        EXPECT_EQ(doc->sections()[0].page_number_format(), QStringLiteral("decimal")) << c.what;
+        // The paragraph that shows the number takes the footer's alignment and font.
+        for (const docx::field::Field& f : docx::field::fields(root)) {
+            if (!docx::field::is_named(f.instruction, QStringLiteral("PAGE")) || f.simple) continue;
+            xmlNode* p = f.begin;
+            while (p && !xml::is(p, "p")) p = p->parent;
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(docx::Paragraph(p, doc.get()).alignment(), QStringLiteral("center")) << c.what;
+            EXPECT_EQ(docx::Run(f.begin->parent).east_asia_font(), QStringLiteral("宋体")) << c.what;
+        }
     }
 }
 
@@ -479,22 +608,25 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
     const QString cover = para(QStringLiteral("某某大学")) + para(QStringLiteral("学位论文")) + PAGE_BREAK_P;
     const QString contents = para(QStringLiteral("目录")) + para(QStringLiteral("第1章 绪论......1")) +
                              para(QStringLiteral("第2章 方法......3")) + para(QStringLiteral("第3章 结论......5"));
+    const QString restart = SECT + QStringLiteral("<w:pgNumType w:start=\"1\"/>");
     struct Case {
         const char* what;
         QString body;
         QStringList expected;
+        int unnumbered = 0;  // sections before the front matter, which show no number
     };
     const std::vector<Case> cases = {
-        // One section: the cover and the chapter each start a section of their own; the
-        // page breaks before them become the section breaks.
+        // One section: the front matter and the chapter each start a section of their
+        // own; the page breaks before them become the section breaks. The cover's
+        // section is left as it was.
         {"one section with page breaks",
          cover + contents + PAGE_BREAK_P + para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")) +
              final_sect(),
-         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+         {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
         // A chapter with no page break before it gets one.
         {"no page break before the chapter",
          cover + contents + para(QStringLiteral("第1章 绪论")) + final_sect(),
-         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+         {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
         // Already in the scheme: kept; a later section that did not restart continues.
         {"already numbered",
          section_end(QStringLiteral("目录"), SECT + QStringLiteral("<w:pgNumType w:fmt=\"upperRoman\" w:start=\"1\"/>")) +
@@ -504,28 +636,44 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
         // A later section that the source restarted keeps its restart.
         {"a restart of the source",
          section_end(QStringLiteral("摘要")) + section_end(QStringLiteral("第1章 绪论")) +
-             para(QStringLiteral("附录A 数据")) + final_sect(SECT + QStringLiteral("<w:pgNumType w:start=\"1\"/>")),
+             para(QStringLiteral("附录A 数据")) + final_sect(restart),
          {"upperRoman/1", "decimal/1", "decimal/1"}},
-        // No front matter: body from the first page, no break added.
+        // Front matter in several sections is numbered on from its first page, even
+        // where the source restarted each; the body from 1, its later sections on.
+        {"abstracts and contents in sections of their own",
+         para(QStringLiteral("某某大学")) + section_end(QStringLiteral("学位论文")) +
+             section_end(QStringLiteral("摘要"), restart) + section_end(QStringLiteral("Abstract"), restart) +
+             contents + section_end(QString()) + section_end(QStringLiteral("第1章 绪论")) +
+             section_end(QStringLiteral("第2章 方法")) + para(QStringLiteral("第3章 结论")) + final_sect(),
+         {"decimal/-", "upperRoman/1", "upperRoman/-", "upperRoman/-", "decimal/1", "decimal/-", "decimal/-"}, 1},
+        // Pages between the cover and the first front-matter title (a form) show no
+        // number either.
+        {"a form after the cover",
+         cover + para(QStringLiteral("毕业设计任务书")) + para(QStringLiteral("课题内容")) + PAGE_BREAK_P +
+             para(QStringLiteral("摘要")) + para(QStringLiteral("本文研究排版。")) + PAGE_BREAK_P +
+             para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
+        // No front matter: body from the first page (from 1 without saying so, so that
+        // a cover split off later leaves the numbers as they were), no break added.
         {"regulations", para(QStringLiteral("管理规定")) + para(QStringLiteral("第一章 总则")) +
                             section_end(QStringLiteral("第一条 为规范管理，制定本规定。")) +
                             para(QStringLiteral("第二章 附则")) + final_sect(),
-         {"decimal/1", "decimal/-"}},
+         {"decimal/-", "decimal/-"}},
         // A section that ends inside a content control is a section like any other.
         {"section break in a content control",
          para(QStringLiteral("摘要")) + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
              QStringLiteral("</w:sdtContent></w:sdt>") + para(QStringLiteral("第1章 绪论")) + final_sect(),
          {"upperRoman/1", "decimal/1"}},
-        // The same after a cover: only the cover gets a break.
+        // The same after a cover: the front matter gets a break.
         {"a cover, then a break in a content control before the chapter",
          cover + contents + QStringLiteral("<w:sdt><w:sdtContent>") + section_end(QString()) +
              QStringLiteral("</w:sdtContent></w:sdt>") + para(QStringLiteral("第1章 绪论")) + final_sect(),
-         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+         {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
         // A cover that is a section of its own already: only the chapter gets a break.
         {"a cover in its own section",
          para(QStringLiteral("某某大学")) + section_end(QStringLiteral("学位论文")) + contents + PAGE_BREAK_P +
              para(QStringLiteral("第1章 绪论")) + final_sect(),
-         {"upperRoman/1", "upperRoman/1", "decimal/1"}},
+         {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
         // Page breaks that end the last line of the cover and of the contents: the
         // breaks take their places in those paragraphs.
         {"page breaks at the ends of lines",
@@ -536,15 +684,23 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
              QStringLiteral("<w:p><w:r><w:t>第3章 结论......5</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>") +
              para(QStringLiteral("第1章 绪论")) + section_end(QStringLiteral("正文。")) + para(QStringLiteral("附录A")) +
              final_sect(),
-         {"upperRoman/1", "upperRoman/1", "decimal/1", "decimal/-"}},
+         {"decimal/-", "upperRoman/1", "decimal/1", "decimal/-"}, 1},
     };
     for (const Case& c : cases) {
         auto doc = open_body(c.body);
         format_with(*doc, panel_defaults());
         EXPECT_EQ(numbering(*doc), c.expected) << c.what;
-        // Header and footer of every section show the section's format: no field switch.
-        for (const docx::Section& s : doc->sections())
-            EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("{PAGE|1}")) << c.what;
+        // The numbered sections show the number once, in the section's format (the field
+        // carries no switch); the sections before the front matter show none.
+        for (const docx::Section& s : doc->sections()) {
+            const xmlNode* footer = s.footer().element_if_any();
+            if (s.index() < c.unnumbered) {
+                EXPECT_TRUE(!footer || page_field_count(footer) == 0) << c.what;
+            } else {
+                ASSERT_NE(footer, nullptr) << c.what;
+                EXPECT_EQ(shown_paragraphs(footer), QStringList{QStringLiteral("{PAGE|1}")}) << c.what;
+            }
+        }
         // No page break is left right before the chapter: its section begins it.
         const core::DocumentIndex index(*doc);
         if (index.has_front_matter()) {
@@ -555,6 +711,22 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
             EXPECT_FALSE(index[static_cast<size_t>(chapter - 1)].page_break) << c.what;
         }
     }
+}
+
+// The cover keeps the footer it showed; the front matter, which showed the same footer,
+// gets a copy of it with the page number beside its text.
+TEST(SectionPageRules, TheCoverKeepsItsFooterAndTheFrontMatterShowsItWithTheNumber) {
+    auto doc = open_body(para(QStringLiteral("某某大学")) + section_end(QStringLiteral("学位论文")) +
+                         para(QStringLiteral("摘要")) + PAGE_BREAK_P + para(QStringLiteral("第1章 绪论")) + final_sect());
+    xmlNode* cover_footer = install(doc->sections()[0].footer(), QStringLiteral("<w:p><w:r><w:t>某某大学</w:t></w:r></w:p>"));
+    format_with(*doc, panel_defaults());
+    const auto sections = doc->sections();
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(shown_paragraphs(cover_footer), QStringList{QStringLiteral("某某大学")});
+    EXPECT_FALSE(sections[1].footer().is_linked_to_previous());
+    EXPECT_EQ(shown_paragraphs(sections[1].footer().element_if_any()),
+              (QStringList{QStringLiteral("某某大学"), QStringLiteral("{PAGE|1}")}));
+    EXPECT_EQ(sections[2].footer().part_name(), sections[1].footer().part_name());
 }
 
 TEST(SectionPageRules, EachPartTakesItsRuleAndTheFooterNoteStays) {
@@ -586,7 +758,7 @@ TEST(SectionPageRules, EachPartTakesItsRuleAndTheFooterNoteStays) {
 
 // ---- odd and even pages ------------------------------------------------------------
 
-TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffRemovesIt) {
+TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffKeepsThem) {
     auto doc = open_body(sections_body(2));
     QVariantMap config = panel_defaults();
     config[QStringLiteral("odd_even_different")] = true;
@@ -603,9 +775,42 @@ TEST(OddEvenPages, OnWritesTheEvenHeaderAndFooterAndTheSettingOffRemovesIt) {
     }
     EXPECT_NE(sections[0].header(docx::HeaderFooterKind::Even).part_name(), sections[0].header().part_name());
 
+    // Unticked takes nothing away: the even pages keep their header and footer, and
+    // their page number is not repeated.
     config[QStringLiteral("odd_even_different")] = false;
     format_with(*doc, config);
-    EXPECT_EQ(xml::child(doc->settings(), "evenAndOddHeaders"), nullptr);
+    EXPECT_EQ(xml::on_off(doc->settings(), "evenAndOddHeaders"), true);
+    for (const docx::Section& s : doc->sections()) {
+        EXPECT_EQ(shown(first_p(s.header(docx::HeaderFooterKind::Even))), QStringLiteral("论文 {PAGE|1}"));
+        EXPECT_EQ(page_field_count(s.footer(docx::HeaderFooterKind::Even).element_if_any()), 1);
+    }
+}
+
+// A document with even-page and first-page headers and footers keeps them all when the
+// settings leave those boxes unticked; its even pages get the page number as well.
+TEST(OddEvenPages, EvenAndFirstPageHeadersOfTheDocumentStay) {
+    auto doc = open_body(para(QStringLiteral("正文")) + final_sect(SECT + QStringLiteral("<w:titlePg/>")));
+    xml::get_or_insert(doc->settings(), "evenAndOddHeaders");
+    docx::Section section = doc->sections()[0];
+    xmlNode* even_header = install(section.header(docx::HeaderFooterKind::Even),
+                                   QStringLiteral("<w:p><w:r><w:t>偶数页页眉</w:t></w:r></w:p>"));
+    xmlNode* first_header = install(section.header(docx::HeaderFooterKind::First),
+                                    QStringLiteral("<w:p><w:r><w:t>首页页眉</w:t></w:r></w:p>"));
+    xmlNode* first_footer = install(section.footer(docx::HeaderFooterKind::First), QStringLiteral("<w:p/>"));
+    xmlNode* even_footer = install(section.footer(docx::HeaderFooterKind::Even), QStringLiteral("<w:p/>"));
+    format_with(*doc, panel_defaults());
+
+    EXPECT_EQ(xml::on_off(doc->settings(), "evenAndOddHeaders"), true);
+    section = doc->sections()[0];
+    EXPECT_TRUE(section.different_first_page());
+    EXPECT_EQ(section.header(docx::HeaderFooterKind::Even).element_if_any(), even_header);
+    EXPECT_EQ(section.header(docx::HeaderFooterKind::First).element_if_any(), first_header);
+    EXPECT_EQ(shown_paragraphs(even_header), QStringList{QStringLiteral("偶数页页眉")});
+    EXPECT_EQ(shown_paragraphs(first_header), QStringList{QStringLiteral("首页页眉")});
+    // The first page shows what it showed; odd and even pages show the number once.
+    EXPECT_EQ(page_field_count(first_footer), 0);
+    EXPECT_EQ(page_field_count(even_footer), 1);
+    EXPECT_EQ(page_field_count(section.footer().element_if_any()), 1);
 }
 
 TEST(OddEvenPages, OffAddsNoSettingsPartToAPackageWithoutOne) {
@@ -669,17 +874,23 @@ TEST(HeaderFooterCorpus, PanelDefaultsLeaveValidDocumentsWithTheirTextAndMedia) 
             auto saved = testsupport::save_and_validate(*doc, out, in);
             EXPECT_EQ(testsupport::block_texts(*saved), texts);
             EXPECT_EQ(testsupport::media_parts(*saved), media);
-            for (docx::Section& s : saved->sections()) {
-                EXPECT_TRUE(shown(first_p(s.footer())).contains(QStringLiteral("{PAGE|")));
-                if (even) {
-                    EXPECT_TRUE(shown(first_p(s.footer(docx::HeaderFooterKind::Even))).contains(QStringLiteral("{PAGE")));
-                }
+            // The body shows a page number, on even pages too; no paragraph of any header
+            // or footer shows it twice.
+            docx::Section last = saved->sections().back();
+            EXPECT_GE(page_field_count(last.footer().element_if_any()), 1);
+            if (even) {
+                EXPECT_GE(page_field_count(last.footer(docx::HeaderFooterKind::Even).element_if_any()), 1);
             }
+            for (docx::Section& s : saved->sections())
+                for (const auto kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First,
+                                        docx::HeaderFooterKind::Even})
+                    for (const xmlNode* root : {s.header(kind).element_if_any(), s.footer(kind).element_if_any()})
+                        for (const int n : page_fields_per_paragraph(root)) EXPECT_LE(n, 1) << s.index();
         }
     });
 }
 
-TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) {
+TEST(HeaderFooterCorpus, GeneratedThesisNumbersItsFrontMatterAndBodyBesideItsFooterNote) {
     const QString path = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
@@ -692,11 +903,13 @@ TEST(HeaderFooterCorpus, GeneratedThesisHasAPageFieldInTheFooterOfEverySection) 
     ASSERT_EQ(format_with(*doc, config), 4);
     const auto sections = doc->sections();
     ASSERT_EQ(sections.size(), 4u);
-    for (const docx::Section& s : sections)
-        EXPECT_EQ(shown(first_p(s.footer())), QStringLiteral("内部资料 {PAGE|1}"));
-    // The cover shows nothing on its one page.
-    EXPECT_TRUE(sections[0].different_first_page());
-    EXPECT_EQ(shown(first_p(sections[0].footer(docx::HeaderFooterKind::First))), QString());
+    // The footer showed "内部资料" on every page: the cover keeps it without a number, the
+    // other pages show it once with the number beside it.
+    EXPECT_EQ(shown_paragraphs(sections[0].footer().element_if_any()), QStringList{QStringLiteral("内部资料")});
+    for (size_t i = 1; i < sections.size(); ++i)
+        EXPECT_EQ(shown_paragraphs(sections[i].footer().element_if_any()),
+                  (QStringList{QStringLiteral("内部资料"), QStringLiteral("{PAGE|1}")}))
+            << i;
     EXPECT_EQ(sections[1].page_number_format(), QStringLiteral("upperRoman"));
     EXPECT_EQ(sections[1].page_number_start(), 1);
     EXPECT_EQ(sections[2].page_number_format(), QStringLiteral("decimal"));

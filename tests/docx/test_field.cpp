@@ -177,3 +177,39 @@ TEST(FieldUpdate, TheBodySearchPassesOverTheParagraphsItIsToldHoldNone) {
     // content control's are marked.
     EXPECT_EQ(dirty.join(' '), QStringLiteral("- true true true"));
 }
+
+// A number-format switch goes from a field's instruction, wherever its pieces are;
+// MERGEFORMAT and CHARFORMAT stay, and an instruction without a format switch is left
+// as it was.
+TEST(FieldChange, RemoveFormatSwitchTakesOutTheNumberFormatOnly) {
+    struct Case {
+        const char* what;
+        QString paragraph;
+        QString instruction;  // read back afterwards
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"Roman and merge format", fld("begin") + instr(" PAGE \\* ROMAN \\* MERGEFORMAT ") + fld("separate") +
+                                       text_run("IV") + fld("end"),
+         " PAGE \\* MERGEFORMAT ", true},
+        {"switch in a piece of its own", fld("begin") + instr(" PAGE ") + instr("\\*Arabic") + fld("separate") +
+                                             text_run("4") + fld("end"),
+         " PAGE ", true},
+        {"no format switch", fld("begin") + instr(" PAGE  \\* MERGEFORMAT ") + fld("separate") + text_run("4") + fld("end"),
+         " PAGE  \\* MERGEFORMAT ", false},
+        {"character format", fld("begin") + instr(" PAGE \\* CHARFORMAT ") + fld("separate") + text_run("4") + fld("end"),
+         " PAGE \\* CHARFORMAT ", false},
+        {"simple field", QStringLiteral("<w:fldSimple w:instr=\" PAGE \\* roman \">%1</w:fldSimple>").arg(text_run("iv")),
+         " PAGE ", true},
+    };
+    for (const Case& c : cases) {
+        Fixture f(QStringLiteral("<w:p>%1</w:p>").arg(c.paragraph));
+        const xmlNode* p = f.para().element();
+        const std::vector<field::Field> before = field::fields(p);
+        ASSERT_EQ(before.size(), 1u) << c.what;
+        EXPECT_EQ(field::remove_format_switch(before.front()), c.changed) << c.what;
+        EXPECT_EQ(field::fields(p).front().instruction, c.instruction) << c.what;
+        // The result stays as it was.
+        EXPECT_EQ(xml::descendants(p, "t").size(), 1u) << c.what;
+    }
+}
