@@ -388,9 +388,9 @@ TEST(TemplateApplication, KindsTakeTheirValuesAndNothingElseChanges) {
     EXPECT_EQ(testsupport::paragraph_texts(*out), before);
     const auto ps = out->paragraphs();
     ASSERT_EQ(ps.size(), 5u);
-    // Level 1: 黑体 for Latin and East Asian text, 16 pt, bold.
+    // Level 1: 黑体 for East Asian text (Latin text keeps its font), 16 pt, bold.
     const docx::Run h1 = ps[0].runs().at(0);
-    EXPECT_EQ(h1.font_name(), "黑体");
+    EXPECT_EQ(h1.font_name(), std::nullopt);
     EXPECT_EQ(h1.east_asia_font(), "黑体");
     EXPECT_EQ(h1.size_pt(), 16);
     EXPECT_EQ(h1.bold(), true);

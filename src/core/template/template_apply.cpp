@@ -56,7 +56,10 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
         if (!font.isEmpty()) run.set_fonts(font);
         if (size > 0) run.set_size_pt(size);
         if (bold) run.set_bold(true);
-        if (colored) run.set_color(color.toUpper());
+        // Black is the rules' way of saying "no colour": it never overwrites a colour
+        // the author chose.
+        if (colored && (color != QLatin1String("000000") || !run.deliberate_color(p.document())))
+            run.set_color(color.toUpper());
     }
     if (variant != Variant::PLAIN) return;
     const QString alignment = data.value(prefix + QStringLiteral(".alignment"));
@@ -158,13 +161,8 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
     if (text.contains(QStringLiteral("字符")) || (text.contains(QStringLiteral("字")) && !text.contains(QStringLiteral("字号")))) {
         const double chars = _size_number(text, 0);
         const int hundredths = static_cast<int>(std::lround(chars * 100));
-        if (negative) {
-            paragraph.set_hanging_indent_pt(chars * font_size);
-            paragraph.set_ind_attr("hangingChars", hundredths);
-        } else {
-            paragraph.set_first_line_indent_pt(chars * font_size);
-            paragraph.set_ind_attr("firstLineChars", hundredths);
-        }
+        if (negative) docx::ParagraphWriter(paragraph).set_hanging_chars(hundredths, font_size);
+        else paragraph.set_first_line_chars(hundredths, font_size);
         return;
     }
     const double pt = _spacing_pt(text, font_size);
