@@ -461,9 +461,10 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     EXPECT_EQ(style.list_mode, QStringLiteral("转为正文"));
     EXPECT_EQ(style.quote_color_hex, QStringLiteral("#666666"));
 
-    // The preview follows: default size, no indent, black text, hint of the default mode.
+    // The preview follows: default size, the default 2-character first-line indent
+    // (7.4 mm × 1.25 spaces), black text, hint of the default mode.
     EXPECT_EQ(sample_pixel_size(editor_), 16);
-    EXPECT_EQ(sample_indent(editor_), 0);
+    EXPECT_EQ(sample_indent(editor_), 9);
     EXPECT_EQ(text_colour_of(editor_, SAMPLE), QStringLiteral("#000000"));
     EXPECT_EQ(editor_.range_hint->text(), QStringLiteral("“全文正文”会自动排除标题、表格、题注等非正文内容。"));
 }
@@ -660,7 +661,7 @@ TEST_F(BodyStyleEditorTest, LatinFontIsPickedTypedAndReset) {
     QTest::keyClicks(latin->lineEdit(), QStringLiteral("Georgia"));
     EXPECT_EQ(editor_.get_style_config().latin_font_name, QStringLiteral("Georgia"));
 
-    BodyStepConfig config = editor_.config();
+    body_style::BodyStepConfig config = editor_.config();
     config.style.latin_font_name = QStringLiteral("Times New Roman");
     editor_.set_config(config);
     EXPECT_EQ(latin->currentText(), QStringLiteral("Times New Roman"));
