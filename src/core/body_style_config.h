@@ -52,16 +52,17 @@ const QStringList& QUOTE_STYLE_KEYWORDS();
 
 // How body paragraphs look.
 struct BodyStyleConfig {
-    QString font_name = QStringLiteral("宋体");        // Latin and East Asian font
+    QString font_name = QStringLiteral("宋体");        // a Chinese font sets the East Asian font only
+    QString latin_font_name = QStringLiteral("保持原样");  // "西文字体": a name sets the Latin font
     double font_size_px = 12;                         // points, despite the name
     double line_spacing = 1.5;                        // multiple of single spacing
     double space_before_mm = 0;
     double space_after_mm = 0;
     QString alignment = QStringLiteral("两端对齐");  // justified is the norm for Chinese body text
-    QString color_hex = QStringLiteral("#000000");
-    QString indent_mode = QStringLiteral("无");
+    QString color_hex = QStringLiteral("#000000");     // the default never overwrites a chosen colour
+    QString indent_mode = QStringLiteral("首行缩进");
     QString indent_scope = QStringLiteral("所有段落");
-    double indent_mm = 7.4;                           // 2 characters of 3.7 mm
+    double indent_mm = 7.4;                           // 2 characters of 3.7 mm (MM_PER_CHAR)
     QStringList keywords;                             // emphasis keywords
     bool keyword_bold = false;
     bool keyword_italic = false;

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace body_style {
@@ -75,9 +76,9 @@ struct Resolved {
     const BodyStyleConfig& style;
     QByteArray jc_utf8;
     std::string_view jc;
-    core::Rgb color;
-    core::Rgb quote_color;
-    core::Rgb keyword_color;
+    core::ColorSetting color;
+    core::ColorSetting quote_color;
+    core::ColorSetting keyword_color;
     QStringList keywords;  // the non-empty ones
     QString list_style;    // the paragraph style the list mode gives; "" keeps the style
     QByteArray font_utf8;  // the font name as the runs get it
@@ -86,7 +87,26 @@ struct Resolved {
     int space_before_twips;
     int space_after_twips;
     int indent_twips;
+    // The indent in hundredths of a character when the length is a whole number of
+    // them (the editor's "字符"): written as characters with their twips at the body
+    // size; nullopt: a length given otherwise, written in twips.
+    std::optional<int> indent_chars;
 };
+
+// A colour of the record as it is written: at the field's default (or black) it keeps
+// the colours the author chose (core::ColorSetting).
+core::ColorSetting color_setting(const QString& hex, const QString& default_hex) {
+    const core::Rgb rgb = _rgb_from_hex(hex);
+    const bool is_default = rgb == core::Rgb{0, 0, 0} || hex.compare(default_hex, Qt::CaseInsensitive) == 0;
+    return core::ColorSetting{rgb, is_default};
+}
+
+std::optional<int> indent_in_chars(double mm) {
+    const double chars = mm / core::MM_PER_CHAR;
+    const long hundredths = std::lround(chars * 100);
+    if (std::abs(hundredths / 100.0 * core::MM_PER_CHAR - mm) > 1e-6) return std::nullopt;
+    return static_cast<int>(hundredths);
+}
 
 // The first of `names` that the document defines as a paragraph style, or "".
 QString first_style(const docx::Document& doc, std::initializer_list<const char*> names) {
@@ -113,9 +133,10 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .style = style,
         .jc_utf8 = jc->toUtf8(),
         .jc = {},
-        .color = _rgb_from_hex(style.color_hex),
-        .quote_color = _rgb_from_hex(style.quote_color_hex),
-        .keyword_color = keywords.isEmpty() ? core::Rgb{} : _rgb_from_hex(style.keyword_color_hex),
+        .color = color_setting(style.color_hex, BodyStyleConfig{}.color_hex),
+        .quote_color = color_setting(style.quote_color_hex, BodyStyleConfig{}.quote_color_hex),
+        .keyword_color = keywords.isEmpty() ? core::ColorSetting{}
+                                            : color_setting(style.keyword_color_hex, BodyStyleConfig{}.keyword_color_hex),
         .keywords = keywords,
         .list_style = list_style_of(doc, style.list_mode),
         .font_utf8 = style.font_name.toUtf8(),
@@ -125,6 +146,7 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
         .space_before_twips = docx::units::mm_to_twips(style.space_before_mm),
         .space_after_twips = docx::units::mm_to_twips(style.space_after_mm),
         .indent_twips = docx::units::mm_to_twips(style.indent_mm),
+        .indent_chars = indent_in_chars(style.indent_mm),
     };
     r.jc = std::string_view(r.jc_utf8.constData(), static_cast<size_t>(r.jc_utf8.size()));
     r.font = std::string_view(r.font_utf8.constData(), static_cast<size_t>(r.font_utf8.size()));
@@ -133,19 +155,30 @@ Resolved resolve(const docx::Document& doc, const BodyStyleConfig& style) {
 
 void _apply_indent(docx::ParagraphWriter& w, const Resolved& r, bool first) {
     const BodyStyleConfig& s = r.style;
-    // Only firstLine, hanging and left are written or removed; character-based and
-    // right indents stay as they are.
+    // The first line and the left edge are written or removed; right indents stay.
     if (s.indent_mode != INDENT_NONE && (s.indent_scope == SCOPE_ALL || first)) {
         if (s.indent_mode == INDENT_FIRST_LINE) {
-            w.remove_ind_attrs({"hanging", "left"});
-            w.set_ind_attrs({{"firstLine", r.indent_twips}});
+            w.remove_ind_attrs({"left", "leftChars"});
+            if (r.indent_chars) {
+                w.set_first_line_chars(*r.indent_chars, s.font_size_px);
+            } else {
+                // Characters would win over the twips.
+                w.remove_ind_attrs({"hanging", "hangingChars", "firstLineChars"});
+                w.set_ind_attrs({{"firstLine", r.indent_twips}});
+            }
         } else if (s.indent_mode == INDENT_HANGING) {
-            w.remove_ind_attrs({"firstLine"});
-            w.set_ind_attrs({{"hanging", r.indent_twips}, {"left", r.indent_twips}});
+            if (r.indent_chars) {
+                w.set_hanging_chars(*r.indent_chars, s.font_size_px);
+                w.set_left_chars(*r.indent_chars, s.font_size_px);
+            } else {
+                w.remove_ind_attrs({"firstLine", "firstLineChars", "hangingChars", "leftChars"});
+                w.set_ind_attrs({{"hanging", r.indent_twips}, {"left", r.indent_twips}});
+            }
         }
         return;
     }
-    w.remove_ind_attrs({"firstLine", "hanging", "left"});
+    // No indent, characters included: Word reads those before the twips.
+    w.remove_ind_attrs({"firstLine", "firstLineChars", "hanging", "hangingChars", "left", "leftChars"});
 }
 
 // Only list items are touched; a missing style is not an error: the paragraph keeps
@@ -163,12 +196,12 @@ void _apply_list_mode(docx::Paragraph& p, const Resolved& r, bool list_item, con
 }
 
 // Runs are never split: a run that holds a keyword is emphasised as a whole.
-void _apply_keyword_style(docx::Run run, docx::RunWriter& w, const Resolved& r) {
+void _apply_keyword_style(docx::Run run, docx::RunWriter& w, const Resolved& r, const docx::Document* doc) {
     if (r.keywords.isEmpty() || !contains_any(run.text(), r.keywords)) return;
     if (r.style.keyword_bold) w.set_bold(true);
     if (r.style.keyword_italic) w.set_italic(true);
     if (r.style.keyword_underline) w.set_underline(true);
-    w.set_color(r.keyword_color.r, r.keyword_color.g, r.keyword_color.b);
+    core::apply_run_color(w, run, doc, r.keyword_color);
 }
 
 // `quote`: the paragraph's style marks a quotation or comment. Each paragraph's and
@@ -184,18 +217,18 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
         w.set_alignment(r.jc);
         _apply_indent(w, r, first);
     }
-    const core::Rgb& color = quote ? r.quote_color : r.color;
+    const core::ColorSetting& color = quote ? r.quote_color : r.color;
     _apply_list_mode(p, r, list_item, labels);
     for (xmlNode* c = p.element()->children; c; c = c->next) {
         if (!xml::is(c, "r")) continue;
         const docx::Run run(c);
-        // What core::apply_run_font, apply_run_color do, with the name converted once
-        // for the document.
+        // What core::apply_run_font does, with the name converted once for the document.
         docx::RunWriter w(run);
         w.set_fonts(r.font);
+        core::apply_run_latin_font(w, s.latin_font_name);
         w.set_size_half_points(r.size_half_points);
-        w.set_color(color.r, color.g, color.b);
-        _apply_keyword_style(run, w, r);
+        core::apply_run_color(w, run, p.document(), color);
+        _apply_keyword_style(run, w, r, p.document());
     }
 }
 

@@ -467,20 +467,21 @@ CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const 
 void CaptionFormatter::_apply_style(docx::Paragraph paragraph, const CaptionStyle& style) {
     write_paragraph_look(paragraph, style.alignment, style.space_before, style.space_after, style.line_spacing);
 
-    const auto& colors = COLOR_MAP();
-    const auto color = colors.constFind(style.color_name);
+    const std::optional<ColorSetting> color = color_setting_for_name(style.color_name);
     // What apply_run_font and apply_run_size write, converted once for the paragraph.
     const QByteArray font = style.font_name.toUtf8();
     const std::string_view font_view(font.constData(), static_cast<std::size_t>(font.size()));
     const int size = std::max(docx::units::pt_to_half_points(style.font_size), 1);
     for (xmlNode* c = paragraph.element()->children; c; c = c->next) {
         if (!x::is(c, "r")) continue;
-        docx::RunWriter run{docx::Run(c)};
+        const docx::Run r(c);
+        docx::RunWriter run{r};
+        // A Chinese font sets the East Asian font only: Latin text keeps its font.
         run.set_fonts(font_view);
         run.set_size_half_points(size);
         run.set_bold(style.bold);
         run.set_italic(style.italic);
-        if (color != colors.constEnd() && color->has_value()) run.set_color((*color)->r, (*color)->g, (*color)->b);
+        if (color) apply_run_color(run, r, paragraph.document(), *color);
     }
 }
 

@@ -638,9 +638,7 @@ int trim_paragraph(Trimming& t) {
     if (leading.width >= INDENT_WIDTH && (leading.text_run || t.p.has_drawing()) && !t.facts.sets_first_line()) {
         const xmlNode* sized =
             leading.text_run ? leading.text_run : (t.changed_runs.empty() ? nullptr : t.changed_runs.front());
-        // One character is one em of the font size: half-points × 10 twips.
-        const int twips = (leading.width * t.facts.size_half_points(sized) * 10 + 50) / 100;
-        t.p.set_ind_attrs({{"firstLineChars", leading.width}, {"firstLine", twips}});
+        t.p.set_first_line_chars(leading.width, t.facts.size_half_points(sized) / 2.0);
     }
     return leading.runs_changed + trailing.runs_changed;
 }

@@ -282,9 +282,7 @@ void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyl
     write_paragraph_look(paragraph, document_title ? QString() : style.alignment, style.space_before,
                          style.space_after, style.line_spacing);
 
-    const auto color = COLOR_MAP().constFind(style.color_name);
-    const bool colored = color != COLOR_MAP().constEnd();
-    const Rgb rgb = colored ? color->value_or(Rgb{0, 0, 0}) : Rgb{0, 0, 0};
+    const std::optional<ColorSetting> color = color_setting_for_name(style.color_name);
     // What apply_run_font and apply_run_size write, converted once for the paragraph.
     const QByteArray font = style.font_name.toUtf8();
     const std::string_view font_view(font.constData(), static_cast<std::size_t>(font.size()));
@@ -297,12 +295,14 @@ void HeadingFormatter::_apply_style(docx::Paragraph paragraph, const HeadingStyl
     }
     for (xmlNode* c = paragraph.element()->children; c; c = c->next) {
         if (!docx::xml::is(c, "r")) continue;
-        docx::RunWriter run{docx::Run(c)};
+        const docx::Run r(c);
+        docx::RunWriter run{r};
         run.set_fonts(font_view);
+        apply_run_latin_font(run, style.latin_font_name);
         run.set_size_half_points(size);
         run.set_bold(style.bold);
         run.set_italic(style.italic);
-        if (colored) run.set_color(rgb.r, rgb.g, rgb.b);
+        if (color) apply_run_color(run, r, paragraph.document(), *color);
     }
 }
 

@@ -41,15 +41,16 @@ void write_paragraph_look(docx::Paragraph paragraph, const QString& alignment, d
 enum class HeadingLevel { H1 = 1, H2 = 2, H3 = 3, H4 = 4, H5 = 5 };
 
 struct HeadingStyle {
-    QString font_name = QStringLiteral("黑体");
+    QString font_name = QStringLiteral("黑体");  // a Chinese font sets the East Asian font only
     double font_size = 16;
     bool bold = true;
     bool italic = false;
-    QString color_name = QStringLiteral("自动");
+    QString color_name = QStringLiteral("自动");  // "自动" and "黑色" keep colours the author chose
     QString alignment = QStringLiteral("左对齐");
     double space_before = 12;
     double space_after = 6;
     double line_spacing = 1.5;
+    QString latin_font_name = QStringLiteral("保持原样");  // "西文字体": a name sets the Latin font
 };
 
 // One style per level; an absent style means headings of that level are left alone.

@@ -179,7 +179,11 @@ std::vector<Field<Style>> paragraph_style_fields() {
 }
 
 const std::vector<Field<HeadingStyle>>& heading_style_fields() {
-    static const auto fields = paragraph_style_fields<HeadingStyle>();
+    static const auto fields = [] {
+        auto f = paragraph_style_fields<HeadingStyle>();
+        f.push_back(field("latin_font_name", &HeadingStyle::latin_font_name));
+        return f;
+    }();
     return fields;
 }
 
@@ -228,7 +232,8 @@ const std::vector<Field<body_style::BodyStyleConfig>>& body_style_fields() {
         field("keywords", &B::keywords),         field("keyword_bold", &B::keyword_bold),
         field("keyword_italic", &B::keyword_italic), field("keyword_underline", &B::keyword_underline),
         field("keyword_color_hex", &B::keyword_color_hex), field("list_mode", &B::list_mode),
-        field("quote_font_size_px", &B::quote_font_size_px), field("quote_color_hex", &B::quote_color_hex)};
+        field("quote_font_size_px", &B::quote_font_size_px), field("quote_color_hex", &B::quote_color_hex),
+        field("latin_font_name", &B::latin_font_name)};
     return fields;
 }
 

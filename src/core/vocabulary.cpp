@@ -203,8 +203,33 @@ const QStringList& COMMON_FONT_NAMES() {
 
 void apply_run_font(docx::Run run, const QString& font_name) { run.set_fonts(font_name); }
 
+bool names_latin_font(const QString& latin_font_name) {
+    const QString name = latin_font_name.trimmed();
+    return !name.isEmpty() && name != LATIN_FONT_KEEP;
+}
+
+void apply_run_latin_font(docx::RunWriter& w, const QString& latin_font_name) {
+    if (!names_latin_font(latin_font_name)) return;
+    const QByteArray utf8 = latin_font_name.trimmed().toUtf8();
+    w.set_latin_font(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
 void apply_run_color(docx::Run run, const Rgb& color) {
     run.set_color(color.r, color.g, color.b);
+}
+
+std::optional<ColorSetting> color_setting_for_name(const QString& name) {
+    const auto it = COLOR_MAP().constFind(name);
+    if (it == COLOR_MAP().constEnd()) return std::nullopt;
+    const std::optional<Rgb>& rgb = *it;
+    return ColorSetting{rgb, !rgb || *rgb == Rgb{0, 0, 0}};
+}
+
+void apply_run_color(docx::RunWriter& w, const docx::Run& run, const docx::Document* doc,
+                     const ColorSetting& setting) {
+    if (setting.is_default && run.deliberate_color(doc)) return;
+    if (setting.rgb) w.set_color(setting.rgb->r, setting.rgb->g, setting.rgb->b);
+    else w.set_color_auto();
 }
 
 void apply_run_size(docx::Run run, double points) {

@@ -113,12 +113,38 @@ inline constexpr double MM_PER_CM = 10.0;
 inline constexpr double MM_PER_CHAR = 3.7;
 inline constexpr double DEFAULT_LINE_HEIGHT_MM = 4.23;
 
+// The "西文字体" setting: the first choice leaves the Latin font of the text as it is.
+inline const QString LATIN_FONT_KEEP = QStringLiteral("保持原样");
+// Whether a "西文字体" value names a font to write (not "保持原样", not blank).
+bool names_latin_font(const QString& latin_font_name);
+
 // ---- writing onto runs -----------------------------------------------------------
 
-// Latin font (w:ascii, w:hAnsi), then the East Asian font (w:eastAsia), same name.
+// The one font rule of every step (docx::RunWriter::set_fonts): a Chinese font name
+// sets w:eastAsia only, so that Latin text keeps its Latin font; another name sets the
+// Latin font (w:ascii, w:hAnsi) only.
 void apply_run_font(docx::Run run, const QString& font_name);
+// The "西文字体" setting: a font name sets w:ascii and w:hAnsi (theme fonts that would
+// win removed); "保持原样" writes nothing.
+void apply_run_latin_font(docx::RunWriter& w, const QString& latin_font_name);
 // Explicit RGB colour (w:color w:val, six hex digits).
 void apply_run_color(docx::Run run, const Rgb& color);
+
+// A colour setting as the steps write it: `rgb` nullopt is automatic (w:val "auto").
+// A setting at its default ("自动", "黑色", black) gives the text the default look but
+// never overwrites a colour the author chose (docx::Run::deliberate_color): a red
+// letterhead stays red. Only a colour the user picked that is not the default
+// colours every run.
+struct ColorSetting {
+    std::optional<Rgb> rgb;
+    bool is_default = true;
+};
+// The setting of a colour name of COLOR_MAP ("自动" → auto, "黑色" → black, both
+// defaults; another name → that colour); nullopt for an unknown name (leave as is).
+std::optional<ColorSetting> color_setting_for_name(const QString& name);
+// Writes the setting onto a run (see ColorSetting); `doc` finds character styles.
+void apply_run_color(docx::RunWriter& w, const docx::Run& run, const docx::Document* doc,
+                     const ColorSetting& setting);
 // Font size in points (w:sz, half-points).
 void apply_run_size(docx::Run run, double points);
 

@@ -8,6 +8,7 @@
 #include "docx/xml.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace docx {
 
@@ -187,6 +188,34 @@ void ParagraphWriter::set_ind_attrs(std::initializer_list<std::pair<const char*,
 void ParagraphWriter::remove_ind_attrs(std::initializer_list<const char*> locals) {
     if (xmlNode* ind = ppr_.find("ind"))
         for (const char* local : locals) xml::remove_attr(ind, local);
+}
+
+namespace {
+
+// `hundredths` of a character at `font_pt` points, in twips: one character is one em.
+int chars_to_twips(int hundredths, double font_pt) {
+    return static_cast<int>(std::lround(hundredths / 100.0 * font_pt * units::TWIPS_PER_PT));
+}
+
+}  // namespace
+
+void ParagraphWriter::set_first_line_chars(int hundredths, double font_pt) {
+    remove_ind_attrs({"hanging", "hangingChars"});
+    set_ind_attrs({{"firstLineChars", hundredths}, {"firstLine", chars_to_twips(hundredths, font_pt)}});
+}
+
+void ParagraphWriter::set_hanging_chars(int hundredths, double font_pt) {
+    remove_ind_attrs({"firstLine", "firstLineChars"});
+    set_ind_attrs({{"hangingChars", hundredths}, {"hanging", chars_to_twips(hundredths, font_pt)}});
+}
+
+void ParagraphWriter::set_left_chars(int hundredths, double font_pt) {
+    remove_ind_attrs({"start", "startChars"});
+    set_ind_attrs({{"leftChars", hundredths}, {"left", chars_to_twips(hundredths, font_pt)}});
+}
+
+void Paragraph::set_first_line_chars(int hundredths, double font_pt) {
+    ParagraphWriter(*this).set_first_line_chars(hundredths, font_pt);
 }
 
 std::optional<double> Paragraph::first_line_indent_pt() const {

@@ -81,6 +81,8 @@ public:
     // Several attributes of w:ind at once, in order (the element is found once).
     void set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values);
     void remove_ind_attr(const char* local);
+    // Character indents with their twips (ParagraphWriter::set_first_line_chars).
+    void set_first_line_chars(int hundredths, double font_pt);
 
     // Outline level written on the paragraph itself (w:outlineLvl, 0-based).
     std::optional<int> outline_level() const;
@@ -144,6 +146,15 @@ public:
     // w:ind attributes, in order; removing creates no w:ind.
     void set_ind_attrs(std::initializer_list<std::pair<const char*, int>> values);
     void remove_ind_attrs(std::initializer_list<const char*> locals);
+    // Indents given in characters (`hundredths` of a character) for text of `font_pt`
+    // points: written as characters (w:firstLineChars, w:hangingChars, w:leftChars),
+    // which Word reads, and as the same length in twips (w:firstLine, w:hanging,
+    // w:left: one character is one em of the size), which readers that do not know
+    // characters show. A first-line indent takes the place of a hanging one and the
+    // other way round.
+    void set_first_line_chars(int hundredths, double font_pt);
+    void set_hanging_chars(int hundredths, double font_pt);
+    void set_left_chars(int hundredths, double font_pt);
 
 private:
     xmlNode* spacing();

@@ -1,6 +1,7 @@
 #include "docx/run.h"
 
 #include "docx/attributes.h"
+#include "docx/document.h"
 #include "docx/run_content.h"
 #include "docx/units.h"
 #include "docx/xml.h"
@@ -114,7 +115,34 @@ void set_east_asian_font(xmlNode* f, std::string_view name) {
     xml::remove_attr(f, "eastAsiaTheme");
 }
 
+bool is_east_asian_font_name_utf8(std::string_view name) {
+    return is_east_asian_font_name(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
 }  // namespace
+
+bool is_east_asian_font_name(QStringView name) {
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        // CJK ideographs, kana, hangul and the CJK symbols (a high surrogate stands for
+        // the ideographs of the supplementary planes).
+        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+            c.isHighSurrogate())
+            return true;
+    }
+    const QString n = name.trimmed().toString().toLower();
+    static const char* const PREFIXES[] = {
+        "simsun", "nsimsun", "simhei", "simkai", "simfang", "simli", "simyou", "fangsong", "kaiti", "microsoft yahei",
+        "microsoftyahei", "microsoft jhenghei", "dengxian", "stsong", "stheiti", "stkaiti", "stfangsong",
+        "stzhongsong", "stxihei", "stxinwei", "stliti", "sthupo", "stcaiyun", "stxingkai", "stxinwei", "lisu",
+        "youyuan", "fz", "noto sans cjk", "noto serif cjk", "source han", "wenquanyi", "wqy", "ar pl",
+        "pingfang", "hiragino", "songti", "heiti", "kaiti", "mingliu", "pmingliu", "ms mincho", "ms gothic",
+        "ms pmincho", "ms pgothic", "yu mincho", "yu gothic", "meiryo", "malgun", "batang", "gulim", "dotum",
+        "gungsuh", "hyshangwei", "hywenhei", "adobe song", "adobe heiti", "adobe kaiti", "adobe fangsong"};
+    for (const char* prefix : PREFIXES)
+        if (n.startsWith(QLatin1String(prefix))) return true;
+    return false;
+}
 
 void Run::set_font_name(const QString& name) { set_latin_font(rfonts(), utf8_view(name.toUtf8())); }
 
@@ -190,6 +218,34 @@ void Run::set_color(const QString& rgb_hex) {
 
 void Run::set_color(int r, int g, int b) { RunWriter(*this).set_color(r, g, b); }
 
+namespace {
+
+// A colour value that shows as something other than black: six hex digits, not "000000".
+std::optional<QString> coloured(const xmlNode* rpr) {
+    const auto v = xml::child_val(rpr, "color");
+    if (!v) return std::nullopt;
+    const auto hex = attr::COLOR.get(xml::child(rpr, "color"));
+    if (!hex || *hex == QLatin1String("auto") || *hex == QLatin1String("000000")) return QString();
+    return *hex;
+}
+
+}  // namespace
+
+std::optional<QString> Run::deliberate_color(const Document* doc) const {
+    const xmlNode* rpr = rpr_if_any();
+    // The run's own colour decides when it has one, black or "auto" included.
+    if (const auto own = coloured(rpr)) return own->isEmpty() ? std::nullopt : own;
+    const auto id = xml::child_val(rpr, "rStyle");
+    if (!doc || !id) return std::nullopt;
+    const xmlNode* style = doc->style_by_id(*id);
+    for (int depth = 0; style && depth < 32; ++depth) {
+        if (const auto c = coloured(xml::child(style, "rPr"))) return c->isEmpty() ? std::nullopt : c;
+        const auto based = xml::child_val(style, "basedOn");
+        style = based ? doc->style_by_id(*based) : nullptr;
+    }
+    return std::nullopt;
+}
+
 void Run::remove_color() {
     if (xmlNode* p = rpr_if_any()) xml::remove_children(p, "color");
 }
@@ -211,9 +267,16 @@ RunWriter::RunWriter(xmlNode* rpr) : rpr_(rpr, run_properties_order()) {}
 RunWriter RunWriter::paragraph_mark(xmlNode* ppr) { return RunWriter(xml::PropertyWriter(ppr).get_or_insert("rPr")); }
 
 void RunWriter::set_fonts(std::string_view utf8_name) {
-    xmlNode* f = rpr_.get_or_insert("rFonts");
-    set_latin_font(f, utf8_name);
-    set_east_asian_font(f, utf8_name);
+    if (is_east_asian_font_name_utf8(utf8_name)) set_east_asian_font(utf8_name);
+    else set_latin_font(utf8_name);
+}
+
+void RunWriter::set_latin_font(std::string_view utf8_name) {
+    docx::set_latin_font(rpr_.get_or_insert("rFonts"), utf8_name);
+}
+
+void RunWriter::set_east_asian_font(std::string_view utf8_name) {
+    docx::set_east_asian_font(rpr_.get_or_insert("rFonts"), utf8_name);
 }
 
 void RunWriter::set_size_half_points(int half_points) {
@@ -229,6 +292,8 @@ void RunWriter::set_color(int r, int g, int b) {
                          HEX[g & 0xF],        HEX[(b >> 4) & 0xF], HEX[b & 0xF]};
     set_color_val(rpr_, std::string_view(hex, 6));
 }
+
+void RunWriter::set_color_auto() { set_color_val(rpr_, "auto"); }
 
 void RunWriter::set_bold(std::optional<bool> on) { set_on_off(rpr_, "b", on); }
 void RunWriter::set_italic(std::optional<bool> on) { set_on_off(rpr_, "i", on); }

@@ -4,12 +4,15 @@
 #include "docx/xml.h"
 
 #include <QString>
+#include <QStringView>
 #include <libxml/tree.h>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace docx {
+
+class Document;
 
 class Run {
 public:
@@ -42,7 +45,8 @@ public:
     // East Asian font: w:rFonts w:eastAsia.
     std::optional<QString> east_asia_font() const;
     void set_east_asia_font(const QString& name);
-    // Both of the above, Latin first: the rule every engine uses for a font name.
+    // The rule every engine uses for a font name (RunWriter::set_fonts): an East Asian
+    // font sets the East Asian font only, any other font the Latin font only.
     void set_fonts(const QString& name);
     // The same with the name as UTF-8, for a step that writes one name into many runs.
     void set_fonts(std::string_view utf8_name);
@@ -67,6 +71,10 @@ public:
 
     // RGB colour as six upper-case hex digits ("FF0000"), or nullopt (absent or "auto").
     std::optional<QString> color() const;
+    // The colour the author gave this text on purpose: the run's own w:color, else its
+    // character style's (along basedOn), when that is neither "auto" nor black. The
+    // paragraph style's colour does not count. `doc` may be null (the run's own only).
+    std::optional<QString> deliberate_color(const Document* doc) const;
     void set_color(const QString& rgb_hex);
     void set_color(int r, int g, int b);
     void remove_color();
@@ -74,6 +82,11 @@ public:
 private:
     xmlNode* r_;
 };
+
+// Whether a font name names an East Asian font: a name holding CJK characters
+// ("宋体", "方正小标宋简体"), or the Latin spelling of one ("SimSun", "Microsoft YaHei",
+// "FZ…", "Noto Serif CJK SC", "MS Mincho", …), in any letter case.
+bool is_east_asian_font_name(QStringView name);
 
 // A run's properties opened for several writes: w:rPr is found (or created) and put in
 // schema order once, so that a step that writes font, size, colour and emphasis into
@@ -89,9 +102,17 @@ public:
     static RunWriter paragraph_mark(xmlNode* ppr);
     xmlNode* rpr() const { return rpr_.element(); }
 
+    // An East Asian font name goes to w:eastAsia only, so that Latin text keeps its
+    // font; any other name to w:ascii and w:hAnsi only, so that Chinese text keeps its.
     void set_fonts(std::string_view utf8_name);
+    // The Latin font (w:ascii and w:hAnsi, whatever the name), and w:eastAsia alone.
+    // A theme font of the same slot, which would win, is removed.
+    void set_latin_font(std::string_view utf8_name);
+    void set_east_asian_font(std::string_view utf8_name);
     void set_size_half_points(int half_points);
     void set_color(int r, int g, int b);
+    // w:color w:val="auto" (theme colour attributes removed).
+    void set_color_auto();
     void set_bold(std::optional<bool> on);
     void set_italic(std::optional<bool> on);
     void set_underline(bool single);

@@ -362,6 +362,10 @@ QWidget* BodyStyleBatchEditor::_build_basic_tab() {
     fix_control_size(font_combo, "QComboBox");
     _add_row(form, QStringLiteral("字体"), font_combo);
 
+    latin_font_combo = ui::new_latin_font_combo();
+    fix_control_size(latin_font_combo, "QComboBox");
+    _add_row(form, QStringLiteral("西文字体"), latin_font_combo);
+
     font_size = new ui::WordSizeComboBox;
     font_size->set_value(12);
     fix_styled_combo_size(font_size);
@@ -397,7 +401,7 @@ QWidget* BodyStyleBatchEditor::_build_special_tab() {
     auto* page = new QWidget;
     QFormLayout* form = _new_form(page);
 
-    indent_combo = plain_combo(INDENT_MODES(), INDENT_NONE);
+    indent_combo = plain_combo(INDENT_MODES(), BodyStyleConfig{}.indent_mode);
     _add_row(form, QStringLiteral("段落缩进"), indent_combo);
     indent_scope = plain_combo(INDENT_SCOPES(), SCOPE_ALL);
     _add_row(form, QStringLiteral("缩进范围"), indent_scope);
@@ -488,8 +492,8 @@ void BodyStyleBatchEditor::_connect_live_updates() {
     auto refresh = [this] { _refresh_preview(); };
     connect(range_combo, &QComboBox::currentTextChanged, this,
             &BodyStyleBatchEditor::_on_range_mode_changed);
-    for (QComboBox* box : std::initializer_list<QComboBox*>{font_combo, font_size, line_spacing, alignment,
-                                                            indent_combo, indent_scope, list_mode})
+    for (QComboBox* box : std::initializer_list<QComboBox*>{font_combo, latin_font_combo, font_size, line_spacing,
+                                                            alignment, indent_combo, indent_scope, list_mode})
         connect(box, &QComboBox::currentTextChanged, this, refresh);
     for (QLineEdit* edit : {exclude_edit, keyword_edit})
         connect(edit, &QLineEdit::textChanged, this, refresh);
@@ -530,6 +534,8 @@ BodyStyleConfig BodyStyleBatchEditor::get_style_config() {
     space_after->set_line_height_mm(line_mm);
 
     style.font_name = font_combo->currentText();
+    style.latin_font_name = latin_font_combo->currentText().trimmed();
+    if (style.latin_font_name.isEmpty()) style.latin_font_name = core::LATIN_FONT_KEEP;
     style.space_before_mm = space_before->mm_value();
     style.space_after_mm = space_after->mm_value();
     style.alignment = alignment->currentText();
@@ -570,6 +576,7 @@ void BodyStyleBatchEditor::set_config(const BodyStepConfig& config) {
     exclude_styles_ = range.exclude_styles;
 
     select_font(font_combo, style.font_name);
+    ui::show_latin_font(latin_font_combo, style.latin_font_name);
     font_size->set_value(style.font_size_px);
     int spacing_row = -1;
     for (int row = 0; row < line_spacing->count() && spacing_row < 0; ++row)
@@ -810,6 +817,7 @@ void BodyStyleBatchEditor::_on_reset() {
     exclude_styles_.clear();
 
     select_font(font_combo, DEFAULT_FONT);
+    ui::show_latin_font(latin_font_combo, core::LATIN_FONT_KEEP);
     font_size->set_value(12);
     line_spacing->setCurrentText(DEFAULT_LINE_SPACING);
     for (ui::UnitValueInput* input : {space_before, space_after}) {
@@ -819,7 +827,7 @@ void BodyStyleBatchEditor::_on_reset() {
     alignment->setCurrentText(DEFAULT_BODY_ALIGNMENT);
     color_hex_ = QStringLiteral("#000000");
 
-    indent_combo->setCurrentText(INDENT_NONE);
+    indent_combo->setCurrentText(BodyStyleConfig{}.indent_mode);
     indent_scope->setCurrentText(SCOPE_ALL);
     indent_mm->set_unit(UNIT_CHAR);
     indent_mm->set_mm_value(7.4);

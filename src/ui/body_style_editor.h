@@ -98,6 +98,7 @@ public:
     QLineEdit* exclude_edit = nullptr;
     // "基础样式"
     ui::SearchableFontComboBox* font_combo = nullptr;
+    ui::SearchableFontComboBox* latin_font_combo = nullptr;  // "西文字体"
     ui::WordSizeComboBox* font_size = nullptr;
     ui::StyledComboBox* line_spacing = nullptr;
     ui::UnitValueInput* space_before = nullptr;

@@ -2,9 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalBlocker>
+
+#include "core/vocabulary.h"
 
 namespace ui {
 
@@ -73,6 +77,32 @@ void SearchableFontComboBox::_filter(const QString& text) {
 void SearchableFontComboBox::showPopup() {
     if (!filtering_ && count() != fonts_.size()) _set_items(fonts_, currentText());
     QComboBox::showPopup();
+}
+
+QStringList latin_font_choices() {
+    QStringList fonts;
+    QSet<QString> seen;
+    const QStringList first = {core::LATIN_FONT_KEEP, QStringLiteral("Times New Roman"), QStringLiteral("Arial")};
+    for (const QString& name : first + QFontDatabase::families())
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            fonts << name;
+        }
+    return fonts;
+}
+
+SearchableFontComboBox* new_latin_font_combo(QWidget* parent) {
+    auto* box = new SearchableFontComboBox(latin_font_choices(), parent);
+    box->setCurrentIndex(0);
+    box->setToolTip(QStringLiteral("英文字母和数字使用的字体；“保持原样”不改变文中的西文字体。"));
+    return box;
+}
+
+void show_latin_font(QComboBox* box, const QString& name) {
+    const QString shown = name.trimmed().isEmpty() ? core::LATIN_FONT_KEEP : name;
+    const int index = box->findText(shown);
+    if (index >= 0) box->setCurrentIndex(index);
+    box->setEditText(shown);
 }
 
 }  // namespace ui

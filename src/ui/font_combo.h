@@ -33,4 +33,17 @@ private:
     bool filtering_ = false;
 };
 
+// The choices of a "西文字体" picker: "保持原样" first (the Latin font of the text stays
+// as it is), then Times New Roman and Arial, then the system's font families, each
+// name once.
+QStringList latin_font_choices();
+
+// A "西文字体" picker: an editable, searchable font list of latin_font_choices(),
+// showing "保持原样".
+SearchableFontComboBox* new_latin_font_combo(QWidget* parent = nullptr);
+
+// Shows `name` in a font picker: its item when listed, else the typed name; an empty
+// name shows "保持原样".
+void show_latin_font(QComboBox* box, const QString& name);
+
 }  // namespace ui

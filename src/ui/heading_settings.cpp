@@ -1,6 +1,7 @@
 #include "ui/heading_settings.h"
 
 #include "core/vocabulary.h"
+#include "ui/font_combo.h"
 #include "ui/panel_layout.h"
 #include "ui/styled_combo.h"
 #include "ui/unit_value_input.h"
@@ -76,6 +77,9 @@ HeadingStyleGroup::HeadingStyleGroup(const QString& title, QWidget* parent) : QW
     layout->addLayout(title_row);
 
     font_combo_ = make_combo(core::HEADING_FONT_FAMILIES(), 4, this);
+    latin_font_combo_ = new_latin_font_combo(this);
+    latin_font_combo_->setStyleSheet(
+        QStringLiteral("QComboBox { min-width: %1px; max-width: %1px; }").arg(HeadingSettings::RIGHT_CONTROL_WIDTH));
     size_combo_ = new WordSizeComboBox(this);
     color_combo_ = make_combo(core::COLORS(), 4, this);
     bold_check_ = new QCheckBox(QStringLiteral("加粗"), this);
@@ -107,6 +111,7 @@ HeadingStyleGroup::HeadingStyleGroup(const QString& title, QWidget* parent) : QW
     grid->add_layout(_make_row(QStringLiteral("段前:"), space_before_), 1, 1);
     grid->add_layout(_make_row(QStringLiteral("段后:"), space_after_), 2, 1);
     grid->add_layout(_make_row(QStringLiteral("行距:"), line_spacing_combo_), 3, 1);
+    grid->add_layout(_make_row(QStringLiteral("西文字体:"), latin_font_combo_), 4, 1);
     layout->addLayout(grid);
     switched_ << bold_check_ << italic_check_;
 
@@ -142,6 +147,8 @@ void HeadingStyleGroup::set_enabled(bool enabled) { enable_check_->setChecked(en
 core::HeadingStyle HeadingStyleGroup::get_style() const {
     core::HeadingStyle style;
     style.font_name = font_combo_->currentText();
+    style.latin_font_name = latin_font_combo_->currentText().trimmed();
+    if (style.latin_font_name.isEmpty()) style.latin_font_name = core::LATIN_FONT_KEEP;
     style.font_size = size_combo_->value();
     style.bold = bold_check_->isChecked();
     style.italic = italic_check_->isChecked();
@@ -155,6 +162,7 @@ core::HeadingStyle HeadingStyleGroup::get_style() const {
 
 void HeadingStyleGroup::set_style(const core::HeadingStyle& style) {
     select_if_listed(font_combo_, style.font_name);
+    show_latin_font(latin_font_combo_, style.latin_font_name);
     size_combo_->set_value(style.font_size);
     select_if_listed(color_combo_, style.color_name);
     bold_check_->setChecked(style.bold);

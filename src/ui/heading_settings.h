@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace ui {
 
+class SearchableFontComboBox;
 class StyledComboBox;
 class UnitValueInput;
 class WordSizeComboBox;
@@ -36,6 +37,7 @@ public:
 
     QCheckBox* enable_check() const { return enable_check_; }
     StyledComboBox* font_combo() const { return font_combo_; }
+    SearchableFontComboBox* latin_font_combo() const { return latin_font_combo_; }
     WordSizeComboBox* size_combo() const { return size_combo_; }
     StyledComboBox* color_combo() const { return color_combo_; }
     QCheckBox* bold_check() const { return bold_check_; }
@@ -53,6 +55,7 @@ private:
     bool enabled_ = true;
     QCheckBox* enable_check_;
     StyledComboBox* font_combo_;
+    SearchableFontComboBox* latin_font_combo_;  // "西文字体"
     WordSizeComboBox* size_combo_;
     StyledComboBox* color_combo_;
     QCheckBox* bold_check_;

@@ -409,7 +409,7 @@ TEST(BodyStyleApply, WritesTheLookInSchemaOrderAndReturnsTheCount) {
     const auto paragraphs = doc->paragraphs();
     const docx::Paragraph p = paragraphs[1];
     EXPECT_EQ(child_names(p.ppr_if_any()),
-              (QStringList{"keepNext", "snapToGrid", "spacing", "jc", "outlineLvl", "rPr"}));
+              (QStringList{"keepNext", "snapToGrid", "spacing", "ind", "jc", "outlineLvl", "rPr"}));
     xmlNode* spacing = xml::child(p.ppr_if_any(), "spacing");
     EXPECT_EQ(xml::attr(spacing, "line"), QStringLiteral("300"));
     EXPECT_EQ(xml::attr(spacing, "lineRule"), QStringLiteral("auto"));
@@ -422,10 +422,11 @@ TEST(BodyStyleApply, WritesTheLookInSchemaOrderAndReturnsTheCount) {
     const docx::Run run = p.runs().front();
     EXPECT_EQ(child_names(run.rpr_if_any()),
               (QStringList{"rStyle", "rFonts", "b", "color", "kern", "sz", "szCs", "lang"}));
-    EXPECT_EQ(run.font_name(), QStringLiteral("楷体"));
-    EXPECT_EQ(xml::attr(xml::child(run.rpr_if_any(), "rFonts"), "hAnsi"), QStringLiteral("楷体"));
+    // A Chinese font sets the East Asian font only; the Latin theme font stays.
+    EXPECT_FALSE(run.font_name());
     EXPECT_EQ(run.east_asia_font(), QStringLiteral("楷体"));
-    EXPECT_FALSE(xml::attr(xml::child(run.rpr_if_any(), "rFonts"), "asciiTheme"));
+    EXPECT_EQ(xml::attr(xml::child(run.rpr_if_any(), "rFonts"), "asciiTheme"), QStringLiteral("minorHAnsi"));
+    EXPECT_FALSE(xml::attr(xml::child(run.rpr_if_any(), "rFonts"), "eastAsiaTheme"));
     EXPECT_EQ(run.size_half_points(), 21);
     EXPECT_EQ(run.color(), QStringLiteral("1A2B3C"));
     EXPECT_EQ(run.bold(), false);  // the run's own bold stays
@@ -434,7 +435,7 @@ TEST(BodyStyleApply, WritesTheLookInSchemaOrderAndReturnsTheCount) {
     const docx::Paragraph linked = paragraphs[2];
     xmlNode* link_run = xml::descendants(linked.element(), "hyperlink").front()->children;
     EXPECT_FALSE(docx::Run(link_run).rpr_if_any());
-    EXPECT_EQ(linked.runs().front().font_name(), QStringLiteral("楷体"));
+    EXPECT_EQ(linked.runs().front().east_asia_font(), QStringLiteral("楷体"));
 
     // The heading is not body text and keeps its look.
     EXPECT_FALSE(paragraphs[0].ppr_if_any());
@@ -521,7 +522,7 @@ TEST(BodyStyleApply, IndentModesAndScopes) {
         Ind first;   // on the first collected paragraph
         Ind second;  // on the next one
     };
-    const int d = 567;  // 10 mm
+    const int d = 567;  // 10 mm, a length that is no whole number of characters
     const Ind none{};
     const std::vector<Case> cases = {
         {INDENT_FIRST_LINE, SCOPE_ALL, {d, {}, {}}, {d, {}, {}}},
@@ -542,10 +543,112 @@ TEST(BodyStyleApply, IndentModesAndScopes) {
             EXPECT_EQ(p.ind_attr("firstLine"), expected.first_line) << what;
             EXPECT_EQ(p.ind_attr("hanging"), expected.hanging) << what;
             EXPECT_EQ(p.ind_attr("left"), expected.left) << what;
-            // Right and character-based indents are not touched.
-            EXPECT_EQ(p.ind_attr("right"), 360) << what;
-            EXPECT_EQ(p.ind_attr("firstLineChars"), 200) << what;
+            EXPECT_EQ(p.ind_attr("right"), 360) << what;  // right indents are not touched
+            // A length in twips drops the characters, which Word would show instead;
+            // no indent drops them as well.
+            EXPECT_FALSE(p.ind_attr("firstLineChars")) << what;
         }
+    }
+}
+
+// A length that is a whole number of characters (the editor's "字符", 3.7 mm each) is
+// written in characters with the matching twips at the body size, so LibreOffice shows
+// it too: 2 字符 at 小四 is 480, at 五号 420, at 三号 640. The default record indents
+// the first line by 2 characters.
+TEST(BodyStyleApply, CharacterIndentsCarryTheirTwipsAtTheBodySize) {
+    struct Case {
+        const char* what;
+        BodyStyleConfig style;
+        const char* expected;  // the paragraph's w:ind afterwards
+    };
+    const std::vector<Case> cases = {
+        {"default record: 2 characters at 小四", {},
+         "<w:ind w:right=\"100\" w:firstLineChars=\"200\" w:firstLine=\"480\"/>"},
+        {"2 characters at 五号", {.font_size_px = 10.5},
+         "<w:ind w:right=\"100\" w:firstLineChars=\"200\" w:firstLine=\"420\"/>"},
+        {"2 characters at 三号", {.font_size_px = 16},
+         "<w:ind w:right=\"100\" w:firstLineChars=\"200\" w:firstLine=\"640\"/>"},
+        {"1.5 characters", {.indent_mm = 5.55}, "<w:ind w:right=\"100\" w:firstLineChars=\"150\" w:firstLine=\"360\"/>"},
+        {"hanging 2 characters", {.indent_mode = INDENT_HANGING},
+         "<w:ind w:right=\"100\" w:leftChars=\"200\" w:left=\"480\" w:hangingChars=\"200\" w:hanging=\"480\"/>"},
+        {"无 removes every first-line and left indent", {.indent_mode = INDENT_NONE}, "<w:ind w:right=\"100\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open_body(para(sentence(0), QStringLiteral("<w:ind w:right=\"100\" w:firstLineChars=\"200\" "
+                                                              "w:firstLine=\"420\" w:leftChars=\"100\" w:left=\"210\"/>")));
+        apply_body_style(*doc, {}, c.style);
+        EXPECT_EQ(xml::serialize(xml::child(doc->paragraphs()[0].ppr_if_any(), "ind")).toStdString(), c.expected);
+    }
+}
+
+// The record's default colours (black for body text and keywords, #666666 for
+// quotations) give uncoloured text the body look but never overwrite a colour the
+// author chose on the run or in its character style (a red warning stays red); a
+// colour the user picked colours every run.
+TEST(BodyStyleApply, DefaultColoursKeepDeliberateColours) {
+    const QByteArray styles = styles_part(
+        style("Normal", "Normal", true) + style("Quote", "Quote") +
+        "<w:style w:type=\"character\" w:styleId=\"Warn\"><w:name w:val=\"警示\"/>"
+        "<w:rPr><w:color w:val=\"C00000\"/></w:rPr></w:style>");
+    struct Case {
+        const char* what;
+        const char* ppr;
+        const char* rpr;
+        BodyStyleConfig style;
+        std::optional<QString> expected;  // Run::color afterwards
+    };
+    const std::vector<Case> cases = {
+        {"default black keeps red", "", "<w:color w:val=\"FF0000\"/>", {}, QStringLiteral("FF0000")},
+        {"default black keeps a character style's red", "", "<w:rStyle w:val=\"Warn\"/>", {}, std::nullopt},
+        {"default black on uncoloured text", "", "", {}, QStringLiteral("000000")},
+        {"default black over auto", "", "<w:color w:val=\"auto\"/>", {}, QStringLiteral("000000")},
+        {"black chosen explicitly is the default too", "", "<w:color w:val=\"0070C0\"/>",
+         {.color_hex = QStringLiteral("#000000")}, QStringLiteral("0070C0")},
+        {"a chosen colour overwrites", "", "<w:color w:val=\"FF0000\"/>", {.color_hex = QStringLiteral("#1F3864")},
+         QStringLiteral("1F3864")},
+        {"default quotation grey keeps red", "<w:pStyle w:val=\"Quote\"/>", "<w:color w:val=\"FF0000\"/>", {},
+         QStringLiteral("FF0000")},
+        {"default quotation grey on uncoloured text", "<w:pStyle w:val=\"Quote\"/>", "", {}, QStringLiteral("666666")},
+        {"default keyword black keeps red", "", "<w:color w:val=\"FF0000\"/>", {.keywords = {QStringLiteral("正文")}},
+         QStringLiteral("FF0000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open_body(para(sentence(0), QString::fromUtf8(c.ppr), QString::fromUtf8(c.rpr)), styles);
+        apply_body_style(*doc, {}, c.style);
+        const docx::Run run = doc->paragraphs()[0].runs()[0];
+        EXPECT_EQ(run.color(), c.expected);
+        // The character style's red still shows.
+        if (QByteArray(c.rpr).contains("Warn")) EXPECT_EQ(run.deliberate_color(doc.get()), QStringLiteral("C00000"));
+    }
+}
+
+// Body text in a Chinese font keeps its Latin font (an English abstract in Times New
+// Roman stays Times New Roman) unless "西文字体" names one.
+TEST(BodyStyleApply, LatinFontIsKeptUnlessTheRecordNamesOne) {
+    struct Case {
+        const char* what;
+        QString latin;
+        const char* expected;  // the run's w:rFonts afterwards
+    };
+    const std::vector<Case> cases = {
+        {"保持原样", QStringLiteral("保持原样"),
+         "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:hAnsiTheme=\"minorHAnsi\" "
+         "w:eastAsia=\"宋体\"/>"},
+        {"Times New Roman named", QStringLiteral("Times New Roman"),
+         "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"宋体\"/>"},
+        {"Arial named", QStringLiteral("Arial"),
+         "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:eastAsia=\"宋体\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = open_body(para(QStringLiteral("This abstract is set in Times New Roman."), {},
+                                  QStringLiteral("<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" "
+                                                 "w:eastAsiaTheme=\"minorEastAsia\" w:hAnsiTheme=\"minorHAnsi\"/>")));
+        apply_body_style(*doc, {}, {.latin_font_name = c.latin});
+        EXPECT_EQ(xml::serialize(xml::child(doc->paragraphs()[0].runs()[0].rpr_if_any(), "rFonts")).toStdString(),
+                  c.expected);
     }
 }
 

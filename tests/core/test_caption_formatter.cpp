@@ -417,13 +417,14 @@ TEST(CaptionStyles, ParagraphAndRunPropertiesInSchemaOrder) {
     present.removeIf([&](const QString& n) { return !expected_order.contains(n); });
     EXPECT_EQ(present, expected_order);
     xmlNode* fonts = x::child(rpr, "rFonts");
-    EXPECT_EQ(attr(fonts, "ascii"), "黑体");
-    EXPECT_EQ(attr(fonts, "hAnsi"), "黑体");
+    // A Chinese font sets the East Asian font only: Latin text keeps its font.
+    EXPECT_FALSE(x::attr(fonts, "ascii"));
+    EXPECT_FALSE(x::attr(fonts, "hAnsi"));
     EXPECT_EQ(attr(fonts, "eastAsia"), "黑体");
     EXPECT_EQ(r.size_half_points(), 21);
     EXPECT_EQ(r.bold(), true);
     EXPECT_EQ(r.italic(), false);          // written explicitly
-    EXPECT_EQ(r.color(), std::optional<QString>("00FF00"));  // "自动" leaves the colour
+    EXPECT_EQ(r.color(), std::optional<QString>("00FF00"));  // "自动" leaves a chosen colour
 }
 
 TEST(CaptionStyles, ColourAndAlignmentNames) {
@@ -438,7 +439,7 @@ TEST(CaptionStyles, ColourAndAlignmentNames) {
         {"红色", "左对齐", "FF0000", "left"},
         {"深蓝", "两端对齐", "002080", "both"},
         {"不存在的颜色", "居中对齐", "123456", "right"},  // unknown names leave both
-        {"黑色", "", "000000", "right"},
+        {"黑色", "", "123456", "right"},                // a default keeps a chosen colour
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.color.toStdString() + " / " + c.alignment.toStdString());
@@ -452,6 +453,20 @@ TEST(CaptionStyles, ColourAndAlignmentNames) {
         EXPECT_EQ(p.alignment(), c.jc);
         EXPECT_EQ(p.runs()[0].color(), c.run_color);
     }
+}
+
+// "自动" on a caption without a colour of its own writes "auto" (never 000000); on a
+// caption the author coloured it writes nothing. Latin text keeps its font.
+TEST(CaptionStyles, AutomaticColourIsAutoAndLatinFontsStay) {
+    auto doc = open_body("<w:p>" + run("图1 Structure", "<w:rPr><w:rFonts w:ascii=\"Times New Roman\"/></w:rPr>") +
+                         run(" 红字", "<w:rPr><w:color w:val=\"FF0000\"/></w:rPr>") + "</w:p>");
+    core::CaptionStyle style;  // 宋体, "自动"
+    docx::Paragraph p = doc->paragraphs()[0];
+    CaptionFormatter::_apply_style(p, style);
+    EXPECT_EQ(x::child_val(p.runs()[0].rpr_if_any(), "color"), QStringLiteral("auto"));
+    EXPECT_EQ(p.runs()[0].font_name(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(p.runs()[0].east_asia_font(), QStringLiteral("宋体"));
+    EXPECT_EQ(p.runs()[1].color(), QStringLiteral("FF0000"));
 }
 
 TEST(CaptionStyles, EachKindTakesItsOwnStyle) {
@@ -478,7 +493,7 @@ TEST(CaptionStyles, EachKindTakesItsOwnStyle) {
     auto doc = open_body(body_of({"图1 a", "表1 b", "公式1 c", "正文"}));
     CaptionFormatter::format_document(*doc, config, false);
     const auto p = doc->paragraphs();
-    EXPECT_EQ(p[0].runs()[0].font_name(), std::optional<QString>("楷体"));
+    EXPECT_EQ(p[0].runs()[0].east_asia_font(), std::optional<QString>("楷体"));
     EXPECT_EQ(p[0].runs()[0].size_pt(), std::optional<double>(10));
     EXPECT_EQ(p[1].runs()[0].east_asia_font(), std::optional<QString>("黑体"));
     EXPECT_EQ(p[1].runs()[0].size_pt(), std::optional<double>(12));

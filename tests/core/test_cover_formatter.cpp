@@ -51,7 +51,7 @@ QString roles(docx::Document& doc) {
     for (const docx::Paragraph& p : doc.paragraphs()) {
         const auto runs = p.runs();
         if (p.text().trimmed().isEmpty()) continue;
-        const auto font = runs.empty() ? std::nullopt : runs.front().east_asia_font();
+        const auto font = runs.empty() ? std::nullopt : runs.front().font_name();
         out += font ? by_font.value(*font, "?") : QStringLiteral("-");
     }
     return out;
@@ -192,7 +192,6 @@ TEST(CoverLines, StyleMapsResolveSizeColourAlignmentAndSpacing) {
         EXPECT_EQ(runs[1].color(), c.rgb);
         for (const docx::Run& r : runs) {
             EXPECT_EQ(r.size_pt(), c.size_pt);
-            EXPECT_EQ(r.font_name(), QStringLiteral("宋体"));
             EXPECT_EQ(r.east_asia_font(), QStringLiteral("宋体"));
             EXPECT_EQ(r.bold(), false);
             EXPECT_EQ(r.italic(), false);

@@ -268,7 +268,6 @@ TEST(HeaderStyle, FontColourSizeAndEmphasisGoOnEveryRunFieldRunsIncluded) {
         ASSERT_EQ(runs.size(), 6u);
         for (xmlNode* r : runs) {
             const docx::Run run(r);
-            EXPECT_EQ(run.font_name(), QStringLiteral("黑体"));
             EXPECT_EQ(run.east_asia_font(), QStringLiteral("黑体"));
             EXPECT_EQ(run.bold(), true);
             EXPECT_EQ(run.italic(), false);
@@ -449,7 +448,7 @@ TEST(FooterPageNumbers, NoteDashesAlignmentAndStyle) {
         EXPECT_EQ(static_cast<qsizetype>(xml::descendants(p, "br").size()), c.note.count(u'\n'));
         for (xmlNode* r : xml::children(p, "r")) {
             const docx::Run run(r);
-            EXPECT_EQ(run.east_asia_font(), QStringLiteral("Times New Roman"));
+            EXPECT_EQ(run.font_name(), QStringLiteral("Times New Roman"));  // a Latin font sets the Latin slots
             EXPECT_EQ(run.size_pt(), 9.0);
             EXPECT_EQ(run.bold(), false);
             EXPECT_EQ(run.italic(), false);

@@ -190,7 +190,7 @@ TEST(HeadingFormatting, StyleIsWrittenAsDirectFormattingInSchemaOrder) {
               (std::vector<std::string>{"pStyle", "spacing", "ind", "jc", "outlineLvl", "rPr"}));
 
     docx::Run run = p.runs().at(0);
-    EXPECT_EQ(run.font_name(), QStringLiteral("宋体"));
+    EXPECT_FALSE(run.font_name());  // a Chinese font sets the East Asian font only
     EXPECT_EQ(run.east_asia_font(), QStringLiteral("宋体"));
     EXPECT_EQ(run.size_pt(), 15);
     EXPECT_EQ(run.bold(), false);
@@ -204,28 +204,65 @@ TEST(HeadingFormatting, StyleIsWrittenAsDirectFormattingInSchemaOrder) {
     EXPECT_EQ(xml::child(link_run, "rPr"), nullptr);
 }
 
-TEST(HeadingFormatting, ColourAndAlignmentNamesOutsideTheTablesLeaveTheParagraphAlone) {
+// "自动" and "黑色" are defaults: they give uncoloured text its look ("自动" as w:val
+// "auto", never 000000) but never overwrite a colour the author chose; a colour the
+// user picked colours every run; a name outside the table leaves the colour alone.
+TEST(HeadingFormatting, DefaultColoursKeepChosenColoursAndNamesOutsideTheTablesLeaveTheParagraphAlone) {
     struct Case {
         const char* colour;
         const char* alignment;
-        std::optional<QString> run_colour;
+        const char* run_rpr;   // the run's colour before
+        const char* expected;  // its w:color w:val afterwards, or null for none
         std::optional<QString> jc;
     };
     const std::vector<Case> cases = {
-        {"自动", "居中", QStringLiteral("000000"), QStringLiteral("center")},
-        {"红色", "左对齐", QStringLiteral("FF0000"), QStringLiteral("left")},
-        {"粉色", "居中对齐", QStringLiteral("123456"), QStringLiteral("right")},
-        {"", "", QStringLiteral("123456"), QStringLiteral("right")},
+        {"自动", "居中", "<w:color w:val=\"123456\"/>", "123456", QStringLiteral("center")},
+        {"自动", "居中", "", "auto", QStringLiteral("center")},
+        {"自动", "居中", "<w:color w:val=\"000000\"/>", "auto", QStringLiteral("center")},
+        {"黑色", "居中", "<w:color w:val=\"FF0000\"/>", "FF0000", QStringLiteral("center")},
+        {"黑色", "居中", "", "000000", QStringLiteral("center")},
+        {"红色", "左对齐", "<w:color w:val=\"123456\"/>", "FF0000", QStringLiteral("left")},
+        {"粉色", "居中对齐", "<w:color w:val=\"123456\"/>", "123456", QStringLiteral("right")},
+        {"", "", "", nullptr, QStringLiteral("right")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.colour) + " on " + c.run_rpr);
         auto doc = open_body(para(QStringLiteral("1. 引言"), QStringLiteral("<w:jc w:val=\"right\"/>"),
-                                  QStringLiteral("<w:color w:val=\"123456\"/>")));
+                                  QString::fromUtf8(c.run_rpr)));
         HeadingStyle style;
         style.color_name = QString::fromUtf8(c.colour);
         style.alignment = QString::fromUtf8(c.alignment);
         HeadingFormatter::_apply_style(doc->paragraphs().at(0), style);
-        EXPECT_EQ(doc->paragraphs().at(0).runs().at(0).color(), c.run_colour) << c.colour;
+        const auto written = xml::child_val(doc->paragraphs().at(0).runs().at(0).rpr_if_any(), "color");
+        EXPECT_EQ(written, c.expected ? std::optional(QString::fromUtf8(c.expected)) : std::nullopt);
         EXPECT_EQ(doc->paragraphs().at(0).alignment(), c.jc) << c.alignment;
+    }
+}
+
+// The "西文字体" of a level: "保持原样" leaves Latin text in its font (Times New Roman
+// stays beside the heading's 黑体); a name sets the Latin slots and drops theme fonts.
+TEST(HeadingFormatting, LatinFontIsKeptUnlessTheLevelNamesOne) {
+    struct Case {
+        const char* latin;
+        const char* run_fonts;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"保持原样", "w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"",
+         "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"黑体\"/>"},
+        {"", "w:asciiTheme=\"majorHAnsi\"", "<w:rFonts w:asciiTheme=\"majorHAnsi\" w:eastAsia=\"黑体\"/>"},
+        {"Arial", "w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\" w:eastAsia=\"宋体\"",
+         "<w:rFonts w:eastAsia=\"黑体\" w:ascii=\"Arial\" w:hAnsi=\"Arial\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latin);
+        auto doc = open_body(para(QStringLiteral("1. Introduction 引言"), {},
+                                  QStringLiteral("<w:rFonts %1/>").arg(QString::fromUtf8(c.run_fonts))));
+        HeadingStyle style;
+        style.latin_font_name = QString::fromUtf8(c.latin);
+        HeadingFormatter::_apply_style(doc->paragraphs().at(0), style);
+        EXPECT_EQ(xml::serialize(xml::child(doc->paragraphs().at(0).runs().at(0).rpr_if_any(), "rFonts")).toStdString(),
+                  c.expected);
     }
 }
 

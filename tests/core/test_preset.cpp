@@ -125,6 +125,34 @@ TEST(PresetRecords, AWholeJobComesBackFromItsJson) {
     EXPECT_EQ(preset_to_json(read), json);
 }
 
+// "西文字体" of the body and of each heading level travels with the preset under
+// "latin_font_name"; a preset written before the setting existed reads "保持原样".
+TEST(PresetRecords, LatinFontNameComesBackAndOlderPresetsReadTheDefault) {
+    FormatJob job;
+    job.heading_config.h1->latin_font_name = QStringLiteral("Times New Roman");
+    job.heading_config.h3->latin_font_name = QStringLiteral("Arial");
+    job.body_style_config = body_style::BodyStyleConfig{};
+    job.body_style_config->latin_font_name = QStringLiteral("Times New Roman");
+    const QJsonObject json = preset_to_json(job);
+    EXPECT_EQ(json.value(QStringLiteral("body_style")).toObject().value(QStringLiteral("latin_font_name")),
+              QJsonValue(QStringLiteral("Times New Roman")));
+    const FormatJob read = preset_from_json(json, FormatJob{});
+    EXPECT_EQ(read.heading_config.h1->latin_font_name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(read.heading_config.h2->latin_font_name, QStringLiteral("保持原样"));
+    EXPECT_EQ(read.heading_config.h3->latin_font_name, QStringLiteral("Arial"));
+    ASSERT_TRUE(read.body_style_config);
+    EXPECT_EQ(read.body_style_config->latin_font_name, QStringLiteral("Times New Roman"));
+
+    // Written before "西文字体": no key anywhere.
+    const FormatJob old = preset_from_json(
+        parse(R"({"heading": {"h1": {"font_name": "黑体", "font_size": 22}},
+                  "body_style": {"font_name": "宋体", "font_size_px": 12}})"),
+        FormatJob{});
+    EXPECT_EQ(old.heading_config.h1->latin_font_name, QStringLiteral("保持原样"));
+    ASSERT_TRUE(old.body_style_config);
+    EXPECT_EQ(old.body_style_config->latin_font_name, QStringLiteral("保持原样"));
+}
+
 TEST(PresetRecords, KeysOfTheDefaultRecordsAreThoseStoredPresetsUse) {
     // What the panel never sets is not written; what it always set still is.
     const QJsonObject toc = config_to_json(TocConfig{});

@@ -391,9 +391,9 @@ TEST(TemplateApplication, KindsTakeTheirValuesAndNothingElseChanges) {
     EXPECT_EQ(testsupport::paragraph_texts(*out), before);
     const auto ps = out->paragraphs();
     ASSERT_EQ(ps.size(), 5u);
-    // Level 1: 黑体 for East Asian text, 16 pt, bold.
+    // Level 1: 黑体 for East Asian text (Latin text keeps its font), 16 pt, bold.
     const docx::Run h1 = ps[0].runs().at(0);
-    EXPECT_EQ(h1.font_name(), std::nullopt);  // a Chinese font leaves Latin text's font alone
+    EXPECT_EQ(h1.font_name(), std::nullopt);
     EXPECT_EQ(h1.east_asia_font(), "黑体");
     EXPECT_EQ(h1.size_pt(), 16);
     EXPECT_EQ(h1.bold(), true);
@@ -566,11 +566,11 @@ TEST(TemplateNoHarm, FontNamesGoToTheirOwnScript) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_EQ(_is_east_asian_font(name), c.east_asian);
+        EXPECT_EQ(docx::is_east_asian_font_name(name), c.east_asian);
         docxtest::Fixture f(QStringLiteral("<w:p><w:r><w:rPr><w:rFonts w:ascii=\"Cambria\" w:hAnsi=\"Cambria\" "
                                            "w:eastAsia=\"楷体\"/></w:rPr><w:t>Text 文本</w:t></w:r></w:p>"));
         docx::Run run = f.para().runs().at(0);
-        _set_template_font(run, name);
+        run.set_fonts(name);
         EXPECT_EQ(run.font_name(), c.east_asian ? QStringLiteral("Cambria") : name);
         EXPECT_EQ(run.east_asia_font(), c.east_asian ? name : QStringLiteral("楷体"));
     }

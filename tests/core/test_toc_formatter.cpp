@@ -443,7 +443,7 @@ TEST(TocFormatting, TitleAndEntryLooks) {
     EXPECT_EQ(ps[0].space_before_pt(), 12.0);
     EXPECT_EQ(ps[0].space_after_pt(), 12.0);
     docx::Run title = ps[0].runs()[0];
-    EXPECT_EQ(title.font_name(), QStringLiteral("黑体"));
+    EXPECT_FALSE(title.font_name());  // a Chinese font sets the East Asian font only
     EXPECT_EQ(title.east_asia_font(), QStringLiteral("黑体"));
     EXPECT_EQ(title.size_pt(), 18.0);
     EXPECT_EQ(title.bold(), true);
@@ -459,9 +459,9 @@ TEST(TocFormatting, TitleAndEntryLooks) {
         EXPECT_EQ(p.space_after_pt(), 6.0);
         EXPECT_EQ(p.line_spacing_multiple(), 1.5);
         for (docx::Run r : p.runs()) {
-            EXPECT_EQ(r.font_name(), QStringLiteral("宋体"));
             EXPECT_EQ(r.east_asia_font(), QStringLiteral("宋体"));
             EXPECT_FALSE(xml::attr(r.rfonts(), "eastAsiaTheme"));
+            EXPECT_NE(r.font_name(), QStringLiteral("宋体"));  // the Latin font is not the Chinese one
             EXPECT_EQ(r.size_pt(), 12.0);
             EXPECT_EQ(r.bold(), true);
             EXPECT_EQ(r.color(), QStringLiteral("000000"));
@@ -479,7 +479,7 @@ TEST(TocFormatting, SettingsConvertedOrFallenBackPerKey) {
     const std::vector<Case> cases = {
         {"the record's defaults", {}, {}, [](const auto& t, const auto& e) {
              EXPECT_EQ(t.runs()[0].size_pt(), 18.0);  // 小二
-             EXPECT_EQ(t.runs()[0].font_name(), QStringLiteral("黑体"));
+             EXPECT_EQ(t.runs()[0].east_asia_font(), QStringLiteral("黑体"));
              EXPECT_EQ(t.runs()[0].bold(), true);
              EXPECT_EQ(t.runs()[0].color(), QStringLiteral("000000"));  // no colour set: 自动, black
              EXPECT_EQ(e.left_indent_pt(), 0.0);
@@ -655,7 +655,7 @@ TEST(TocGeneratedEntries, FieldsAndHyperlinksStayAndEachEntryShowsItsPartsOnce) 
         }
         for (xmlNode* r : xml::descendants(p.element(), "r")) {
             if (!docx::Run(r).text().isEmpty()) {
-                EXPECT_EQ(docx::Run(r).font_name(), QStringLiteral("宋体"));
+                EXPECT_EQ(docx::Run(r).east_asia_font(), QStringLiteral("宋体"));
             }
         }
     }
@@ -870,7 +870,7 @@ TEST(TocCorpus, GeneratedThesisHandTypedContentsGetsLeaderTabs) {
     EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 19);
     const auto ps = doc->paragraphs();
     EXPECT_EQ(ps[6].alignment(), QStringLiteral("center"));
-    EXPECT_EQ(ps[6].runs()[0].font_name(), QStringLiteral("黑体"));
+    EXPECT_EQ(ps[6].runs()[0].east_asia_font(), QStringLiteral("黑体"));
     int entry = 0;
     for (int c = 1; c <= 6; ++c) {
         const QString page = QString::number(3 * c - 2);

@@ -175,8 +175,9 @@ TEST(VocabularyRunWriting, FontColourAndSizeGoToTheirSchemaPlaces) {
 
     const xmlNode* rfonts = xml::child(run.rpr_if_any(), "rFonts");
     ASSERT_NE(rfonts, nullptr);
-    EXPECT_EQ(xml::attr(rfonts, "ascii"), QStringLiteral("黑体"));
-    EXPECT_EQ(xml::attr(rfonts, "hAnsi"), QStringLiteral("黑体"));
+    // A Chinese font sets the East Asian font only; Latin text keeps its font.
+    EXPECT_FALSE(xml::attr(rfonts, "ascii"));
+    EXPECT_FALSE(xml::attr(rfonts, "hAnsi"));
     EXPECT_EQ(xml::attr(rfonts, "eastAsia"), QStringLiteral("黑体"));
     EXPECT_EQ(xml::child_val(run.rpr_if_any(), "color"), QStringLiteral("002080"));
     EXPECT_EQ(xml::child_val(run.rpr_if_any(), "sz"), QStringLiteral("21"));

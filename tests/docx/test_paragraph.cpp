@@ -234,6 +234,47 @@ TEST(ParagraphProperties, IndentsInPointsReplaceCharacterUnits) {
     EXPECT_FALSE(g.para().first_line_indent_pt());
 }
 
+// An indent in characters is written with the same length in twips for the text's
+// size, so that readers that ignore characters (LibreOffice) show it too: 2 字符 at
+// 小四 is 480, at 五号 420, at 三号 640.
+TEST(ParagraphProperties, CharacterIndentsCarryTheirTwipsAtTheFontSize) {
+    struct Case {
+        const char* what;
+        const char* ind;  // the paragraph's w:ind before
+        int hundredths;
+        double pt;
+        void (*write)(docx::ParagraphWriter&, int, double);
+        const char* expected;
+    };
+    auto first = [](docx::ParagraphWriter& w, int h, double pt) { w.set_first_line_chars(h, pt); };
+    auto hanging = [](docx::ParagraphWriter& w, int h, double pt) { w.set_hanging_chars(h, pt); };
+    auto left = [](docx::ParagraphWriter& w, int h, double pt) { w.set_left_chars(h, pt); };
+    const std::vector<Case> cases = {
+        {"2 characters at 小四", "", 200, 12, first, "<w:ind w:firstLineChars=\"200\" w:firstLine=\"480\"/>"},
+        {"2 characters at 五号", "", 200, 10.5, first, "<w:ind w:firstLineChars=\"200\" w:firstLine=\"420\"/>"},
+        {"2 characters at 三号", "", 200, 16, first, "<w:ind w:firstLineChars=\"200\" w:firstLine=\"640\"/>"},
+        {"1.5 characters at 小四", "", 150, 12, first, "<w:ind w:firstLineChars=\"150\" w:firstLine=\"360\"/>"},
+        {"chars-only indent gets its twips", "w:firstLineChars=\"200\"", 200, 12, first,
+         "<w:ind w:firstLineChars=\"200\" w:firstLine=\"480\"/>"},
+        {"a first line replaces a hanging indent", "w:left=\"420\" w:hangingChars=\"200\" w:hanging=\"420\"", 200, 12,
+         first, "<w:ind w:left=\"420\" w:firstLineChars=\"200\" w:firstLine=\"480\"/>"},
+        {"a hanging indent replaces a first line", "w:firstLineChars=\"200\" w:firstLine=\"420\"", 200, 12, hanging,
+         "<w:ind w:hangingChars=\"200\" w:hanging=\"480\"/>"},
+        {"left in characters", "w:start=\"100\"", 200, 10.5, left, "<w:ind w:leftChars=\"200\" w:left=\"420\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(QStringLiteral("<w:p><w:pPr><w:ind %1/></w:pPr><w:r><w:t>x</w:t></w:r></w:p><w:sectPr/>")
+                      .arg(QString::fromUtf8(c.ind)));
+        {
+            docx::ParagraphWriter w(f.para());
+            c.write(w, c.hundredths, c.pt);
+        }
+        EXPECT_EQ(xml::serialize(xml::child(f.para().ppr_if_any(), "ind")).toStdString(), c.expected);
+        f.save_and_check();
+    }
+}
+
 TEST(ParagraphProperties, IndentAttributesGoIntoOneIndentInSchemaOrder) {
     // Written together into an indent that is already there, in a w:pPr that another
     // writer left out of order: the values land in the order given, after the ones

@@ -54,16 +54,18 @@ TEST(RunFonts, LatinAndEastAsianFontsReplaceThemeFonts) {
     docx::Run run = first_run(f);
     EXPECT_FALSE(run.font_name());
     EXPECT_FALSE(run.east_asia_font());
-    run.set_fonts(QStringLiteral("宋体"));
+    run.set_east_asia_font(QStringLiteral("宋体"));
     xmlNode* fonts = xml::child(run.rpr(), "rFonts");
-    EXPECT_EQ(xml::attr(fonts, "ascii"), QStringLiteral("宋体"));
-    EXPECT_EQ(xml::attr(fonts, "hAnsi"), QStringLiteral("宋体"));
     EXPECT_EQ(xml::attr(fonts, "eastAsia"), QStringLiteral("宋体"));
-    EXPECT_EQ(xml::attr(fonts, "cs"), QStringLiteral("Arial"));  // left alone
-    for (const char* gone : {"asciiTheme", "hAnsiTheme", "eastAsiaTheme"}) EXPECT_FALSE(xml::attr(fonts, gone)) << gone;
+    EXPECT_FALSE(xml::attr(fonts, "eastAsiaTheme"));
+    // The Latin slots are not the East Asian font's business.
+    EXPECT_EQ(xml::attr(fonts, "asciiTheme"), QStringLiteral("minorHAnsi"));
     run.set_font_name(QStringLiteral("Times New Roman"));
     EXPECT_EQ(run.font_name(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(xml::attr(fonts, "hAnsi"), QStringLiteral("Times New Roman"));
     EXPECT_EQ(run.east_asia_font(), QStringLiteral("宋体"));
+    EXPECT_EQ(xml::attr(fonts, "cs"), QStringLiteral("Arial"));  // left alone
+    for (const char* gone : {"asciiTheme", "hAnsiTheme", "eastAsiaTheme"}) EXPECT_FALSE(xml::attr(fonts, gone)) << gone;
     // The file had them out of order; writing into them put them in schema order.
     EXPECT_EQ(child_names(run.rpr()), QStringLiteral("w:rFonts w:b"));
     f.save_and_check();
@@ -206,12 +208,13 @@ TEST(RunWriter, WritesFontSizeColourAndEmphasisIntoOneRPrKeepingAttributePlaces)
     };
     const std::vector<Case> cases = {
         {"<w:r><w:t>x</w:t></w:r>",
-         "<w:rPr><w:rFonts w:ascii=\"黑体\" w:hAnsi=\"黑体\" w:eastAsia=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
+         "<w:rPr><w:rFonts w:eastAsia=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
          "<w:color w:val=\"FF0000\"/><w:sz w:val=\"32\"/><w:u w:val=\"single\"/></w:rPr>"},
-        // Out of order, theme fonts and colours to drop, values to change in place.
+        // Out of order, theme colours to drop, values to change in place; the Latin
+        // theme font stays (a Chinese font name sets the East Asian font only).
         {"<w:r><w:rPr><w:sz w:val=\"20\"/><w:rFonts w:asciiTheme=\"minorHAnsi\" w:eastAsia=\"宋体\"/>"
          "<w:color w:val=\"00ff00\" w:themeColor=\"accent1\"/><w:b w:val=\"0\"/><w:i/></w:rPr><w:t>x</w:t></w:r>",
-         "<w:rPr><w:rFonts w:eastAsia=\"黑体\" w:ascii=\"黑体\" w:hAnsi=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
+         "<w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" w:eastAsia=\"黑体\"/><w:b/><w:i w:val=\"0\"/>"
          "<w:color w:val=\"FF0000\"/><w:sz w:val=\"32\"/><w:u w:val=\"single\"/></w:rPr>"},
     };
     for (const Case& c : cases) {
@@ -229,4 +232,93 @@ TEST(RunWriter, WritesFontSizeColourAndEmphasisIntoOneRPrKeepingAttributePlaces)
         EXPECT_EQ(first_run(f).text(), QStringLiteral("x"));
         f.save_and_check();
     }
+}
+
+// The one font rule of every step: a Chinese font name sets the East Asian font only,
+// so that Latin text keeps its Latin font (a Times New Roman abstract must not become
+// 宋体); any other name sets the Latin font only. set_latin_font always sets the Latin
+// slots, and a theme font that would win over them goes.
+TEST(RunFonts, ChineseNamesSetTheEastAsianSlotOnlyOtherNamesTheLatinSlots) {
+    struct Case {
+        const char* what;
+        const char* fonts;  // the run's w:rFonts before
+        const char* name;   // the name written by set_fonts
+        const char* latin;  // set_latin_font afterwards, or null
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Chinese name keeps a named Latin font", "w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"", "宋体",
+         nullptr, "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"宋体\"/>"},
+        {"Chinese name keeps a Latin theme font", "w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"", "黑体",
+         nullptr, "<w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\" w:eastAsia=\"黑体\"/>"},
+        {"Chinese name replaces an East Asian theme font", "w:eastAsiaTheme=\"minorEastAsia\"", "仿宋", nullptr,
+         "<w:rFonts w:eastAsia=\"仿宋\"/>"},
+        {"Latin spelling of a Chinese font", "w:ascii=\"Arial\"", "SimSun", nullptr,
+         "<w:rFonts w:ascii=\"Arial\" w:eastAsia=\"SimSun\"/>"},
+        {"Latin name keeps the East Asian font", "w:eastAsia=\"宋体\" w:asciiTheme=\"minorHAnsi\"", "Times New Roman",
+         nullptr, "<w:rFonts w:eastAsia=\"宋体\" w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>"},
+        {"西文字体 set beside a Chinese font", "w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"majorHAnsi\" w:cs=\"Arial\"",
+         "宋体", "Times New Roman",
+         "<w:rFonts w:cs=\"Arial\" w:eastAsia=\"宋体\" w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(QStringLiteral("<w:p><w:r><w:rPr><w:rFonts %1/></w:rPr><w:t>Abstract 摘要</w:t></w:r></w:p><w:sectPr/>")
+                      .arg(QString::fromUtf8(c.fonts)));
+        docx::RunWriter w(first_run(f));
+        w.set_fonts(c.name);
+        if (c.latin) w.set_latin_font(c.latin);
+        EXPECT_EQ(xml::serialize(xml::child(first_run(f).rpr_if_any(), "rFonts")).toStdString(), c.expected);
+        f.save_and_check();
+    }
+    for (const char* cjk : {"宋体", "方正小标宋简体", "SimHei", "microsoft yahei", "FZXiaoBiaoSong-B05S",
+                            "Noto Serif CJK SC", "Source Han Sans", "MS Mincho", "等线"})
+        EXPECT_TRUE(docx::is_east_asian_font_name(QString::fromUtf8(cjk))) << cjk;
+    for (const char* latin : {"Times New Roman", "Arial", "Calibri", "Cambria Math", "Symbol", ""})
+        EXPECT_FALSE(docx::is_east_asian_font_name(QString::fromUtf8(latin))) << latin;
+}
+
+// A colour the author chose: the run's own, else its character style's; black, "auto"
+// and the paragraph style's colour are no choice.
+TEST(RunColour, DeliberateColourIsTheRunsOwnOrItsCharacterStylesNotBlack) {
+    const QString styles = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Red\"><w:name w:val=\"红字\"/><w:rPr><w:color w:val=\"C00000\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"RedBold\"><w:name w:val=\"红粗\"/><w:basedOn w:val=\"Red\"/>"
+        "<w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Blue\"><w:name w:val=\"蓝段\"/><w:rPr><w:color w:val=\"0000FF\"/></w:rPr></w:style>"
+        "</w:styles>");
+    struct Case {
+        const char* what;
+        const char* run;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"own red", "<w:r><w:rPr><w:color w:val=\"ff0000\"/></w:rPr><w:t>x</w:t></w:r>", QStringLiteral("FF0000")},
+        {"own black", "<w:r><w:rPr><w:color w:val=\"000000\"/></w:rPr><w:t>x</w:t></w:r>", std::nullopt},
+        {"own auto", "<w:r><w:rPr><w:color w:val=\"auto\"/></w:rPr><w:t>x</w:t></w:r>", std::nullopt},
+        {"no colour", "<w:r><w:t>x</w:t></w:r>", std::nullopt},
+        {"character style, through basedOn", "<w:r><w:rPr><w:rStyle w:val=\"RedBold\"/></w:rPr><w:t>x</w:t></w:r>",
+         QStringLiteral("C00000")},
+        {"own black over a red character style",
+         "<w:r><w:rPr><w:rStyle w:val=\"Red\"/><w:color w:val=\"000000\"/></w:rPr><w:t>x</w:t></w:r>", std::nullopt},
+        {"paragraph style's colour", "<w:r><w:t>x</w:t></w:r>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Blue\"/></w:pPr>%1</w:p><w:sectPr/>").arg(QString::fromUtf8(c.run)),
+                  {{QStringLiteral("word/styles.xml"), styles.toUtf8()}});
+        EXPECT_EQ(first_run(f).deliberate_color(f.doc.get()), c.expected);
+    }
+}
+
+TEST(RunColour, AutoIsWrittenAsAutoAndDropsThemeColours) {
+    Fixture f("<w:p><w:r><w:rPr><w:color w:val=\"1F3864\" w:themeColor=\"accent1\" w:themeShade=\"80\"/></w:rPr>"
+              "<w:t>x</w:t></w:r></w:p><w:sectPr/>");
+    docx::RunWriter(first_run(f)).set_color_auto();
+    EXPECT_EQ(xml::serialize(first_run(f).rpr_if_any()).toStdString(), "<w:rPr><w:color w:val=\"auto\"/></w:rPr>");
+    EXPECT_FALSE(first_run(f).color());
+    f.save_and_check();
 }

@@ -410,6 +410,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     enter_number(editor_.page_end, QStringLiteral("7"));
     type_text(editor_.exclude_edit, QStringLiteral("附录"));
     type_font(editor_.font_combo, QStringLiteral("Arial"));
+    choose(editor_.latin_font_combo, QStringLiteral("Times New Roman"));
     choose(editor_.font_size, QStringLiteral("三号"));
     choose(editor_.line_spacing, QStringLiteral("3.0"));
     choose(editor_.space_before->unit_combo(), QStringLiteral("自动"));
@@ -439,6 +440,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
 
     const BodyStyleConfig style = editor_.get_style_config();
     EXPECT_EQ(style.font_name, QStringLiteral("宋体"));
+    EXPECT_EQ(style.latin_font_name, QStringLiteral("保持原样"));
     EXPECT_EQ(editor_.font_size->currentText(), QStringLiteral("小四"));
     EXPECT_DOUBLE_EQ(style.line_spacing, 1.5);
     for (ui::UnitValueInput* input : {editor_.space_before, editor_.space_after}) {
@@ -448,7 +450,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     }
     EXPECT_EQ(style.alignment, QStringLiteral("两端对齐"));
     EXPECT_EQ(style.color_hex, QStringLiteral("#000000"));
-    EXPECT_EQ(style.indent_mode, QStringLiteral("无"));
+    EXPECT_EQ(style.indent_mode, QStringLiteral("首行缩进"));
     EXPECT_EQ(style.indent_scope, QStringLiteral("所有段落"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("字符"));
     EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2.00"));
@@ -459,9 +461,10 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     EXPECT_EQ(style.list_mode, QStringLiteral("保持原样"));
     EXPECT_EQ(style.quote_color_hex, QStringLiteral("#666666"));
 
-    // The preview follows: default size, no indent, black text, hint of the default mode.
+    // The preview follows: default size, the default 2-character first-line indent
+    // (7.4 mm × 1.25 spaces), black text, hint of the default mode.
     EXPECT_EQ(sample_pixel_size(editor_), 16);
-    EXPECT_EQ(sample_indent(editor_), 0);
+    EXPECT_EQ(sample_indent(editor_), 9);
     EXPECT_EQ(text_colour_of(editor_, SAMPLE), QStringLiteral("#000000"));
     EXPECT_EQ(editor_.range_hint->text(), QStringLiteral("“全文正文”会自动排除标题、表格、题注等非正文内容。"));
 }
@@ -640,6 +643,28 @@ TEST_F(BodyStyleEditorTest, PreviewPixelSizeIsPointsOverThreeQuartersTimesZoomFl
         EXPECT_EQ(editor_.zoom_spin->value(), c.zoom);
         EXPECT_EQ(sample_pixel_size(editor_), c.pixels);
     }
+}
+
+// "西文字体": "保持原样" first (the default), then Times New Roman, Arial and the
+// system's fonts; picked, typed, shown.
+TEST_F(BodyStyleEditorTest, LatinFontIsPickedTypedAndReset) {
+    QComboBox* latin = editor_.latin_font_combo;
+    ASSERT_GE(latin->count(), 3);
+    EXPECT_EQ(latin->itemText(0), QStringLiteral("保持原样"));
+    EXPECT_EQ(latin->itemText(1), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(latin->itemText(2), QStringLiteral("Arial"));
+    EXPECT_EQ(editor_.get_style_config().latin_font_name, QStringLiteral("保持原样"));
+
+    choose(latin, QStringLiteral("Arial"));
+    EXPECT_EQ(editor_.get_style_config().latin_font_name, QStringLiteral("Arial"));
+    latin->lineEdit()->selectAll();
+    QTest::keyClicks(latin->lineEdit(), QStringLiteral("Georgia"));
+    EXPECT_EQ(editor_.get_style_config().latin_font_name, QStringLiteral("Georgia"));
+
+    body_style::BodyStepConfig config = editor_.config();
+    config.style.latin_font_name = QStringLiteral("Times New Roman");
+    editor_.set_config(config);
+    EXPECT_EQ(latin->currentText(), QStringLiteral("Times New Roman"));
 }
 
 TEST_F(BodyStyleEditorTest, FirstLineIndentIsMillimetresTimesOneAndAQuarterRoundedHalfToEven) {

@@ -6,6 +6,7 @@
 #include "docx/document.h"
 #include "docx/package.h"
 #include "support/test_support.h"
+#include "ui/font_combo.h"
 #include "ui/heading_settings.h"
 #include "ui/styled_combo.h"
 #include "ui/unit_value_input.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -46,6 +48,7 @@ void expect_same_style(const HeadingStyle& a, const HeadingStyle& b, const char*
     EXPECT_NEAR(a.space_before, b.space_before, 1e-9) << where;
     EXPECT_NEAR(a.space_after, b.space_after, 1e-9) << where;
     EXPECT_DOUBLE_EQ(a.line_spacing, b.line_spacing) << where;
+    EXPECT_EQ(a.latin_font_name, b.latin_font_name) << where;
 }
 
 // A user's click on a level's "启用" box.
@@ -254,9 +257,10 @@ TEST(HeadingSettingsPanel, SetConfigWritesEveryLevelAndResetsTheUnit) {
     HeadingConfig config;
     config.h1 = HeadingStyle{.font_name = "楷体", .font_size = 26, .bold = false, .italic = true,
                              .color_name = "深蓝", .alignment = "居中", .space_before = 30,
-                             .space_after = 0, .line_spacing = 2.0};
+                             .space_after = 0, .line_spacing = 2.0, .latin_font_name = "Times New Roman"};
     config.h2 = HeadingStyle{.font_name = "Calibri", .font_size = 15, .color_name = "红色",
-                             .alignment = "两端对齐", .space_before = 10.5, .line_spacing = 1.75};
+                             .alignment = "两端对齐", .space_before = 10.5, .line_spacing = 1.75,
+                             .latin_font_name = "Some Latin Font Not Installed"};
     panel.set_config(config);
 
     const HeadingConfig read = panel.get_config();
@@ -265,6 +269,35 @@ TEST(HeadingSettingsPanel, SetConfigWritesEveryLevelAndResetsTheUnit) {
     EXPECT_EQ(before->unit_combo()->currentText(), "磅");
     EXPECT_EQ(before->value_spin()->text(), "10.50");
     EXPECT_EQ(panel.group(HeadingLevel::H2)->size_combo()->currentText(), "小三");
+}
+
+// "西文字体" of each level: "保持原样" first, then Times New Roman and Arial and the
+// system's fonts; what the user picks or types is what the level's style carries.
+TEST(HeadingSettingsPanel, LatinFontIsPickedOrTypedPerLevel) {
+    HeadingSettings panel;
+    panel.show();
+    HeadingStyleGroup* g = panel.group(HeadingLevel::H1);
+    QComboBox* latin = g->latin_font_combo();
+    ASSERT_GE(latin->count(), 3);
+    EXPECT_EQ(latin->itemText(0), "保持原样");
+    EXPECT_EQ(latin->itemText(1), "Times New Roman");
+    EXPECT_EQ(latin->itemText(2), "Arial");
+    for (HeadingLevel level : LEVELS)
+        EXPECT_EQ(panel.config().get_style(level)->latin_font_name, "保持原样");
+
+    choose(latin, "Times New Roman");
+    EXPECT_EQ(panel.config().h1->latin_font_name, "Times New Roman");
+    EXPECT_EQ(panel.config().h2->latin_font_name, "保持原样");  // each level has its own
+
+    // A name typed into the field, as a user would.
+    QComboBox* h2 = panel.group(HeadingLevel::H2)->latin_font_combo();
+    panel.tabs()->setCurrentIndex(1);
+    h2->lineEdit()->selectAll();
+    QTest::keyClicks(h2->lineEdit(), "Cambria");
+    EXPECT_EQ(panel.config().h2->latin_font_name, "Cambria");
+    // An emptied field keeps the Latin font.
+    h2->lineEdit()->clear();
+    EXPECT_EQ(panel.config().h2->latin_font_name, "保持原样");
 }
 
 TEST(HeadingSettingsPanel, NamesOutsideTheListsKeepTheCurrentItems) {

@@ -187,6 +187,7 @@ TEST(PanelRecords, BodyEditorShowsEveryFieldOfItsRecords) {
     given.range.exclude_keywords = {"致谢", "附录"};
     given.range.exclude_styles = {"Quote", "代码"};
     given.style.font_name = "楷体";
+    given.style.latin_font_name = "Times New Roman";
     given.style.font_size_px = 10.5;
     given.style.line_spacing = 1.3;  // not in the list
     given.style.space_before_mm = 2.5;
@@ -211,6 +212,7 @@ TEST(PanelRecords, BodyEditorShowsEveryFieldOfItsRecords) {
     EXPECT_EQ(editor.page_end->value(), 12);
     EXPECT_EQ(editor.exclude_edit->text(), "致谢, 附录");
     EXPECT_EQ(editor.font_combo->currentText(), "楷体");
+    EXPECT_EQ(editor.latin_font_combo->currentText(), "Times New Roman");
     EXPECT_EQ(editor.font_size->value(), 10.5);
     EXPECT_EQ(editor.line_spacing->currentText(), "1.3");
     EXPECT_EQ(editor.alignment->currentText(), "右对齐");

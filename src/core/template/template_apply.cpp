@@ -40,12 +40,6 @@ bool is_dark(const QString& hex6) {
     return hi < 0x40 || (hi < 0x80 && hi - lo < 0x10);
 }
 
-// The run shows a colour of its own choosing (its own, its style's): not black.
-bool has_deliberate_color(const docx::Paragraph& p, const docx::Run& run) {
-    const std::optional<QString> c = docx::effective_run(p, run).color;
-    return c && !is_dark(*c);
-}
-
 void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const QString& prefix, Variant variant,
                             bool with_indent = true) {
     QString font_value, size_value, color_value;
@@ -84,10 +78,10 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
     // coloured (a red warning, a blue note) as it is.
     const bool default_color = colored && is_dark(color);
     for (docx::Run run : p.runs()) {
-        if (!font.isEmpty()) _set_template_font(run, font);
+        if (!font.isEmpty()) run.set_fonts(font);
         if (set_size) run.set_size_pt(size);
         if (bold) run.set_bold(true);
-        if (colored && !(default_color && has_deliberate_color(p, run))) run.set_color(color.toUpper());
+        if (colored && !(default_color && run.deliberate_color(p.document()))) run.set_color(color.toUpper());
     }
     if (variant != Variant::PLAIN) return;
     const QString alignment = data.value(prefix + QStringLiteral(".alignment"));
@@ -189,35 +183,12 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
     if (text.contains(QStringLiteral("字符")) || (text.contains(QStringLiteral("字")) && !text.contains(QStringLiteral("字号")))) {
         const double chars = _size_number(text, 0);
         const int hundredths = static_cast<int>(std::lround(chars * 100));
-        if (negative) {
-            paragraph.set_hanging_indent_pt(chars * font_size);
-            paragraph.set_ind_attr("hangingChars", hundredths);
-        } else {
-            paragraph.set_first_line_indent_pt(chars * font_size);
-            paragraph.set_ind_attr("firstLineChars", hundredths);
-        }
+        if (negative) docx::ParagraphWriter(paragraph).set_hanging_chars(hundredths, font_size);
+        else paragraph.set_first_line_chars(hundredths, font_size);
         return;
     }
     const double pt = _spacing_pt(text, font_size);
     paragraph.set_first_line_indent_pt(negative ? -pt : pt);
-}
-
-bool _is_east_asian_font(const QString& name) {
-    for (QChar c : name)
-        if (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF) return true;
-    static const QRegularExpression names(
-        QStringLiteral("^(simsun|nsimsun|simhei|fangsong|kaiti|microsoft ?yahei|dengxian|st(song|heiti|kaiti|fangsong|"
-                       "zhongsong|xihei|xinwei|liti|hupo|caiyun)|lisu|youyuan|fz|noto (sans|serif) cjk|source han|"
-                       "wenquanyi|ar pl|pingfang|hiragino|songti|heiti|mingliu|pmingliu|ms (mincho|gothic)|malgun|"
-                       "batang|gulim)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return names.match(name.trimmed()).hasMatch();
-}
-
-void _set_template_font(docx::Run& run, const QString& name) {
-    if (name.isEmpty()) return;
-    if (_is_east_asian_font(name)) run.set_east_asia_font(name);
-    else run.set_font_name(name);
 }
 
 namespace {

@@ -49,12 +49,6 @@ bool _set_line_spacing(docx::Paragraph& paragraph, const QString& text);
 // the twips for `font_size` beside it), lines ("0.5行") or points; negative hangs.
 void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, double font_size);
 
-// A font name for East Asian text (宋体, SimHei, 方正小标宋, …), not a Latin one.
-bool _is_east_asian_font(const QString& name);
-// Sets a template's font on a run: an East Asian font only for East Asian text
-// (w:eastAsia), so that Latin text keeps its font; a Latin font (Times New Roman) only
-// for Latin text.
-void _set_template_font(docx::Run& run, const QString& name);
 
 // The header-and-footer configuration the template data gives, empty when it has no
 // header and no footer values. `body_section` is the section in which the first chapter
