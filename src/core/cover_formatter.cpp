@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace core {
@@ -54,11 +55,37 @@ double estimated_height(const docx::Paragraph& p, int width) {
         else line *= *look.line / 240.0;
     }
     const double lines = width > 0 ? std::max(1.0, std::ceil(text_width / width)) : 1.0;
+    // A picture in the line takes its own height (one that floats takes none).
+    double pictures = 0;
+    for (const xmlNode* inline_picture : xml::descendants(p.element(), "inline"))
+        for (const xmlNode* extent = inline_picture->children; extent; extent = extent->next)
+            if (extent->type == XML_ELEMENT_NODE && extent->name &&
+                std::string_view(reinterpret_cast<const char*>(extent->name)) == "extent")
+                pictures += xml::int_attr(extent, "cy").value_or(0) / 635.0;
     auto spacing = [&](const std::optional<int>& twips, const std::optional<int>& in_lines) {
         if (in_lines && *in_lines > 0) return *in_lines / 100.0 * size * 20 * 1.3;
         return static_cast<double>(std::max(0, twips.value_or(0)));
     };
-    return spacing(look.before_twips, look.before_lines) + lines * line + spacing(look.after_twips, look.after_lines);
+    return spacing(look.before_twips, look.before_lines) + lines * line + pictures +
+           spacing(look.after_twips, look.after_lines);
+}
+
+// The height of a table: each row as tall as its tallest cell.
+double estimated_height(const xmlNode* table, docx::Document* doc, int width) {
+    double total = 0;
+    for (const xmlNode* row : xml::element_children(table)) {
+        if (!xml::is(row, "tr")) continue;
+        double tallest = 0;
+        for (const xmlNode* cell : xml::element_children(row)) {
+            if (!xml::is(cell, "tc")) continue;
+            double height = 0;
+            for (xmlNode* p : xml::element_children(cell))
+                if (xml::is(p, "p")) height += estimated_height(docx::Paragraph(p, doc), width / 2);
+            tallest = std::max(tallest, height);
+        }
+        total += tallest;
+    }
+    return total;
 }
 
 }  // namespace
@@ -80,6 +107,11 @@ void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section&
     for (int i = 0; i < index.cover_end(); ++i) {
         const IndexedParagraph& item = index[static_cast<std::size_t>(i)];
         total += estimated_height(item.paragraph, width);
+        // Tables between the cover's lines take their room too.
+        if (i + 1 < index.cover_end())
+            for (const xmlNode* n = item.paragraph.element()->next;
+                 n && n != index[static_cast<std::size_t>(i + 1)].paragraph.element(); n = n->next)
+                if (xml::is(n, "tbl")) total += estimated_height(n, item.paragraph.document(), width);
         if (item.role != Role::COVER_LINE) continue;
         const CoverLineStyle* style = nullptr;
         switch (item.cover_slot) {
