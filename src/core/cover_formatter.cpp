@@ -4,6 +4,7 @@
 #include "core/step.h"
 #include "core/section_breaks.h"
 #include "core/vocabulary.h"
+#include "docx/effective_style.h"
 #include "docx/errors.h"
 #include "docx/units.h"
 #include "docx/xml.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace core {
@@ -31,7 +33,108 @@ int margin_twips(double cm, const char* name) {
     return docx::units::cm_to_twips(std::clamp(cm, 0.0, 100.0));
 }
 
+// The height in twips a paragraph takes on the page, as far as it can be told without
+// laying it out: its lines at their largest type and line spacing, with the spacing
+// before and after. `width` is the text width in twips.
+double estimated_height(const docx::Paragraph& p, int width) {
+    const docx::EffectiveParagraph look = docx::effective_paragraph(p);
+    double size = 0;
+    double text_width = 0;  // twips
+    for (const docx::Run& run : p.runs()) {
+        const double run_size = docx::effective_run(p, run).size_pt.value_or(10.5);
+        size = std::max(size, run_size);
+        for (QChar c : run.text()) text_width += (c.unicode() >= 0x2E80 ? 1.0 : 0.55) * run_size * 20;
+    }
+    if (size <= 0) size = docx::effective_run(p).size_pt.value_or(10.5);
+    // A single line of CJK type takes about 1.3 times its size.
+    double line = size * 20 * 1.3;
+    const QString rule = look.line_rule.value_or(QStringLiteral("auto"));
+    if (look.line && *look.line > 0) {
+        if (rule == QStringLiteral("exact")) line = *look.line;
+        else if (rule == QStringLiteral("atLeast")) line = std::max(line, static_cast<double>(*look.line));
+        else line *= *look.line / 240.0;
+    }
+    const double lines = width > 0 ? std::max(1.0, std::ceil(text_width / width)) : 1.0;
+    // A picture in the line takes its own height (one that floats takes none).
+    double pictures = 0;
+    for (const xmlNode* inline_picture : xml::descendants(p.element(), "inline"))
+        for (const xmlNode* extent = inline_picture->children; extent; extent = extent->next)
+            if (extent->type == XML_ELEMENT_NODE && extent->name &&
+                std::string_view(reinterpret_cast<const char*>(extent->name)) == "extent")
+                pictures += xml::int_attr(extent, "cy").value_or(0) / 635.0;
+    auto spacing = [&](const std::optional<int>& twips, const std::optional<int>& in_lines) {
+        if (in_lines && *in_lines > 0) return *in_lines / 100.0 * size * 20 * 1.3;
+        return static_cast<double>(std::max(0, twips.value_or(0)));
+    };
+    return spacing(look.before_twips, look.before_lines) + lines * line + pictures +
+           spacing(look.after_twips, look.after_lines);
+}
+
+// The height of a table: each row as tall as its tallest cell.
+double estimated_height(const xmlNode* table, docx::Document* doc, int width) {
+    double total = 0;
+    for (const xmlNode* row : xml::element_children(table)) {
+        if (!xml::is(row, "tr")) continue;
+        double tallest = 0;
+        for (const xmlNode* cell : xml::element_children(row)) {
+            if (!xml::is(cell, "tc")) continue;
+            double height = 0;
+            for (xmlNode* p : xml::element_children(cell))
+                if (xml::is(p, "p")) height += estimated_height(docx::Paragraph(p, doc), width / 2);
+            tallest = std::max(tallest, height);
+        }
+        total += tallest;
+    }
+    return total;
+}
+
 }  // namespace
+
+void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config) {
+    const int height = section.page_height().value_or(16838) - section.margin("top").value_or(1440) -
+                       section.margin("bottom").value_or(1440);
+    const int width = section.page_width().value_or(11906) - section.margin("left").value_or(1800) -
+                      section.margin("right").value_or(1800);
+    if (height <= 0) return;
+    // The space the settings add: the spacing of the lines they style.
+    struct Styled {
+        docx::Paragraph paragraph;
+        const CoverLineStyle* style;
+    };
+    std::vector<Styled> styled;
+    double added = 0;
+    double total = 0;
+    for (int i = 0; i < index.cover_end(); ++i) {
+        const IndexedParagraph& item = index[static_cast<std::size_t>(i)];
+        total += estimated_height(item.paragraph, width);
+        // Tables between the cover's lines take their room too.
+        if (i + 1 < index.cover_end())
+            for (const xmlNode* n = item.paragraph.element()->next;
+                 n && n != index[static_cast<std::size_t>(i + 1)].paragraph.element(); n = n->next)
+                if (xml::is(n, "tbl")) total += estimated_height(n, item.paragraph.document(), width);
+        if (item.role != Role::COVER_LINE) continue;
+        const CoverLineStyle* style = nullptr;
+        switch (item.cover_slot) {
+        case CoverSlot::TITLE: style = &config.title; break;
+        case CoverSlot::SUBTITLE: style = &config.subtitle; break;
+        case CoverSlot::UNIT: style = &config.unit; break;
+        case CoverSlot::DATE: style = &config.date; break;
+        default: break;
+        }
+        if (!style || !style->enabled) continue;
+        styled.push_back({item.paragraph, style});
+        added += (std::max(0.0, _pt(style->space_before)) + std::max(0.0, _pt(style->space_after))) * 20;
+    }
+    // A margin of safety for what an estimate cannot see (a wider font, a grid).
+    const double room = height * 0.92;
+    if (total <= room || added <= 0) return;
+    const double scale = std::clamp((room - (total - added)) / added, 0.0, 1.0);
+    for (Styled& s : styled) {
+        // Whole points, rounded down, so that the page holds.
+        s.paragraph.set_space_before_pt(std::floor(std::max(0.0, _pt(s.style->space_before)) * scale));
+        s.paragraph.set_space_after_pt(std::floor(std::max(0.0, _pt(s.style->space_after)) * scale));
+    }
+}
 
 const QRegularExpression& CoverFormatter::DATE_RE() {
     static const QRegularExpression re(
@@ -90,6 +193,9 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
     for (const auto& [side, twips] : margins) first.set_margin(side, twips);
     _set_vertical_alignment(first, page.vertical_mode);
     if (config.exclude_header_footer) _clear_header_footer(first);
+    // The cover stays on its page: the spacing the settings added shrinks as far as it
+    // must for the lines to fit the cover's page.
+    if (styled > 0) _fit_on_one_page(index, first, config);
     result.count = styled;
     if (styled == 0) result.notices << NOTICE_NO_COVER;
     return result;

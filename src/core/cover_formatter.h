@@ -47,6 +47,10 @@ public:
     static double _pt(const QVariant& value);
     // "整体居中" centres the page content vertically; anything else aligns it to the top.
     static void _set_vertical_alignment(docx::Section& section, const QString& mode);
+    // Shrinks the spacing before and after that the settings gave the cover's lines
+    // (0 … cover_end()-1 of `index`) as far as it must for the lines, at their sizes and
+    // line spacing, to fit one page of `section` (its page size less its margins).
+    static void _fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config);
     // Different first page on, and no runs in the first-page header and footer.
     static void _clear_header_footer(docx::Section& section);
 };

@@ -27,14 +27,6 @@ namespace {
 namespace xml = docx::xml;
 
 constexpr const char* MATH_NS = docx::ns::M;
-constexpr int TOC_TITLE_LOOKBACK = 30;
-
-// The chapter-heading test for the paragraph after a page break.
-const QRegularExpression& HEADING_RE() {
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(第\s*\d+\s*章|\d+(?:\.\d+)*[.、\s]|[一二三四五六七八九十]+、))"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
 
 // Only these four count as blank for the cleaner; a line break is text.
 bool is_blank_char(QChar c) {
@@ -381,22 +373,16 @@ struct ParagraphInfo {
     // Content that is not text: pictures, objects, section breaks, fields, …, and the
     // number that automatic numbering draws (an empty numbered paragraph shows it).
     bool kept_content() const { return item->kept_content || item->numbered; }
-    // Kept content, a page break or a rendered page break.
-    bool keep() const { return kept_content() || item->run_page_break || item->rendered_page_break; }
+    // Kept content (a section break among it), a page break of its own or before it, or
+    // a rendered page break: a blank page the author made stays.
+    bool keep() const {
+        return kept_content() || item->page_break || item->section_break || item->run_page_break ||
+               item->rendered_page_break;
+    }
     bool blank() const { return item->wordless; }
     const QString& trimmed() const { return item->text; }  // text trimmed of all white space
-    bool visible_or_kept() const { return !blank() || kept_content(); }
-    bool page_break_only() const { return blank() && page_break() && !kept_content(); }
     bool removable_blank() const { return blank() && !keep(); }
 };
-
-// Read from the document as it stands: an earlier step may have styled the paragraph
-// as a heading since the index read it.
-bool is_chapter_heading(const docx::Paragraph& p) {
-    const QString style = p.style_name();
-    return style.startsWith(QStringLiteral("Heading")) || style.startsWith(QStringLiteral("标题")) ||
-           HEADING_RE().match(p.text().trimmed()).hasMatch();
-}
 
 // Removes the paragraph unless it is all that stands between two tables: without it
 // a word processor would join the two tables into one.
@@ -452,10 +438,10 @@ xmlNode* edge_child(const xmlNode* parent, Edge edge) { return edge == Edge::Lea
 xmlNode* inwards(const xmlNode* n, Edge edge) { return edge == Edge::Leading ? n->next : n->prev; }
 
 // The blank character of BLANKS_UTF8 that the UTF-8 text starts (Leading) or ends
-// (Trailing) with, or null.
+// (Trailing) with, or null. A tab is never trimmed: it is layout the author chose.
 const std::string_view* blank_at_edge(std::string_view s, Edge edge) {
     const auto blank = std::find_if(std::begin(BLANKS_UTF8), std::end(BLANKS_UTF8), [&](std::string_view b) {
-        return edge == Edge::Leading ? s.starts_with(b) : s.ends_with(b);
+        return b != "\t" && (edge == Edge::Leading ? s.starts_with(b) : s.ends_with(b));
     });
     return blank == std::end(BLANKS_UTF8) ? nullptr : blank;
 }
@@ -571,9 +557,9 @@ RunEnd trim_run(Trimming& t, xmlNode* r, Edge edge, bool& changed, int& width) {
             changed = true;
             if (!rest.empty()) return RunEnd::TextRemains;
         } else if (content == Content::Tab) {
-            if (underlined()) return RunEnd::Underlined;
-            xml::remove(n);
-            changed = true;
+            // A tab is layout the author chose (an equation line, aligned numbers): it
+            // stays, and the blanks behind it are not at the edge.
+            return RunEnd::TextRemains;
         } else if (content == Content::Break) {
             const QString type = xml::attr_or(n, "type", QStringLiteral("textWrapping"));
             if (type == QStringLiteral("textWrapping")) return RunEnd::TextRemains;
@@ -668,32 +654,16 @@ bool is_wordless(const docx::Paragraph& p, const QString& text) {
 
 CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks,
                                   int cover_end) {
+    // Page breaks, section breaks and page-break-before all stay, chapter breaks
+    // included: the choice is no longer the cleaner's.
+    (void)preserve_chapter_page_breaks;
     if (!index.is_current(doc))
         throw std::logic_error("clean_document_spacing: the index was read before the body last changed");
-    // The index's list is the body's as the pass starts: a paragraph removed earlier in
-    // the pass still counts in the backward and forward looks of later ones. Those looks
-    // are precomputed so that each paragraph costs the same whatever the length of the
-    // document.
     const std::vector<IndexedParagraph>& items = index.paragraphs();
     const int n = static_cast<int>(items.size());
-    std::vector<ParagraphInfo> info;
-    info.reserve(items.size());
-    for (const IndexedParagraph& item : items) info.push_back({&item});
-
-    // Forward looks: the last paragraph with visible or kept content, and for each
-    // paragraph the next later one whose trimmed text is not empty.
-    int last_visible = -1;
-    std::vector<int> next_nonempty(items.size(), -1);
-    for (int i = n - 1, next = -1; i >= 0; --i) {
-        next_nonempty[i] = next;
-        if (!info[i].trimmed().isEmpty()) next = i;
-        if (last_visible < 0 && info[i].visible_or_kept()) last_visible = i;
-    }
-
-    // Backward looks, carried along the pass.
-    bool last_marker_is_page_break = false;  // nearest earlier page break or visible content
-    int last_page_break = -1;
-    int last_toc_title = -1;
+    // The cover's page and whatever else stands before the first front-matter title,
+    // contents or chapter keep their spacing lines and their blanks.
+    const int untouched = std::min(n, std::max(cover_end, index.front_start()));
 
     // What the paragraphs' trimming shares: the styles, read once for the pass, and
     // buffers that are reused.
@@ -702,41 +672,18 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
     std::vector<xmlNode*> changed_runs;
 
     CleanResult result;
-    for (int i = 0; i < n; ++i) {
-        const ParagraphInfo& pi = info[i];
-        xmlNode* element = items[i].paragraph.element();
-        bool removed = false;
-
-        if (pi.page_break_only() && (last_marker_is_page_break || last_visible < i)) {
-            removed = remove_paragraph(element);
-        } else if (!preserve_chapter_page_breaks && pi.page_break_only() && last_page_break >= 0 &&
-                   next_nonempty[i] >= 0 && is_chapter_heading(items[next_nonempty[i]].paragraph) &&
-                   !(last_toc_title >= 0 && last_toc_title >= i - TOC_TITLE_LOOKBACK &&
-                     last_page_break < last_toc_title)) {
-            removed = remove_paragraph(element);
-        } else if (pi.removable_blank() && i >= cover_end) {
-            removed = remove_paragraph(element);
-        }
-
-        if (removed) {
+    for (int i = untouched; i < n; ++i) {
+        const ParagraphInfo pi{&items[i]};
+        if (pi.removable_blank() && remove_paragraph(items[i].paragraph.element())) {
             ++result.changes;
             result.removed.push_back(i);
-        } else {
-            Trimming t{items[i].paragraph, ParagraphFacts(items[i].paragraph, styles), styles.names(), scratch,
-                       changed_runs};
-            const int trimmed = trim_paragraph(t);
-            result.changes += trimmed;
-            if (trimmed > 0) result.trimmed = true;
+            continue;
         }
-
-        if (pi.page_break()) {
-            last_marker_is_page_break = true;
-            last_page_break = i;
-        } else if (pi.visible_or_kept()) {
-            last_marker_is_page_break = false;
-        }
-        // Only the removal of chapter breaks looks back for a contents title.
-        if (!preserve_chapter_page_breaks && is_toc_title_text(pi.trimmed())) last_toc_title = i;
+        Trimming t{items[i].paragraph, ParagraphFacts(items[i].paragraph, styles), styles.names(), scratch,
+                   changed_runs};
+        const int trimmed = trim_paragraph(t);
+        result.changes += trimmed;
+        if (trimmed > 0) result.trimmed = true;
     }
     return result;
 }

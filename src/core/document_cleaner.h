@@ -1,7 +1,9 @@
-// The blank-paragraph and spacing cleaner: removes empty body paragraphs and page
-// breaks that would make an empty page, optionally the page breaks that open chapters,
-// and strips manual blanks (space, tab, no-break space, ideographic space) from the
-// edges of every remaining paragraph. Content that is not text protects its paragraph.
+// The blank-paragraph and spacing cleaner: removes empty body paragraphs and strips
+// manual blanks (space, no-break space, ideographic space) from the edges of every
+// remaining paragraph. Content that is not text protects its paragraph. It never
+// removes a page break, a section break or a page-break-before (a paragraph holding
+// one is never blank: a blank page the author made stays), nor a tab (an equation
+// line keeps its leading tab).
 #pragma once
 
 #include "docx/document.h"
@@ -26,9 +28,10 @@ struct CleanResult {
 // boxes are left alone. The index is not changed: DocumentIndex::follow_cleaning
 // brings it up to date from the result.
 //
-// Paragraphs 0 … cover_end-1 are the cover's page (the index's cover_end()): their
-// blank lines space the cover's layout and stay; their edges are trimmed like any
-// other paragraph's.
+// Paragraphs before the index's front_start() and 0 … cover_end-1 (the cover's page,
+// the index's cover_end()) are left as they are: their blank lines space the cover's
+// layout. `preserve_chapter_page_breaks` is kept for callers: chapter page breaks
+// always stay.
 CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks);
 CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& index, bool preserve_chapter_page_breaks,
                                    int cover_end);

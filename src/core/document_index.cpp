@@ -255,6 +255,11 @@ struct SizeCandidate {
 
 bool DocumentIndex::is_matter_title(const QString& text) {
     if (text.isEmpty() || longer_than(text, 30) || ends_like_sentence(text)) return false;
+    // A template's note after the title ("ABSTRACT(三号新罗马)", "摘  要（黑体三号）") is
+    // no part of it.
+    static thread_local const QRegularExpression note = unicode_re(R"(^(.+?)\s*[（(][^（()）]{1,20}[)）]$)");
+    if (text.endsWith(QChar(u')')) || text.endsWith(QChar(u'）')))
+        if (const auto m = note.match(text); m.hasMatch() && is_matter_title(m.captured(1))) return true;
     const QString s = squeezed(text);
     static const QStringList exact{
         QStringLiteral("摘要"),       QStringLiteral("中文摘要"),   QStringLiteral("英文摘要"),
@@ -270,15 +275,26 @@ bool DocumentIndex::is_matter_title(const QString& text) {
         QStringLiteral("声明"),       QStringLiteral("listoffigures"), QStringLiteral("listoftables"),
     };
     if (exact.contains(s)) return true;
-    // A template's title may carry a note on its own look: "ABSTRACT(三号新罗马)".
-    static const QRegularExpression look_note(QStringLiteral("[（(][^（()）]*[)）]$"));
-    if (const QString bare = QString(s).remove(look_note); bare != s && exact.contains(bare)) return true;
     if (s.startsWith(QStringLiteral("附录")) || s.startsWith(QStringLiteral("appendix"))) return true;
     // Declarations and lists of achievements carry the university's name in front.
     if (s.endsWith(QStringLiteral("声明")) || s.endsWith(QStringLiteral("授权书"))) return true;
     if (s.startsWith(QStringLiteral("攻读")) && s.contains(QStringLiteral("期间"))) return true;
     if (s.endsWith(QStringLiteral("摘要")) && char_count(s) <= 8) return true;
     return false;
+}
+
+bool DocumentIndex::is_back_matter_title(const QString& text) {
+    if (!is_matter_title(text)) return false;
+    if (is_references_title(text)) return true;
+    const QString s = squeezed(text);
+    static const QStringList back{
+        QStringLiteral("致谢"),     QStringLiteral("谢辞"),     QStringLiteral("致谢辞"),
+        QStringLiteral("acknowledgements"), QStringLiteral("acknowledgments"), QStringLiteral("作者简介"),
+        QStringLiteral("个人简历"), QStringLiteral("后记"),
+    };
+    if (back.contains(s)) return true;
+    if (s.startsWith(QStringLiteral("附录")) || s.startsWith(QStringLiteral("appendix"))) return true;
+    return s.startsWith(QStringLiteral("攻读")) && s.contains(QStringLiteral("期间"));
 }
 
 bool DocumentIndex::is_references_title(const QString& text) {
@@ -464,6 +480,8 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     read_headings_and_captions();
     read_references_and_lists();
     read_chapters();
+    read_kind();
+    read_front_start();
 }
 
 std::vector<TocLine> DocumentIndex::toc_lines() const {
@@ -543,6 +561,7 @@ bool DocumentIndex::follow_cleaning(docx::Document& doc, const std::vector<int>&
             return position - static_cast<int>(std::lower_bound(removed.begin(), removed.end(), position) - removed.begin());
         };
         cover_end_ = shifted(cover_end_);
+        front_start_ = shifted(front_start_);
         if (first_chapter_ >= 0) first_chapter_ = shifted(first_chapter_);
         std::size_t out = 0;
         for (std::size_t i = 0, k = 0; i < items_.size(); ++i) {
@@ -575,6 +594,9 @@ QStringList DocumentIndex::differences(const DocumentIndex& other) const {
     if (first_chapter_ != other.first_chapter_)
         out << QStringLiteral("first_chapter: %1 against %2").arg(first_chapter_).arg(other.first_chapter_);
     if (front_matter_ != other.front_matter_) out << QStringLiteral("front_matter differs");
+    if (front_start_ != other.front_start_)
+        out << QStringLiteral("front_start: %1 against %2").arg(front_start_).arg(other.front_start_);
+    if (kind_ != other.kind_) out << QStringLiteral("kind differs");
     if (size_ranked_ != other.size_ranked_) out << QStringLiteral("size_ranked differs");
     if (unsure_headings_ != other.unsure_headings_) out << QStringLiteral("unsure_headings differs");
     const std::size_t common = std::min(items_.size(), other.items_.size());
@@ -656,10 +678,17 @@ void DocumentIndex::read_cover() {
 }
 
 void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine>& lines) {
-    const std::vector<TocItem> contents = _recognise_toc(doc, lines);
+    std::vector<TocItem> contents = _recognise_toc(doc, lines);
     QHash<const xmlNode*, int> position;
     if (!contents.empty())
         for (std::size_t i = 0; i < items_.size(); ++i) position.insert(items_[i].paragraph.element(), static_cast<int>(i));
+    // A typed contents (its title first, then lines ending in page numbers) is the
+    // document's own only where a contents stands: a sample contents quoted in the body
+    // of a regulation is text.
+    if (!contents.empty() && contents.front().kind == TocItem::Kind::TITLE && contents.size() > 1) {
+        const auto title = position.constFind(contents.front().paragraph.element());
+        if (title == position.constEnd() || !contents_is_confident(*title)) contents.clear();
+    }
     for (const TocItem& toc : contents) {
         const auto it = position.constFind(toc.paragraph.element());
         if (it == position.constEnd() || *it < cover_end_) continue;
@@ -737,6 +766,23 @@ void DocumentIndex::read_document_title() {
         item.document_title = true;
         ++lines;
     }
+}
+
+bool DocumentIndex::contents_is_confident(int title) const {
+    // No chapter has begun before it: a numbered level-1 title, a level-1 heading style
+    // or outline level.
+    for (int i = 0; i < title; ++i) {
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        // The cover's lines and front-matter titles (an abstract in a heading style) are
+        // no chapter.
+        if (item.text.isEmpty() || i < cover_end_ || is_matter_title(item.text)) continue;
+        if (heading_style_level(item.style_name) == 1) return false;
+        if (const auto level = HeadingFormatter::_match_numbered_level(item.text);
+            level && static_cast<int>(*level) == 1 && !reads_like_sentence(item.text) && !is_label_value(item.text))
+            return false;
+        if (item.paragraph.effective_outline_level().value_or(9) == 0) return false;
+    }
+    return true;
 }
 
 void DocumentIndex::read_headings_and_captions() {
@@ -1003,6 +1049,149 @@ void DocumentIndex::read_chapters() {
             break;
         }
     }
+}
+
+void DocumentIndex::read_front_start() {
+    // The first front-matter title, contents title or entry, or the first chapter. A
+    // chapter ranked by its type size alone is no sure sign of where the front pages end.
+    int start = first_chapter_ >= 0 && items_[static_cast<std::size_t>(first_chapter_)].heading_source != HeadingSource::SIZE
+                    ? first_chapter_
+                    : -1;
+    for (int i = 0; i < static_cast<int>(items_.size()) && (start < 0 || i < start); ++i) {
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (item.role == Role::TOC_TITLE || item.role == Role::TOC_ENTRY ||
+            (item.role == Role::MATTER_TITLE && !is_back_matter_title(item.text))) {
+            start = i;
+            break;
+        }
+    }
+    front_start_ = std::max(0, start);
+    // What stands before it keeps its look: no step but the cover's gives it a role.
+    for (int i = 0; i < front_start_; ++i) {
+        IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (item.role == Role::BLANK || item.role == Role::COVER_LINE || item.role == Role::OTHER) continue;
+        item.role = Role::OTHER;
+        item.level = 0;
+        item.heading_source = HeadingSource::NONE;
+        item.caption_kind.clear();
+        item.caption_number.clear();
+        item.caption_description.clear();
+    }
+}
+
+namespace {
+
+// 发文字号: the issuing organ's short name, the year in 〔〕 (or [] or （）) and the number:
+// "培训中心函〔2020〕26号", "国办发[2021]5号".
+const QRegularExpression& ISSUE_NUMBER_RE() {
+    static const QRegularExpression re = unicode_re(
+        R"([\p{Han}A-Za-z]{1,16}[〔\[［（(【](?:19|20)\d{2}[〕\]］）)】]第?\d{1,5}号)");
+    return re;
+}
+
+// The title of an official document: "关于…的通知", "…培训班通知", "关于…的请示".
+const QRegularExpression& OFFICIAL_TITLE_RE() {
+    static const QRegularExpression re = unicode_re(
+        R"(^(?:.*关于.+(?:通知|通报|请示|报告|批复|复函|函|意见|决定|纪要|公告|通告|决议|命令|议案|方案|办法|规定|答复)|.*(?:通知|通报|请示|批复|复函|通告|公告|纪要))$)");
+    return re;
+}
+
+// 成文日期 on a line of its own: "2020年12月24日", "二〇二〇年十二月十八日".
+const QRegularExpression& DATE_LINE_RE() {
+    static const QRegularExpression re = unicode_re(
+        R"(^(?:(?:19|20)\d{2}|[〇零○Ｏ一二三四五六七八九]{4})年(?:\d{1,2}|[一二三四五六七八九十]{1,3})月(?:\d{1,2}|[一二三四五六七八九十]{1,3})日$)");
+    return re;
+}
+
+bool is_red(const docx::Paragraph& p) {
+    for (const docx::Run& run : p.runs()) {
+        const std::optional<QString> colour = run.color();
+        if (!colour || colour->size() != 6) continue;
+        bool ok = false;
+        const uint rgb = colour->toUInt(&ok, 16);
+        if (ok && ((rgb >> 16) & 0xFF) >= 0xC0 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60) return true;
+    }
+    return false;
+}
+
+bool ends_with_colon(const QString& text) { return text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':')); }
+
+}  // namespace
+
+void DocumentIndex::read_kind() {
+    const int n = static_cast<int>(items_.size());
+    // The head of the document: its first short lines, up to the first body sentence.
+    constexpr int HEAD_LINES = 12;
+    constexpr int HEAD_LINE_MAX_LENGTH = 60;
+    bool letterhead = false, issue_number = false, signer = false, addressee = false, imprint = false;
+    bool attachment = false, signed_date = false;
+    int title = -1;
+    for (int i = 0, lines = 0; i < n && lines < HEAD_LINES; ++i) {
+        const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+        if (item.text.isEmpty()) continue;
+        ++lines;
+        if (longer_than(item.text, HEAD_LINE_MAX_LENGTH) || ends_like_sentence(item.text)) break;
+        const QString s = squeezed(item.text);
+        if (s.contains(QStringLiteral("签发人")) && (s.contains(QChar(u'：')) || s.contains(QLatin1Char(':')))) signer = true;
+        if (ISSUE_NUMBER_RE().match(s).hasMatch() && !longer_than(s, 40)) {
+            issue_number = true;
+            continue;
+        }
+        if (!letterhead && title < 0 && !longer_than(s, 30)) {
+            const bool centred = item.paragraph.alignment().value_or(QString()) == QStringLiteral("center");
+            const double size = HeadingFormatter::_max_font_size(item.paragraph).value_or(0);
+            const bool red = is_red(item.paragraph);
+            if ((s.endsWith(QStringLiteral("文件")) && (centred || red || size >= 22)) || (centred && red && size >= 22)) {
+                letterhead = true;
+                continue;
+            }
+        }
+        if (!ends_with_colon(item.text) && OFFICIAL_TITLE_RE().match(s).hasMatch() &&
+            !HeadingFormatter::_match_numbered_level(item.text))
+            title = i;
+    }
+    if (title >= 0) {
+        int previous = -1;  // the last line with text
+        for (int i = title + 1; i < n; ++i) {
+            const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+            if (item.text.isEmpty()) continue;
+            const QString s = squeezed(item.text);
+            if (previous < 0 && ends_with_colon(item.text) && !longer_than(item.text, HEAD_LINE_MAX_LENGTH) &&
+                !item.text.contains(QChar(u'。')))
+                addressee = true;
+            if ((s.startsWith(QStringLiteral("附件")) && s.size() > 2 &&
+                 (s.at(2).isDigit() || s.at(2) == QChar(u'：') || s.at(2) == QLatin1Char(':'))) &&
+                !longer_than(s, HEAD_LINE_MAX_LENGTH))
+                attachment = true;
+            if (DATE_LINE_RE().match(s).hasMatch() && previous >= 0) {
+                const QString& signature = items_[static_cast<std::size_t>(previous)].text;
+                if (!longer_than(signature, 30) && !ends_like_sentence(signature)) signed_date = true;
+            }
+            if (s.startsWith(QStringLiteral("抄送：")) || s.startsWith(QStringLiteral("抄送:")) ||
+                (s.endsWith(QStringLiteral("印发")) && s.contains(QChar(u'年')) && !longer_than(s, 60)))
+                imprint = true;
+            previous = i;
+        }
+    }
+    const int specific = letterhead + issue_number + signer + addressee + imprint;
+    const int elements = specific + (title >= 0) + attachment + signed_date;
+    bool thesis_front = front_matter_;
+    for (const IndexedParagraph& item : items_) {
+        if (thesis_front) break;
+        if (item.role == Role::TOC_TITLE) thesis_front = true;
+        if (item.role == Role::MATTER_TITLE && squeezed(item.text).contains(QStringLiteral("摘要"))) thesis_front = true;
+        if (item.role == Role::MATTER_TITLE && squeezed(item.text) == QStringLiteral("abstract")) thesis_front = true;
+    }
+    if (!thesis_front && specific >= 1 && elements >= 3 && (title >= 0 || issue_number || letterhead))
+        kind_ = DocumentKind::OFFICIAL;
+    else if (thesis_front)
+        kind_ = DocumentKind::THESIS;
+    else if (first_chapter_ >= 0 || std::any_of(items_.begin(), items_.end(), [](const IndexedParagraph& item) {
+                 return item.role == Role::HEADING;
+             }))
+        kind_ = DocumentKind::REPORT;
+    else
+        kind_ = DocumentKind::OTHER;
 }
 
 std::vector<int> DocumentIndex::indices(Role role) const {

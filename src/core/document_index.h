@@ -28,6 +28,12 @@ enum class Role { BLANK, COVER_LINE, TOC_TITLE, TOC_ENTRY, MATTER_TITLE, HEADING
 // line (学号：…, 导师：…) that keeps its layout, or any other line of the cover.
 enum class CoverSlot { NONE, TITLE, SUBTITLE, UNIT, DATE, FIELD, OTHER };
 
+// What kind of document the index was read from: a thesis (cover, abstract, contents,
+// chapters), a report (headings without a thesis's front matter), an official document
+// (公文: letterhead, issue number, title "关于…的通知", addressee, signature and date,
+// imprint), or anything else.
+enum class DocumentKind { THESIS, REPORT, OFFICIAL, OTHER };
+
 // How a heading was recognised, strongest first.
 enum class HeadingSource { NONE, STYLE, OUTLINE, NUMBER, SIZE };
 
@@ -104,6 +110,15 @@ public:
     // their numbers do not begin at one. They keep their role outside the headings.
     int unsure_headings() const { return unsure_headings_; }
 
+    // Paragraphs 0 … front_start()-1 stand before the first front-matter title, contents
+    // or chapter: the cover, an inner title page, forms. Only the cover step touches
+    // them: they have no role but cover line, blank or other. 0 when the document has no
+    // such title (a letter, a notice): nothing stands before it then.
+    int front_start() const { return front_start_; }
+    // The kind of document. An official document is recognised by several of its
+    // elements together, never by one alone.
+    DocumentKind kind() const { return kind_; }
+
     // The top-level paragraphs as the contents recogniser reads them, from this reading.
     std::vector<TocLine> toc_lines() const;
 
@@ -127,6 +142,9 @@ public:
     // (spaces inside ignored, any letter case).
     static bool is_matter_title(const QString& text);
     static bool is_references_title(const QString& text);
+    // Back-matter titles: 参考文献, 致谢, 附录…, 作者简介, 攻读…期间…; every other matter
+    // title opens front matter.
+    static bool is_back_matter_title(const QString& text);
     // An appendix title ("附录A …", "附录 B", "附录一"): the appendix letter, else "".
     static QString appendix_letter(const QString& text, int ordinal);
     // A numbered line that reads like a sentence, not a title ("1. 数据采集：从传感器读取原始数据").
@@ -148,12 +166,17 @@ private:
     void read_document_title();
     void read_references_and_lists();
     void read_chapters();
+    bool contents_is_confident(int title) const;
+    void read_front_start();
+    void read_kind();
 
     std::vector<IndexedParagraph> items_;
     const xmlDoc* xml_ = nullptr;
     std::uintptr_t version_ = 0;
     int cover_end_ = 0;
     int first_chapter_ = -1;
+    int front_start_ = 0;
+    DocumentKind kind_ = DocumentKind::OTHER;
     bool front_matter_ = false;
     bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
     int unsure_headings_ = 0;

@@ -92,6 +92,13 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
             result.notices << r.notices;
         }
     };
+    // An official document is laid out by rules of its own: no thesis step (cover,
+    // headings, body, captions, contents, header and footer) touches it, nor the cleaner,
+    // whose blank lines it would take for stray ones.
+    if (current_index().kind() == DocumentKind::OFFICIAL) {
+        result.notices << NOTICE_OFFICIAL_DOCUMENT;
+        return;
+    }
     const bool body_on = job.apply_body_style && job.body_range_config && job.body_style_config;
     run_all({
         {body_on,

@@ -25,5 +25,7 @@ inline const QString NOTICE_NO_HEADING = QStringLiteral("未识别到标题，�
 inline const QString NOTICE_NO_CAPTION = QStringLiteral("未识别到题注，题注格式已跳过");
 inline const QString NOTICE_NO_TOC = QStringLiteral("未识别到目录，目录格式已跳过");
 inline const QString NOTICE_NO_COVER = QStringLiteral("未识别到封面，封面格式已跳过");
+// A document recognised as an official document gets none of the thesis steps.
+inline const QString NOTICE_OFFICIAL_DOCUMENT = QStringLiteral("识别为公文，未套用论文格式");
 
 }  // namespace core

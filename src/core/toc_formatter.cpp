@@ -579,7 +579,7 @@ StepResult TocFormatter::run(docx::Document& /*doc: the index holds its paragrap
         result.notices << NOTICE_NO_TOC;
         return result;
     }
-    const HeadingPageLookup lookup = build_lookup(index);
+    const HeadingPageLookup lookup;  // entries keep the page numbers they show; none is invented
 
     int count = 0;
     int entries = 0;
@@ -634,10 +634,10 @@ void TocFormatter::_apply_page_number_layout(docx::Paragraph paragraph, const To
     // A blank paragraph in a table-of-contents style gets no invented page number.
     if (entry.isEmpty()) return;
     const bool show_page = style.show_page_num.value_or(show_page_num);
-    if (page.isEmpty() && show_page) {
-        page = _lookup_entry_page(entry, lookup);
-        if (page.isEmpty()) page = fallback_page;
-    }
+    // Only an entry that shows a page number gets one again: a number looked up or
+    // counted would be text the document never had.
+    (void)lookup;
+    (void)fallback_page;
     if (page.isEmpty()) return;
 
     const EntryRuns runs = scan_entry_runs(paragraph);

@@ -3,8 +3,8 @@
 // table-of-contents styles, or at least three hand-typed lines ending in a page number;
 // the recogniser is here, the document index calls it) the configured look: the title
 // and each entry level get their style, and every page number moves to a right-aligned
-// tab stop with the chosen leader. Entries without a page number get the page of the
-// heading they name, counted in hard page breaks. Entries of a generated table of
+// tab stop with the chosen leader. An entry without a page number gets none (a typed
+// contents is re-laid, never completed with text it did not have). Entries of a generated table of
 // contents keep their hyperlinks and fields: only their visible text is rewritten. The
 // engine never creates a table of contents.
 #pragma once

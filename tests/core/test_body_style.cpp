@@ -534,10 +534,12 @@ TEST(BodyStyleApply, IndentModesAndScopes) {
     };
     for (const Case& c : cases) {
         // The heading in between does not make the second paragraph a "first" one.
-        auto doc = open_body(para(sentence(0), ind) + para(QStringLiteral("第一章 绪论")) + para(sentence(2), ind));
+        // (What stands before the first chapter is left alone: both stand after one.)
+        auto doc = open_body(para(QStringLiteral("第一章 绪论")) + para(sentence(0), ind) +
+                             para(QStringLiteral("第二章 方法")) + para(sentence(2), ind));
         apply_body_style(*doc, {}, {.indent_mode = c.mode, .indent_scope = c.scope, .indent_mm = 10});
         const auto paragraphs = doc->paragraphs();
-        const std::pair<docx::Paragraph, Ind> checks[] = {{paragraphs[0], c.first}, {paragraphs[2], c.second}};
+        const std::pair<docx::Paragraph, Ind> checks[] = {{paragraphs[1], c.first}, {paragraphs[3], c.second}};
         for (const auto& [p, expected] : checks) {
             const std::string what = (c.mode + QLatin1Char('/') + c.scope).toStdString();
             EXPECT_EQ(p.ind_attr("firstLine"), expected.first_line) << what;

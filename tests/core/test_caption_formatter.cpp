@@ -291,12 +291,13 @@ TEST(CaptionRenumbering, ResultHoldsNewTextNumberAndDescription) {
 TEST(CaptionRenumbering, KeepsRunsPicturesAndWhiteSpaceAroundTheNumber) {
     // Label and number spread over runs, a red description, a picture and a line break
     // before the caption, a tab in front of it.
+    // (It stands in chapter 2: what stands before the first chapter is left alone.)
     auto doc = open_body(
-        "<w:p><w:r><w:drawing/></w:r><w:r><w:br/></w:r><w:r><w:tab/></w:r>" + run("图") + run(" 2") +
+        para("第二章") + "<w:p><w:r><w:drawing/></w:r><w:r><w:br/></w:r><w:r><w:tab/></w:r>" + run("图") + run(" 2") +
         "<w:r><w:noBreakHyphen/></w:r>" + run("1 ") +
         run("系统结构", "<w:rPr><w:color w:val=\"FF0000\"/></w:rPr>") + "</w:p>" + para("第三章"));
     CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-    const docx::Paragraph p = doc->paragraphs()[0];
+    const docx::Paragraph p = doc->paragraphs()[1];
     EXPECT_EQ(p.text(), "\n\t图2-1  系统结构");
     EXPECT_TRUE(p.has_drawing());
     const auto runs = p.runs();

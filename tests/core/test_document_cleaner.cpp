@@ -60,65 +60,28 @@ void run_cases(const std::vector<Case>& cases) {
     }
 }
 
-TEST(CleanerPageBreaks, BreaksThatWouldMakeAnEmptyPageGo) {
+TEST(CleanerPageBreaks, EveryBreakStaysAndItsParagraphIsNeverBlank) {
+    // Page breaks, section breaks and page-break-before stay wherever they stand: a blank
+    // page the author made, the break before a chapter, a break at the end. The blank
+    // lines around them go.
     const QString A = P(QStringLiteral("甲")), B = P(QStringLiteral("乙"));
-    run_cases({
-        {"two breaks in a row", A + PB + PB + B, true, {"甲", "|", "乙"}, 1},
-        {"three breaks in a row: a removed break still counts for the next", A + PB + PB + PB + B, true,
-         {"甲", "|", "乙"}, 2},
-        {"break at the end", A + PB, true, {"甲"}, 1},
-        {"followed only by blanks", A + PB + EMPTY + P(QStringLiteral("\u3000 ")), true, {"甲"}, 3},
-        {"followed only by a table and blanks", A + PB + TABLE + EMPTY, true, {"甲", "T"}, 2},
-        {"break as the first paragraph", PB + A, true, {"|", "甲"}, 0},
-        {"blank paragraphs between two breaks do not separate them", A + PB + EMPTY + PB + B, true,
-         {"甲", "|", "乙"}, 2},
-        {"a table between two breaks does not separate them", A + PB + TABLE + PB + B, true,
-         {"甲", "|", "T", "乙"}, 1},
-        {"text with a break counts as a break for the next",
-         QStringLiteral("<w:p><w:r><w:t>甲</w:t><w:br w:type=\"page\"/></w:r></w:p>") + PB + B, true,
-         {"甲|", "乙"}, 1},
-        {"a picture separates two breaks",
-         A + PB + QStringLiteral("<w:p><w:r><w:drawing/></w:r></w:p>") + PB + B, true, {"甲", "|", "", "|", "乙"},
-         0},
-    });
-}
-
-TEST(CleanerPageBreaks, ChapterBreaksGoOnlyWhenAskedAndNotAfterAManualContents) {
+    const QString SECTION = QStringLiteral("<w:p><w:pPr><w:sectPr/></w:pPr></w:p>");
+    const QString BEFORE = QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>");
     const QString cover = P(QStringLiteral("封面")) + PB;
-    const QString chapter = P(QStringLiteral("第2章 方法"));
-    QString long_toc = P(QStringLiteral("目录"));
-    for (int i = 0; i < 30; ++i) long_toc += P(QStringLiteral("条目%1").arg(i));
     run_cases({
-        {"kept by default", cover + P(QStringLiteral("正文")) + PB + chapter, true,
-         {"封面", "|", "正文", "|", "第2章 方法"}, 0},
-        {"removed when not kept", cover + P(QStringLiteral("正文")) + PB + chapter, false,
-         {"封面", "|", "正文", "第2章 方法"}, 1},
-        {"first break of the document stays", P(QStringLiteral("正文")) + PB + chapter, false,
-         {"正文", "|", "第2章 方法"}, 0},
-        {"next text decides, blanks passed over", cover + P(QStringLiteral("正文")) + PB + EMPTY +
-             P(QStringLiteral("2.1 小节")), false, {"封面", "|", "正文", "2.1 小节"}, 2},
-        {"heading by style", cover + P(QStringLiteral("正文")) + PB +
-             QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>绪论</w:t></w:r></w:p>"),
-         false, {"封面", "|", "正文", "绪论"}, 1},
-        {"not before ordinary text", cover + P(QStringLiteral("正文")) + PB + P(QStringLiteral("2024年总结")),
-         false, {"封面", "|", "正文", "|", "2024年总结"}, 0},
-        {"after a manual contents", cover + P(QStringLiteral("目 录")) + P(QStringLiteral("第1章 绪论 1")) + PB +
-             P(QStringLiteral("第1章 绪论")), false, {"封面", "|", "目 录", "第1章 绪论 1", "|", "第1章 绪论"}, 0},
-        {"contents title more than 30 paragraphs back", cover + long_toc + PB + chapter, false,
-         [&] {
-             QStringList l = {"封面", "|", "目录"};
-             for (int i = 0; i < 30; ++i) l << QStringLiteral("条目%1").arg(i);
-             return l << QStringLiteral("第2章 方法");
-         }(),
-         1},
-        {"a break between the title and the break ends the search", cover + P(QStringLiteral("目录")) +
-             QStringLiteral("<w:p><w:r><w:t>条目</w:t><w:br w:type=\"page\"/></w:r></w:p>") +
-             P(QStringLiteral("附录")) + PB + chapter,
-         false, {"封面", "|", "目录", "条目|", "附录", "第2章 方法"}, 1},
-        {"a title that itself breaks does not count", cover +
-             QStringLiteral("<w:p><w:r><w:t>目录</w:t><w:br w:type=\"page\"/></w:r></w:p>") +
-             P(QStringLiteral("前言")) + PB + chapter,
-         false, {"封面", "|", "目录|", "前言", "第2章 方法"}, 1},
+        {"two breaks in a row: a blank page", A + PB + PB + B, true, {"甲", "|", "|", "乙"}, 0},
+        {"blank lines between two breaks go, the breaks stay", A + PB + EMPTY + PB + B, true,
+         {"甲", "|", "|", "乙"}, 1},
+        {"a break at the end", A + PB, true, {"甲", "|"}, 0},
+        {"followed only by blanks", A + PB + EMPTY + P(QStringLiteral("\u3000 ")), true, {"甲", "|"}, 2},
+        {"a blank paragraph closing a section", A + SECTION + EMPTY + B, true, {"甲", "", "乙"}, 1},
+        {"a blank paragraph with page-break-before", A + BEFORE + B, true, {"甲", "", "乙"}, 0},
+        {"the break before a chapter, kept by default", cover + P(QStringLiteral("正文")) + PB +
+             P(QStringLiteral("第2章 方法")), true, {"封面", "|", "正文", "|", "第2章 方法"}, 0},
+        {"the break before a chapter, even when not asked to keep it",
+         A + PB + P(QStringLiteral("第1章 绪论")) + P(QStringLiteral("正文")) + PB + EMPTY +
+             P(QStringLiteral("第2章 方法")),
+         false, {"甲", "|", "第1章 绪论", "正文", "|", "第2章 方法"}, 1},
     });
 }
 
@@ -185,8 +148,12 @@ TEST(CleanerTrim, EdgeBlanksLeaveRunsAndTheirFormatting) {
                         "<w:r>%1<w:t xml:space=\"preserve\">  </w:t></w:r></w:p>")
              .arg(bold),
          {"", "正 文", ""}, 2},
-        {"tab elements at the edges",
-         QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t><w:tab/></w:r></w:p>"), {"正文"}, 1},
+        {"tab elements at the edges stay",
+         QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t><w:tab/></w:r></w:p>"), {"\t正文\t"}, 0},
+        {"spaces before a leading tab go, the tab stays",
+         QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\"> </w:t><w:tab/><w:t>公式</w:t><w:tab/>"
+                        "<w:t>(3.2)</w:t></w:r></w:p>"),
+         {"\t公式\t(3.2)"}, 1},
         {"a picture run is passed over",
          QStringLiteral("<w:p><w:r><w:drawing/></w:r><w:r><w:t xml:space=\"preserve\"> 图后</w:t></w:r></w:p>"),
          {"", "图后"}, 1},
@@ -263,7 +230,9 @@ TEST(CleanerTrim, ElementsAndEdgesAreToldApartHoweverTheFileWritesThem) {
         {"a text in pieces that does not",
          QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\"><![CDATA[辛]]> </w:t></w:r></w:p>"), {"辛"}, 1},
         {"an empty text before the blanks",
-         QStringLiteral("<w:p><w:r><w:t/><w:t xml:space=\"preserve\">\t壬</w:t></w:r></w:p>"), {"壬"}, 1},
+         QStringLiteral("<w:p><w:r><w:t/><w:t xml:space=\"preserve\">\u3000壬</w:t></w:r></w:p>"), {"壬"}, 1},
+        {"a tab character in the text is no stray blank",
+         QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">\t-0.5\t0.5</w:t></w:r></w:p>"), {"\t-0.5\t0.5"}, 0},
     };
     for (const TrimCase& c : cases) {
         auto doc = open_body(c.paragraph);
@@ -402,8 +371,8 @@ TEST(CleanerIndent, LeadingSpacesThatIndentBecomeAFirstLineIndentOfTheSameWidth)
         {"two spaces", P(QStringLiteral("  正文")), body, 100, 200},
         {"one space is a stray blank", P(QStringLiteral(" 正文")), body, std::nullopt},
         {"three spaces: a character and a half", P(QStringLiteral("   正文")), body, 150, 300},
-        {"a tab reaches as far as the tab stops say",
-         QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t></w:r></w:p>"), body, std::nullopt},
+        {"a leading tab stays and sets no indent",
+         QStringLiteral("<w:p><w:r><w:tab/><w:t>正文</w:t></w:r></w:p>"), QStringLiteral("\t正文"), std::nullopt},
         {"a line left empty has nothing to indent",
          Para(R(QStringLiteral("\u3000\u3000")) + QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>")),
          QString(), std::nullopt},
@@ -559,23 +528,33 @@ TEST(CleanerIndent, TheIndentGoesWhereTheSchemaWantsItEvenAmongPropertiesOutOfOr
     EXPECT_TRUE(ok) << report.toStdString();
 }
 
-TEST(CleanerCover, BlankLinesThatSpaceTheCoverStay) {
-    // The cover: five paragraphs up to its page break. Its blank lines stay (trimmed
-    // like any line); blank lines after it go.
-    const QString body = P(QStringLiteral("某某大学")) + EMPTY + P(QStringLiteral("\u3000\u3000")) +
-                         P(QStringLiteral("  学位论文  ")) + PB + P(QStringLiteral("摘要")) + EMPTY +
-                         P(QStringLiteral("正文"));
+TEST(CleanerCover, PagesBeforeTheFirstTitleAreLeftAsTheyAre) {
+    // Before the first front-matter title, contents or chapter stand the cover and its
+    // kin: their blank lines space the page and their blanks stay, whether or not a cover
+    // was recognised. Without such a title only a recognised cover is left alone.
+    const QString front = P(QStringLiteral("某某大学")) + EMPTY + P(QStringLiteral("\u3000\u3000")) +
+                          P(QStringLiteral("  学位论文  ")) + PB;
     struct CoverCase {
         const char* what;
+        QString rest;
         int cover_end;
         QStringList expected;
     };
     const std::vector<CoverCase> cases = {
-        {"no cover", 0, {"某某大学", "学位论文", "|", "摘要", "正文"}},
-        {"a cover of five paragraphs", 5, {"某某大学", "", "", "学位论文", "|", "摘要", "正文"}},
+        {"before an abstract, no cover recognised", P(QStringLiteral("摘要")) + EMPTY + P(QStringLiteral("正文")), 0,
+         {"某某大学", "", "\u3000\u3000", "  学位论文  ", "|", "摘要", "正文"}},
+        {"before a chapter", P(QStringLiteral("第1章 绪论")) + EMPTY + P(QStringLiteral(" 正文")), 0,
+         {"某某大学", "", "\u3000\u3000", "  学位论文  ", "|", "第1章 绪论", "正文"}},
+        {"before a contents title", P(QStringLiteral("目 录")) + EMPTY, 0,
+         {"某某大学", "", "\u3000\u3000", "  学位论文  ", "|", "目 录"}},
+        {"a back-matter title protects nothing", P(QStringLiteral("参考文献")), 0,
+         {"某某大学", "学位论文", "|", "参考文献"}},
+        {"no title: nothing is protected", P(QStringLiteral("说明")) + EMPTY, 0, {"某某大学", "学位论文", "|", "说明"}},
+        {"no title, a cover of five paragraphs", P(QStringLiteral("说明")) + EMPTY, 5,
+         {"某某大学", "", "\u3000\u3000", "  学位论文  ", "|", "说明"}},
     };
     for (const CoverCase& c : cases) {
-        auto doc = open_body(body);
+        auto doc = open_body(front + c.rest);
         clean_document_spacing(*doc, true, c.cover_end);
         EXPECT_EQ(outline(*doc), c.expected) << c.what << ": " << outline(*doc).join(u',').toStdString();
     }

@@ -278,22 +278,25 @@ TEST(DocumentIndexAcrossCleaner, AKeptIndexIsWhatANewReadingGives) {
         {"a thesis: blank lines, trimmed edges, a break that makes an empty page", cover + chapter, true, true},
         {"chapter breaks removed on request", cover + chapter, false, true},
         {"no cover: blank lines at the top", blanks(5) + chapter, true, true},
-        // Forty blank lines keep the first page's break out of the cover's reach; once
-        // they are gone a new reading finds a cover.
-        {"a cover brought within reach", para(QStringLiteral("某某大学")) + blanks(60) + page_break() + chapter, true, false},
-        // The cover's own page break goes when nothing follows it.
-        {"a cover and nothing after it", para(QStringLiteral("某某大学")) + para(QStringLiteral("2024年6月")) + page_break(),
+        // Sixty blank lines keep the first page's break out of the cover's reach; once
+        // they are gone a new reading finds a cover. (Before a chapter they would stay.)
+        {"a cover brought within reach", para(QStringLiteral("某某大学")) + blanks(60) + page_break() +
+                                             para(QStringLiteral("正文内容")),
          true, false},
-        // A lone page break after a contents title that breaks the page itself.
+        {"blank lines before the first chapter stay", para(QStringLiteral("某某大学")) + blanks(60) + page_break() + chapter,
+         true, true},
+        // Page breaks stay wherever they stand: the cover's own, a lone one after a
+        // contents title that breaks the page itself, the one that opens a chapter.
+        {"a cover and nothing after it", para(QStringLiteral("某某大学")) + para(QStringLiteral("2024年6月")) + page_break(),
+         true, true},
         {"a contents title with its own break",
          para(QStringLiteral("正文")) + page_break() + QStringLiteral("<w:p><w:r><w:t>目录</w:t><w:br w:type=\"page\"/></w:r></w:p>") +
              page_break() + para(QStringLiteral("第1章 绪论......1")) + para(QStringLiteral("1.1 背景......1")) +
              para(QStringLiteral("第2章 方法......3")),
-         true, false},
-        // A long hand-typed contents ends in a page break that opens a chapter.
+         true, true},
         {"a chapter break after a long contents", para(QStringLiteral("正文")) + page_break() + long_toc + page_break() +
                                                        para(QStringLiteral("第1章 绪论 1")) + para(QStringLiteral("正文。")),
-         false, false},
+         false, true},
         {"headings ranked by size, their indents trimmed", sized, true, false},
         {"nothing to clean", para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")), true, true},
     };

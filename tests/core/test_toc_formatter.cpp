@@ -360,10 +360,10 @@ TEST(TocFormatting, LeaderAndTabPositionFromTheLevelSettings) {
     }
 }
 
-TEST(TocFormatting, LevelLimitLeavesDeeperEntriesAndTheirOrdinalsAlone) {
-    // No entry carries a page number and no heading matches: each formatted entry gets
-    // its ordinal among the formatted entries.
-    auto doc = open_body(para("目录") + para("甲", "TOC1") + para("乙", "TOC3") + para("丙", "TOC2"));
+TEST(TocFormatting, LevelLimitLeavesDeeperEntriesAlone) {
+    // Entries deeper than the limit are left as they were; the others are re-laid with
+    // the page numbers they show.
+    auto doc = open_body(para("目录") + para("甲......1", "TOC1") + para("乙......1", "TOC3") + para("丙......2", "TOC2"));
     const QString deep_before = xml::serialize(doc->paragraphs()[2].element());
     TocConfig config;
     config.show_levels = QStringLiteral("2级");
@@ -374,15 +374,18 @@ TEST(TocFormatting, LevelLimitLeavesDeeperEntriesAndTheirOrdinalsAlone) {
     EXPECT_EQ(shown_runs(ps[3]), (QStringList{"丙", "\t", "2"}));
 }
 
-TEST(TocFormatting, EntriesWithoutPageNumberTakeTheHeadingPage) {
+TEST(TocFormatting, EntriesWithoutPageNumberGetNoneWrittenIn) {
+    // A page number the entry did not show would be text the document never had: the
+    // heading's page is not looked up, nor the entry's ordinal written.
     auto doc = open_body(para("目录") + para("第1章 绪论", "TOC1") + para("研究背景", "TOC2") +
-                         para("结语", "TOC1") + page_break() + para("第1章 绪论", "Heading1") + page_break() +
-                         para("1.1 研究背景与意义", "Heading1"));
-    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 4);
+                         para("结语", "TOC1") + para("第2章 方法......7", "TOC1") + page_break() +
+                         para("第1章 绪论", "Heading1") + page_break() + para("1.1 研究背景与意义", "Heading1"));
+    EXPECT_EQ(TocFormatter::format_document(*doc, TocConfig{}), 5);
     const auto ps = doc->paragraphs();
-    EXPECT_EQ(shown_runs(ps[1]), (QStringList{"第1章 绪论", "\t", "2"}));
-    EXPECT_EQ(shown_runs(ps[2]), (QStringList{"研究背景", "\t", "3"}));
-    EXPECT_EQ(shown_runs(ps[3]), (QStringList{"结语", "\t", "3"}));  // not found: third formatted entry
+    EXPECT_EQ(shown_runs(ps[1]), (QStringList{"第1章 绪论"}));
+    EXPECT_EQ(shown_runs(ps[2]), (QStringList{"研究背景"}));
+    EXPECT_EQ(shown_runs(ps[3]), (QStringList{"结语"}));
+    EXPECT_EQ(shown_runs(ps[4]), (QStringList{"第2章 方法", "\t", "7"}));  // the number it showed, re-laid
 }
 
 TEST(TocFormatting, WithoutPageNumbersTheNumberAndTabStopsGo) {

@@ -72,9 +72,10 @@ TEST(PreviewDialog, RowsAreGroupedByLevelThenKindPerFileInListOrder) {
     QTemporaryDir dir;
     const QString first = testsupport::write_docx(
         dir, QStringLiteral("第一篇.docx"),
-        body({"1.1 背景", "表1-1 参数", "第一章 绪论", "图1-1 结构", "1.2 目标", "公式1-1 损失", "图1-2 流程"}));
+        body({"第一章 绪论", "1.1 背景", "表1-1 参数", "图1-1 结构", "1.2 目标", "公式1-1 损失", "图1-2 流程"}));
+    // (Each begins with its chapter: what stands before the first one is left alone.)
     const QString second =
-        testsupport::write_docx(dir, QStringLiteral("second.docx"), body({"2.1 方法", "第二章 方法"}));
+        testsupport::write_docx(dir, QStringLiteral("second.docx"), body({"第二章 方法", "2.1 方法"}));
     auto dialog = open_preview({second, first});
 
     EXPECT_EQ(dialog->windowTitle(), "格式预览");
@@ -101,7 +102,7 @@ TEST(PreviewDialog, RowsAreGroupedByLevelThenKindPerFileInListOrder) {
     // The records keep the paragraph positions of the hits.
     const auto& records = dialog->preview_data();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].headings[0].index, 2);
+    EXPECT_EQ(records[1].headings[0].index, 0);
     EXPECT_EQ(records[1].captions[0].index, 3);
     EXPECT_FALSE(records[1].error.has_value());
 }
