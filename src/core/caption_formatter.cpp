@@ -18,6 +18,7 @@
 #include <limits>
 #include <string_view>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace core {
@@ -262,6 +263,89 @@ bool replace_text_range(const docx::Paragraph& paragraph, qsizetype from, qsizet
     return true;
 }
 
+// A typed caption number read into its parts: "2.3" → {"2", "3"}, "A-1" → {"A", "1"}; the
+// key compares numbers whatever their separators and digit widths ("２-３" is "2.3").
+struct NumberParts {
+    std::vector<std::pair<qsizetype, qsizetype>> spans;  // start and length of each part
+    QString key;
+};
+
+NumberParts parts_of(const QString& number) {
+    NumberParts out;
+    qsizetype i = 0;
+    while (i < number.size()) {
+        const QChar c = number.at(i);
+        if (!c.isDigit() && !c.isLetter()) {
+            ++i;
+            continue;
+        }
+        const bool digits = c.isDigit();
+        qsizetype j = i;
+        while (j < number.size() && (digits ? number.at(j).isDigit() : number.at(j).isLetter())) ++j;
+        QString part;
+        if (digits) {
+            long long value = 0;
+            for (qsizetype k = i; k < j; ++k) value = value * 10 + number.at(k).digitValue();
+            part = QString::number(value);
+        } else {
+            part = number.mid(i, j - i).toUpper();
+        }
+        if (!out.key.isEmpty()) out.key += QLatin1Char('|');
+        out.key += part;
+        out.spans.emplace_back(i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+// The typed reference to a caption in running text: "图2.3", "如图 2.3 所示", "见表3-1",
+// "续表A-2". Group 1 is the label, group 2 the number.
+const QRegularExpression& REFERENCE_RE() {
+    static thread_local const QRegularExpression re = unicode_re(
+        R"((图|表)\s*((?:[A-Z]|\d+)(?:[\.．\-－–—]\d+)+|\d+)(?![\d\.．\-－–—]\d))");
+    return re;
+}
+
+// The English line of a bilingual caption, with its number in group 1.
+const QRegularExpression& ENGLISH_LINE_RE() {
+    static thread_local const QRegularExpression re = unicode_re(
+        R"(^\s*(?:Fig\.?|Figure|Table)\s*((?:[A-Z]|\d+)(?:[\.．\-－–—]\d+)*))", QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The text that replaces the number at [from, from + old_number.size()) so that it reads
+// `new_number`: part by part when both have as many parts (each separator stays as
+// typed), else the whole number. Appends (position, length, text) edits.
+void number_edits(const QString& old_number, qsizetype from, const QString& new_number,
+                  std::vector<std::tuple<qsizetype, qsizetype, QString>>& edits) {
+    const NumberParts a = parts_of(old_number);
+    const NumberParts b = parts_of(new_number);
+    if (a.key == b.key) return;
+    if (a.spans.size() == b.spans.size()) {
+        // A part whose value stays keeps its characters ("２" stays for 2).
+        const QStringList old_values = a.key.split(QLatin1Char('|'));
+        const QStringList new_values = b.key.split(QLatin1Char('|'));
+        for (std::size_t k = 0; k < a.spans.size(); ++k) {
+            const QString new_part = new_number.mid(b.spans[k].first, b.spans[k].second);
+            if (old_values[static_cast<qsizetype>(k)] != new_values[static_cast<qsizetype>(k)])
+                edits.emplace_back(from + a.spans[k].first, a.spans[k].second, new_part);
+        }
+    } else {
+        edits.emplace_back(from, old_number.size(), new_number);
+    }
+}
+
+// Applies edits to the paragraph's text, last first so that earlier positions stay
+// where they are; an edit the text map refuses (a field shows it, it stands in a
+// hyperlink) is passed over. Returns the number of edits made.
+int apply_edits(const docx::Paragraph& paragraph, std::vector<std::tuple<qsizetype, qsizetype, QString>> edits) {
+    std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    int made = 0;
+    for (const auto& [at, length, text] : edits)
+        if (replace_text_range(paragraph, at, at + length, text)) ++made;
+    return made;
+}
+
 qsizetype leading_space(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text.at(i).isSpace()) ++i;
@@ -287,10 +371,14 @@ CaptionItem rewrite_caption(const std::vector<docx::Paragraph>& paragraphs, cons
     QString description;
     qsizetype prefix_length = 0;
     if (!item.number.isEmpty()) {
+        // Only the number's characters change: the label, the spaces and the description
+        // stay as typed.
         const auto m = CaptionFormatter::CAPTION_RE().match(text);
         if (!m.hasMatch()) return kept;
-        prefix_length = m.capturedStart(3);
-        description = m.captured(3);
+        std::vector<std::tuple<qsizetype, qsizetype, QString>> edits;
+        number_edits(m.captured(2), leading_space(full) + m.capturedStart(2), number, edits);
+        if (edits.empty() || apply_edits(paragraph, edits) != static_cast<int>(edits.size())) return kept;
+        return CaptionItem{item.index, paragraph.text().trimmed(), number, m.captured(3).trimmed()};
     } else {
         const QString rest = text.mid(kind.size());
         const bool plain_caption = !rest.isEmpty() && (rest.at(0).isSpace() || rest.at(0) == QLatin1Char(':') ||
@@ -362,29 +450,190 @@ bool numbered_automatically(const DocumentIndex& index, int at) {
     return at >= 0 && at < static_cast<int>(index.size()) && index[static_cast<std::size_t>(at)].numbered;
 }
 
-// Numbers the captions per kind and chapter. Every caption takes its place in the count;
-// only a number typed as plain text is rewritten (a field or automatic numbering keeps
-// showing its own).
+// The document's own form of caption numbers, read from the numbers its captions type:
+// with the chapter and a dot ("图2.3") or a dash ("图2-3"), or counted through the
+// document without a chapter ("图5"). Documents without typed numbers take the dash.
+struct NumberForm {
+    bool per_chapter = true;
+    QChar separator = QLatin1Char('-');
+};
+
+NumberForm number_form(const DocumentIndex& index) {
+    int dots = 0, dashes = 0, flat = 0;
+    for (const IndexedParagraph& item : index.paragraphs()) {
+        if (item.role != Role::CAPTION || item.caption_number.isEmpty() || item.caption_continued || item.numbered)
+            continue;
+        const NumberParts parts = parts_of(item.caption_number);
+        if (parts.spans.size() < 2) {
+            ++flat;
+            continue;
+        }
+        const QChar sep = item.caption_number.at(parts.spans[0].first + parts.spans[0].second);
+        if (sep == QLatin1Char('.') || sep == QChar(u'．')) ++dots;
+        else ++dashes;
+    }
+    NumberForm form;
+    if (dots + dashes == 0 && flat > 0) form.per_chapter = false;
+    if (dots > dashes) form.separator = QLatin1Char('.');
+    return form;
+}
+
+// Numbers the captions per kind and chapter in the document's own form. Every caption
+// takes its place in the count; only a number typed as plain text is rewritten (a field
+// or automatic numbering keeps showing its own), and with it every typed reference to
+// it ("如图2.3所示") and the English line under it, by one mapping from old to new
+// numbers applied once to each place. A chapter's captions of a kind whose numbers are
+// not unique (two typed with one number, or a number that a line beside nothing or a
+// caption in a text box also shows) keep their numbers; `left` names them.
 CaptionDetection renumber_with(const std::vector<docx::Paragraph>& paragraphs, const DocumentIndex& index,
-                               const CaptionDetection& detected) {
+                               const CaptionDetection& detected, docx::Document* doc = nullptr,
+                               QStringList* left = nullptr) {
+    const NumberForm form = number_form(index);
     CaptionDetection result;
+    result.in_text_boxes = detected.in_text_boxes;
+    auto item_at = [&](int i) -> const IndexedParagraph* {
+        return i >= 0 && i < static_cast<int>(index.size()) ? &index[static_cast<std::size_t>(i)] : nullptr;
+    };
+    // Numbers shown outside the count, per kind: numbered titles beside nothing, captions
+    // in text boxes.
+    QHash<QString, QSet<QString>> outside;
+    for (const IndexedParagraph& item : index.paragraphs())
+        if (item.caption_like) {
+            QString kind, number;
+            if (DocumentIndex::caption_by_text(item.text, &kind, &number, nullptr) && !number.isEmpty())
+                outside[kind].insert(parts_of(number).key);
+        }
+    for (const auto& [kind, item] : detected.in_text_boxes)
+        if (!item.number.isEmpty()) outside[kind].insert(parts_of(item.number).key);
+
+    QHash<QString, QHash<QString, QString>> mapping;  // kind → old key → new number
     for (const auto& [kind, items] : detected.kinds) {
         std::vector<CaptionItem>& out = result.at(kind);
+        // New numbers, and the group (chapter) each caption is counted in.
+        std::vector<QString> numbers(items.size()), groups(items.size());
         QHash<QString, int> per_chapter;
         int without_chapter = 0;
-        for (const CaptionItem& item : items) {
-            QString chapter;
-            if (item.index >= 0 && item.index < static_cast<int>(index.size()))
-                chapter = index[static_cast<std::size_t>(item.index)].chapter;
-            if (chapter.isEmpty()) chapter = CaptionFormatter::_chapter_from_old_number(item.number);
+        QHash<QString, int> old_keys;  // typed numbers of the kind, counted
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const CaptionItem& item = items[k];
+            const IndexedParagraph* indexed = item_at(item.index);
+            if (indexed && indexed->caption_continued) continue;
+            if (!item.number.isEmpty()) ++old_keys[parts_of(item.number).key];
+            QString chapter = form.per_chapter && indexed ? indexed->chapter : QString();
+            if (chapter.isEmpty() && form.per_chapter) chapter = CaptionFormatter::_chapter_from_old_number(item.number);
+            groups[k] = chapter;
             const int n = chapter.isEmpty() ? ++without_chapter : ++per_chapter[chapter];
-            const QString number =
-                chapter.isEmpty() ? QString::number(n) : chapter + QLatin1Char('-') + QString::number(n);
-            if (numbered_automatically(index, item.index))
-                out.push_back(CaptionItem{item.index, item.text, number, item.description});
-            else
-                out.push_back(rewrite_caption(paragraphs, kind, item, number));
+            numbers[k] = chapter.isEmpty() ? QString::number(n) : chapter + form.separator + QString::number(n);
         }
+        // Groups where a number would change and some number is not unique.
+        QSet<QString> ambiguous, changing;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const CaptionItem& item = items[k];
+            const IndexedParagraph* indexed = item_at(item.index);
+            if (indexed && indexed->caption_continued) continue;
+            const QString old_key = parts_of(item.number).key;
+            const QString new_key = parts_of(numbers[k]).key;
+            if (item.number.isEmpty() || old_key != new_key) changing.insert(groups[k]);
+            if (!item.number.isEmpty() &&
+                (old_keys.value(old_key) > 1 || outside.value(kind).contains(old_key)))
+                ambiguous.insert(groups[k]);
+            if (old_key != new_key && outside.value(kind).contains(new_key)) ambiguous.insert(groups[k]);
+        }
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const CaptionItem& item = items[k];
+            const IndexedParagraph* indexed = item_at(item.index);
+            if (indexed && indexed->caption_continued) {
+                out.push_back(item);  // renumbered with the references below
+                continue;
+            }
+            if (ambiguous.contains(groups[k]) && changing.contains(groups[k])) {
+                if (left) *left << item.text.left(12);
+                out.push_back(item);
+                continue;
+            }
+            const QString& number = numbers[k];
+            if (numbered_automatically(index, item.index)) {
+                out.push_back(CaptionItem{item.index, item.text, number, item.description});
+                continue;
+            }
+            if (!item.number.isEmpty() && parts_of(item.number).key == parts_of(number).key) {
+                out.push_back(item);  // already right: nothing changes
+                continue;
+            }
+            CaptionItem done = rewrite_caption(paragraphs, kind, item, number);
+            if (!item.number.isEmpty() && done.text != item.text) mapping[kind].insert(parts_of(item.number).key, number);
+            out.push_back(done);
+        }
+    }
+    if (mapping.isEmpty() || !doc) return result;
+
+    // The English line under each renumbered caption, and the continued tables' captions.
+    QSet<const xmlNode*> captions;
+    for (const IndexedParagraph& item : index.paragraphs())
+        if (item.role == Role::CAPTION) captions.insert(item.paragraph.element());
+    for (auto& [kind, items] : result.kinds) {
+        for (CaptionItem& item : items) {
+            const IndexedParagraph* indexed = item_at(item.index);
+            if (!indexed) continue;
+            const docx::Paragraph& paragraph = paragraphs[static_cast<std::size_t>(item.index)];
+            const QString old_number = indexed->caption_number;
+            if (old_number.isEmpty()) continue;
+            const auto found = mapping.value(kind).constFind(parts_of(old_number).key);
+            if (found == mapping.value(kind).constEnd()) continue;
+            if (indexed->caption_continued) {
+                const QString text = paragraph.text();
+                const auto m = REFERENCE_RE().match(text);
+                if (!m.hasMatch()) continue;
+                std::vector<std::tuple<qsizetype, qsizetype, QString>> edits;
+                number_edits(m.captured(2), m.capturedStart(2), *found, edits);
+                if (apply_edits(paragraph, edits) > 0) {
+                    item.text = paragraph.text().trimmed();
+                    item.number = *found;
+                }
+                continue;
+            }
+            // The English line directly under the caption.
+            const xmlNode* next = paragraph.element()->next;
+            while (next && (next->type != XML_ELEMENT_NODE || (!x::is(next, "p") && !x::is(next, "tbl") && !x::is(next, "sdt"))))
+                next = next->next;
+            if (!next || !x::is(next, "p") || captions.contains(next)) continue;
+            const docx::Paragraph english(const_cast<xmlNode*>(next), doc);
+            const QString text = english.text();
+            const auto m = ENGLISH_LINE_RE().match(text);
+            if (!m.hasMatch() || parts_of(m.captured(1)).key != parts_of(old_number).key) continue;
+            std::vector<std::tuple<qsizetype, qsizetype, QString>> edits;
+            number_edits(m.captured(1), m.capturedStart(1), *found, edits);
+            apply_edits(english, edits);
+        }
+    }
+
+    // Typed references in every other paragraph of the body (tables and text boxes too),
+    // the lists of figures and contents aside.
+    std::vector<xmlNode*> all;
+    x::walk_content(doc->body(), [&](xmlNode* e) {
+        if (x::is(e, "p")) all.push_back(e);
+        return true;
+    });
+    QHash<const xmlNode*, const IndexedParagraph*> indexed_of;
+    for (const IndexedParagraph& item : index.paragraphs()) indexed_of.insert(item.paragraph.element(), &item);
+    for (xmlNode* p : all) {
+        if (captions.contains(p)) continue;
+        if (const IndexedParagraph* item = indexed_of.value(p); item && (item->role == Role::TOC_ENTRY || item->toc_style))
+            continue;
+        const docx::Paragraph paragraph(p, doc);
+        const QString text = paragraph.text();
+        if (!text.contains(QChar(u'图')) && !text.contains(QChar(u'表'))) continue;
+        if (DocumentIndex::is_list_entry(text.trimmed())) continue;
+        std::vector<std::tuple<qsizetype, qsizetype, QString>> edits;
+        for (auto it = REFERENCE_RE().globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const auto kind_map = mapping.constFind(m.captured(1));
+            if (kind_map == mapping.constEnd()) continue;
+            const auto found = kind_map->constFind(parts_of(m.captured(2)).key);
+            if (found == kind_map->constEnd()) continue;
+            number_edits(m.captured(2), m.capturedStart(2), *found, edits);
+        }
+        if (!edits.empty()) apply_edits(paragraph, edits);
     }
     return result;
 }
@@ -459,7 +708,7 @@ QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
 CaptionDetection CaptionFormatter::renumber_captions(docx::Document& doc, const CaptionDetection& detected) {
     const DocumentIndex index(doc);
     const auto paragraphs = doc.paragraphs();
-    return renumber_with(paragraphs, index, detected);
+    return renumber_with(paragraphs, index, detected, &doc);
 }
 
 // ---- styling ----------------------------------------------------------------------
@@ -493,7 +742,8 @@ StepResult CaptionFormatter::run(docx::Document& doc, const DocumentIndex& index
     paragraphs.reserve(index.size());
     for (const IndexedParagraph& item : index.paragraphs()) paragraphs.push_back(item.paragraph);
     CaptionDetection detected = index.captions();
-    if (renumber) detected = renumber_with(paragraphs, index, detected);
+    QStringList left;
+    if (renumber) detected = renumber_with(paragraphs, index, detected, &doc, &left);
 
     bool fields = false;
     for (const auto& [kind, items] : detected.kinds) {
@@ -521,6 +771,14 @@ StepResult CaptionFormatter::run(docx::Document& doc, const DocumentIndex& index
                                    {QStringLiteral("formulas"), formulas},
                                    {QStringLiteral("total"), result.count}};
     if (result.count == 0) result.notices << NOTICE_NO_CAPTION;
+    if (!left.isEmpty())
+        result.notices << QStringLiteral("%1 个题注的编号重复或与其他编号相同，重新编号会使文中引用含义不明，已保持原编号：%2")
+                              .arg(left.size())
+                              .arg(left.join(QStringLiteral("、")));
+    int like = 0;
+    for (const IndexedParagraph& item : index.paragraphs()) like += item.caption_like ? 1 : 0;
+    if (like > 0)
+        result.notices << QStringLiteral("%1 个形似题注的段落旁没有图片或表格，未识别为题注，已保持原样").arg(like);
     return result;
 }
 

@@ -57,7 +57,7 @@ struct TableConfig {
     bool repeat_header = true;
     double outer_border_width = 1.0;  // points
     double inner_border_width = 0.5;  // points
-    QString header_bg_color = QStringLiteral("浅蓝");
+    QString header_bg_color = QStringLiteral("无");  // a shading only when chosen
     QString content_bg_color = QStringLiteral("白色");
     QString cell_h_align = QStringLiteral("居中");
     QString cell_v_align = QStringLiteral("居中");  // "居中", "顶端对齐", "底端对齐"
@@ -121,6 +121,9 @@ struct CaptionItem {
 // each list in document order.
 struct CaptionDetection {
     std::vector<std::pair<QString, std::vector<CaptionItem>>> kinds;
+    // Captions inside text boxes (kind label, item): `index` is the top-level paragraph
+    // that holds the text box. Not among `kinds`, not counted by total().
+    std::vector<std::pair<QString, CaptionItem>> in_text_boxes;
 
     CaptionDetection();
     // The items of a kind label; throws std::out_of_range for any other label.

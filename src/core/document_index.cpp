@@ -249,6 +249,37 @@ struct SizeCandidate {
     double indent;
 };
 
+// A picture, drawing (chart, shape, text box) or embedded object anywhere inside `n`.
+bool holds_picture(const xmlNode* n) {
+    bool found = false;
+    x::walk_content(n, [&](xmlNode* e) {
+        if (x::is(e, "drawing") || x::is(e, "pict") || x::is(e, "object")) found = true;
+        return !found;
+    });
+    return found;
+}
+
+// A SEQ field inside (complex or simple): the numbering a word processor's caption
+// command inserts.
+bool holds_seq_field(const xmlNode* p) {
+    bool found = false;
+    x::walk_content(p, [&](xmlNode* e) {
+        QString instruction;
+        if (x::is(e, "instrText")) instruction = x::text_content(e);
+        else if (x::is(e, "fldSimple")) instruction = x::attr_or(e, "instr");
+        if (instruction.trimmed().startsWith(QStringLiteral("SEQ"), Qt::CaseInsensitive)) found = true;
+        return !found;
+    });
+    return found;
+}
+
+// The English line of a bilingual caption ("Fig. 2.1 …", "Figure 3", "Table 3.1 …").
+bool is_english_caption_line(const QString& text) {
+    static thread_local const QRegularExpression re =
+        unicode_re(R"(^(?:Fig\.?|Figure|Table)\s*\d)", QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
+
 }  // namespace
 
 // ---- recognisers of single texts -----------------------------------------------------
@@ -383,6 +414,88 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
     return false;
 }
 
+bool DocumentIndex::reads_as_caption_title(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    static const QString sentence_end = QStringLiteral("。：:；;");
+    if (sentence_end.contains(t.back())) return false;
+    // What follows the label and the number, past the marks that may stand between.
+    static thread_local const QRegularExpression label = unicode_re(R"(^(?:续?表|图|公式)\s*(?:\d+(?:\s*[-\.．－–—_]\s*\d+)*)?[\s:：\.．、—\-]*)");
+    const auto m = label.match(t);
+    const QString rest = m.hasMatch() ? t.mid(m.capturedEnd(0)) : t;
+    static thread_local const QRegularExpression sentence = unicode_re(
+        R"(^(?:[是为即则和与及的、，,。；;]|就是|所示|中$|中[^\p{Han}]|中(?:可|的|所|给|显|展|描|列|包|表|我|各|有|是|为)|给出|显示|表示|描述|展示|说明|可以|可见|列出|示出|反映|对应|包括|包含|分别))");
+    return !sentence.match(rest).hasMatch();
+}
+
+bool DocumentIndex::is_list_entry(const QString& text) {
+    static thread_local const QRegularExpression re = unicode_re(R"((?:\.{4,}|…{2,}|·{4,}|\t)\s*[\dIVXivx]+\s*$)");
+    return re.match(text).hasMatch();
+}
+
+namespace {
+
+// The element next to `node` among the body's children that shows something, passing over
+// at most one blank paragraph and one English caption line; null at the body's edge.
+template <typename Lookup>
+const xmlNode* shown_neighbour(const xmlNode* node, bool forward, Lookup&& paragraph_at) {
+    int blanks = 0, english = 0;
+    for (const xmlNode* n = forward ? node->next : node->prev; n; n = forward ? n->next : n->prev) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (x::is(n, "tbl") || x::is(n, "sdt")) return n;
+        if (!x::is(n, "p")) continue;  // bookmarks, proofing marks
+        const IndexedParagraph* item = paragraph_at(n);
+        if (!item) return n;
+        if (item->picture) return n;
+        if (item->role == Role::BLANK && !item->section_break && blanks++ == 0) continue;
+        if (is_english_caption_line(item->text) && english++ == 0) continue;
+        return n;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool DocumentIndex::beside_picture(std::size_t i) const {
+    const IndexedParagraph& item = items_[i];
+    if (item.picture) return true;  // the picture and its caption in one paragraph
+    auto at = [&](const xmlNode* n) -> const IndexedParagraph* {
+        const auto it = position_.constFind(n);
+        return it == position_.constEnd() ? nullptr : &items_[static_cast<std::size_t>(*it)];
+    };
+    for (const bool forward : {false, true}) {
+        const xmlNode* n = shown_neighbour(item.paragraph.element(), forward, at);
+        if (!n) continue;
+        if (const IndexedParagraph* p = at(n)) {
+            if (p->picture) return true;
+        } else if (holds_picture(n)) {
+            return true;  // a figure laid out in a table or a content control
+        }
+    }
+    return false;
+}
+
+bool DocumentIndex::beside_table(std::size_t i) const {
+    auto at = [&](const xmlNode* n) -> const IndexedParagraph* {
+        const auto it = position_.constFind(n);
+        return it == position_.constEnd() ? nullptr : &items_[static_cast<std::size_t>(*it)];
+    };
+    for (const bool forward : {false, true}) {
+        const xmlNode* n = shown_neighbour(items_[i].paragraph.element(), forward, at);
+        if (!n) continue;
+        if (x::is(n, "tbl")) return true;
+        if (x::is(n, "sdt")) {
+            const xmlNode* content = x::child(n, "sdtContent");
+            for (const xmlNode* c = content ? content->children : nullptr; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE) {
+                    if (x::is(c, "tbl")) return true;
+                    break;
+                }
+        }
+    }
+    return false;
+}
+
 // ---- the index ------------------------------------------------------------------------
 
 DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x::body_version(doc.xml())) {
@@ -482,6 +595,8 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     read_chapters();
     read_kind();
     read_front_start();
+    read_text_box_captions();
+    position_.clear();
 }
 
 std::vector<TocLine> DocumentIndex::toc_lines() const {
@@ -618,6 +733,8 @@ QStringList DocumentIndex::differences(const DocumentIndex& other) const {
         check(a.caption_kind == b.caption_kind, "caption_kind");
         check(a.caption_number == b.caption_number, "caption_number");
         check(a.caption_description == b.caption_description, "caption_description");
+        check(a.caption_continued == b.caption_continued, "caption_continued");
+        check(a.caption_like == b.caption_like, "caption_like");
         check(a.chapter == b.chapter, "chapter");
         check(a.toc_page == b.toc_page, "toc_page");
         check(a.page_break == b.page_break, "page_break");
@@ -804,7 +921,9 @@ void DocumentIndex::read_headings_and_captions() {
             continue;
         }
         QString kind, number, description;
-        const bool caption_text = caption_by_text(text, &kind, &number, &description);
+        // A continued table's caption ("续表2-1 …") reads as the table caption it repeats.
+        const bool continued = text.startsWith(QStringLiteral("续表"));
+        const bool caption_text = caption_by_text(continued ? text.mid(1) : text, &kind, &number, &description);
         // A style or an outline level says heading: believed for a line of a title's length
         // that is no code, even when it ends in a colon ("研究内容：").
         const bool ends_with_colon = text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':'));
@@ -841,19 +960,39 @@ void DocumentIndex::read_headings_and_captions() {
         }
         // A sentence that begins with a number keeps its siblings from being headings.
         if (marker) numbered_lines.push_back({static_cast<int>(i), *marker, false, false, false});
-        if (caption_text || item.caption_style) {
+        // A paragraph in a caption style is a caption wherever it stands. A caption typed
+        // in another style is one only when it reads as a title and stands beside what it
+        // captions: a figure's beside a picture, a table's beside a table. A line of a list
+        // of figures is none.
+        bool caption = item.caption_style;
+        if (caption_text && !caption) {
+            if (!is_list_entry(text) && reads_as_caption_title(text)) {
+                if (position_.isEmpty())
+                    for (std::size_t k = 0; k < items_.size(); ++k)
+                        position_.insert(items_[k].paragraph.element(), static_cast<int>(k));
+                if (item.field && holds_seq_field(item.paragraph.element())) caption = true;
+                else if (kind == QStringLiteral("图")) caption = beside_picture(i);
+                else if (kind == QStringLiteral("表")) caption = beside_table(i);
+                else caption = !continued;
+                // A numbered title beside nothing it could caption is left as it stands.
+                if (!caption && !number.isEmpty()) item.caption_like = true;
+            }
+        }
+        if (caption) {
             if (!caption_text) kind = caption_kind_of_style(item.style_name);
             if (!kind.isEmpty()) {
                 item.role = Role::CAPTION;
                 item.caption_kind = kind;
                 item.caption_number = number;
                 item.caption_description = caption_text ? description : text;
+                item.caption_continued = caption_text && continued;
                 continue;
             }
         }
         // A numbered line, a list item or the document's title is no heading by its looks.
         if (marker || item.document_title || HeadingFormatter::_is_list_marker(text)) continue;
-        if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style)
+        if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style ||
+            caption_text)
             continue;
         const std::optional<double> size = HeadingFormatter::_max_font_size(item.paragraph);
         const bool bold = HeadingFormatter::_is_bold(item.paragraph);
@@ -1000,7 +1139,7 @@ void DocumentIndex::read_references_and_lists() {
             item.heading_source = HeadingSource::NONE;
             continue;
         }
-        if (item.role != Role::OTHER || item.document_title) continue;
+        if (item.role != Role::OTHER || item.document_title || item.caption_like) continue;
         if (item.numbered)
             item.role = Role::LIST_ITEM;
         else if (item.body_style)
@@ -1210,8 +1349,45 @@ HeadingDetection DocumentIndex::headings() const {
     return result;
 }
 
+void DocumentIndex::read_text_box_captions() {
+    // Text boxes stand in drawings and VML shapes of the top-level paragraphs; a drawing
+    // written twice (mc:Choice and its mc:Fallback) is read from its first form only.
+    for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
+        const IndexedParagraph& item = items_[i];
+        if (!item.picture) continue;
+        x::walk_content(item.paragraph.element(), [&](xmlNode* e) {
+            if (!x::is(e, "txbxContent")) return true;
+            for (const xmlNode* up = e->parent; up && up != item.paragraph.element(); up = up->parent)
+                if (x::is_ns(up, docx::ns::MC, "Fallback")) return true;
+            x::walk_content(e, [&](xmlNode* p) {
+                if (!x::is(p, "p")) return true;
+                const docx::Paragraph inner(p, item.paragraph.document());
+                const QString text = inner.text().trimmed();
+                QString kind, number, description;
+                const bool continued = text.startsWith(QStringLiteral("续表"));
+                const bool typed = caption_by_text(continued ? text.mid(1) : text, &kind, &number, &description);
+                bool styled = false;
+                try {
+                    styled = is_caption_style(inner.style_name());
+                } catch (const docx::DocxError&) {
+                }
+                if (styled && !typed) {
+                    kind = caption_kind_of_style(inner.style_name());
+                    description = text;
+                }
+                if (kind.isEmpty() || text.isEmpty() || is_list_entry(text)) return true;
+                if (styled || (typed && !number.isEmpty() && reads_as_caption_title(text)))
+                    text_box_captions_.emplace_back(kind, CaptionItem{static_cast<int>(i), text, number, description});
+                return true;
+            });
+            return true;
+        });
+    }
+}
+
 CaptionDetection DocumentIndex::captions() const {
     CaptionDetection result;
+    result.in_text_boxes = text_box_captions_;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const IndexedParagraph& item = items_[i];
         if (item.role != Role::CAPTION) continue;

@@ -15,6 +15,7 @@
 #include "docx/document.h"
 #include "docx/paragraph.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -49,6 +50,10 @@ struct IndexedParagraph {
     QString caption_kind;         // "图", "表", "公式"
     QString caption_number;       // the number as typed ("2-1"); empty when none or automatic
     QString caption_description;  // the text after the number
+    bool caption_continued = false;  // a continued table's caption ("续表2-1"): it repeats a number, takes none
+    // A label and number that read as a title ("图2-3 系统结构") but stand beside nothing
+    // they could caption: no caption, and not body text either; the steps leave it alone.
+    bool caption_like = false;
     QString chapter;              // the chapter label in force here ("" before the first; "A" in appendix A)
     QString toc_page;             // a contents entry's page text, if it shows one
     bool page_break = false;      // a page break inside, or page break before
@@ -92,7 +97,9 @@ public:
     std::vector<int> indices(Role role) const;
     // The headings per level in the form of the heading detector's result.
     HeadingDetection headings() const;
-    // The captions per kind in the form of the caption detector's result.
+    // The captions per kind in the form of the caption detector's result; the captions
+    // inside text boxes are listed apart (`CaptionDetection::in_text_boxes`), with the
+    // position of the top-level paragraph that holds their text box.
     CaptionDetection captions() const;
 
     // Paragraphs 0 … cover_end()-1 are the cover's page (its blank lines too); 0 when
@@ -157,6 +164,12 @@ public:
     // A caption recognised by its text: the label followed by white space, a colon or a
     // number ("图 系统结构", "表2-1 参数"); "图中可以看出…", "表明…" are not.
     static bool caption_by_text(const QString& text, QString* kind, QString* number, QString* description);
+    // A caption's text reads as a title, not as a sentence that begins with a label and
+    // number: it does not end in "。：；" and no verb or particle follows the number
+    // ("图3.5是…", "如表2-1所示", "图2中可以看出…").
+    static bool reads_as_caption_title(const QString& text);
+    // A line of a list of figures or tables: leader dots or a tab, then a page number.
+    static bool is_list_entry(const QString& text);
 
 private:
     int find_cover_end() const;
@@ -169,6 +182,12 @@ private:
     bool contents_is_confident(int title) const;
     void read_front_start();
     void read_kind();
+    void read_text_box_captions();
+    // What stands beside the top-level paragraph at `i` (previous or next), passing over
+    // at most one blank paragraph and an English caption line ("Fig. 2.1 …"): a picture
+    // (paragraph, or table holding one) or a table.
+    bool beside_picture(std::size_t i) const;
+    bool beside_table(std::size_t i) const;
 
     std::vector<IndexedParagraph> items_;
     const xmlDoc* xml_ = nullptr;
@@ -180,6 +199,8 @@ private:
     bool front_matter_ = false;
     bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
     int unsure_headings_ = 0;
+    std::vector<std::pair<QString, CaptionItem>> text_box_captions_;
+    QHash<const xmlNode*, int> position_;  // top-level paragraph element → position, while reading
 };
 
 }  // namespace core

@@ -305,7 +305,7 @@ TableStyleGroup::TableStyleGroup(QWidget* parent) : CaptionStyleGroup(parent) {
 
     outer_border_ = _make_spin(24, EIGHTH_PT_SUFFIX, 8);
     inner_border_ = _make_spin(24, EIGHTH_PT_SUFFIX, 4);
-    header_bg_ = _make_combo(CaptionSettings::BG_COLORS(), QStringLiteral("浅蓝"));
+    header_bg_ = _make_combo(CaptionSettings::BG_COLORS(), QStringLiteral("无"));
     content_bg_ = _make_combo(CaptionSettings::BG_COLORS(), QStringLiteral("白色"));
     _make_section_with_enable(QStringLiteral("边框底纹"),
                               {_make_row(QStringLiteral("外边框:"), outer_border_),

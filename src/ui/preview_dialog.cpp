@@ -215,6 +215,10 @@ void PreviewDialog::_load_preview() {
                     record.captions.push_back({item.index, kind, item.text, action});
                 }
             }
+            // Captions inside text boxes are shown; the caption step leaves them as they stand.
+            for (const auto& [kind, item] : captions.in_text_boxes)
+                record.captions.push_back(
+                    {item.index, kind, item.text, QStringLiteral("文本框中的") + kind + QStringLiteral("题注，保持原样")});
         } catch (const docx::DocxError& e) {
             record.error = e.message();
         } catch (const std::exception& e) {

@@ -96,9 +96,10 @@ TEST(EndToEnd, ThesisWithEveryModuleOn) {
             captions << text.section(QStringLiteral("系统结构示意"), 0, 0).remove(QLatin1Char(' '));
     }
     EXPECT_EQ(chapter_headings, 1);
-    // Captions renumbered chapter by chapter: "图 1.1" became "图1-1".
+    // The typed figure lines of this document stand beside no picture: no captions, they
+    // keep their numbers as typed.
     ASSERT_GE(captions.size(), 3) << captions.join('|').toStdString();
-    EXPECT_EQ(captions.mid(0, 3), (QStringList{QStringLiteral("图1-1"), QStringLiteral("图1-2"), QStringLiteral("图2-1")}))
+    EXPECT_EQ(captions.mid(0, 3), (QStringList{QStringLiteral("图1.1"), QStringLiteral("图1.2"), QStringLiteral("图2.1")}))
         << captions.join('|').toStdString();
 
     // The footer holds a page-number field.

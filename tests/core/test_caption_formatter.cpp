@@ -35,11 +35,23 @@ QString para(const QString& text, bool heading_one = false) {
     return QStringLiteral("<w:p>%1%2</w:p>").arg(ppr, text.isEmpty() ? QString() : run(text));
 }
 
-// A paragraph given as "#text" is a level-1 heading.
+// A paragraph given as "#text" is a level-1 heading. A figure caption holds its picture
+// and a table caption has its table after it, as a typed caption stands beside what it
+// captions.
 QString body_of(const QStringList& lines) {
     QString body;
-    for (const QString& line : lines)
-        body += line.startsWith(QLatin1Char('#')) ? para(line.mid(1), true) : para(line);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            body += para(line.mid(1), true);
+        } else if (line.startsWith(QStringLiteral("图")) && !line.startsWith(QStringLiteral("图书"))) {
+            body += QStringLiteral("<w:p><w:r><w:drawing/></w:r>%1</w:p>").arg(run(line));
+        } else {
+            body += para(line);
+            if (line.startsWith(QStringLiteral("表")) && !line.startsWith(QStringLiteral("表明")))
+                body += QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p/>"
+                                       "</w:tc></w:tr></w:tbl>");
+        }
+    }
     return body;
 }
 
@@ -178,8 +190,18 @@ TEST(CaptionDetection, KindNumberAndDescription) {
         {"正文中的图1", "", "", ""},
         {"", "", "", ""},
     };
+    // Each figure caption holds a picture and each table caption has a table after it,
+    // as typed captions stand beside what they caption.
     QString body;
-    for (const Case& c : cases) body += para(c.text);
+    for (const Case& c : cases) {
+        const QString text = c.text.trimmed();
+        if (text.startsWith(QStringLiteral("图")))
+            body += QStringLiteral("<w:p><w:r><w:drawing/></w:r>%1</w:p>").arg(run(c.text));
+        else
+            body += para(c.text);
+        if (text.startsWith(QStringLiteral("表")) || text.startsWith(QStringLiteral("\u00A0表")))
+            body += QStringLiteral("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+    }
     // A caption inside a table cell is never seen.
     body += "<w:tbl><w:tr><w:tc>" + para("表9 单元格里的题注") + "</w:tc></w:tr></w:tbl>";
     auto doc = open_body(body);
@@ -210,7 +232,7 @@ TEST(CaptionDetection, KindNumberAndDescription) {
 }
 
 TEST(CaptionDetection, DescriptionRunsAcrossLineBreaks) {
-    auto doc = open_body("<w:p>" + run("图3 第一行") + "<w:r><w:br/><w:t>第二行</w:t></w:r></w:p>");
+    auto doc = open_body("<w:p><w:r><w:drawing/></w:r>" + run("图3 第一行") + "<w:r><w:br/><w:t>第二行</w:t></w:r></w:p>");
     const CaptionDetection detected = CaptionFormatter::detect_captions(*doc);
     const auto& figures = detected.at("图");
     ASSERT_EQ(figures.size(), 1u);
@@ -235,37 +257,38 @@ TEST(CaptionRenumbering, NumbersPerChapterAndKind) {
         QStringList after;
     };
     const std::vector<Case> cases{
-        {"the document's chapter wins over the old number",
+        {"the document's chapter wins over the old number; the dot and the spacing stay",
          {"第一章 绪论", "图 2.1 系统结构"},
-         {"第一章 绪论", "图1-1  系统结构"}},
-        {"chapter of the old number before any chapter", {"表3-2 参数", "表3-7 结果"}, {"表3-1  参数", "表3-2  结果"}},
-        {"no chapters at all", {"图5 示意", "图9 结果", "图3"}, {"图1  示意", "图2  结果", "图3"}},
+         {"第一章 绪论", "图 1.1 系统结构"}},
+        {"chapter of the old number before any chapter", {"表3-2 参数", "表3-7 结果"}, {"表3-1 参数", "表3-2 结果"}},
+        {"no chapters at all", {"图5 示意", "图9 结果", "图3"}, {"图1 示意", "图2 结果", "图3"}},
         {"a caption with nothing after the number", {"图3"}, {"图1"}},
-        {"kinds are counted apart",
+        {"kinds are counted apart; numbers without a chapter stay so",
          {"第1章", "图7 a", "表7 b", "公式7 c", "图8 d"},
-         {"第1章", "图1-1  a", "表1-1  b", "公式1-1  c", "图1-2  d"}},
-        {"a level-1 heading without a number is no chapter",
+         {"第1章", "图1 a", "表1 b", "公式1 c", "图2 d"}},
+        {"numbers typed twice are left as they are",
          {"#绪论", "图1 a", "#第二章 方法", "图1 b", "#结论", "图1 c"},
-         {"绪论", "图1  a", "第二章 方法", "图2-1  b", "结论", "图2-2  c"}},
+         {"绪论", "图1 a", "第二章 方法", "图1 b", "结论", "图1 c"}},
         {"a section line is no chapter",
-         {"第一章 引言", "图1 a", "第二节 细节", "图1 b"},
-         {"第一章 引言", "图1-1  a", "第二节 细节", "图1-2  b"}},
+         {"第一章 引言", "图1-3 a", "第二节 细节", "图1-4 b"},
+         {"第一章 引言", "图1-1 a", "第二节 细节", "图1-2 b"}},
         {"front and back matter titles are no chapters",
-         {"第一章", "图1 a", "参考文献", "附录A 程序", "图1 b", "附录B 数据", "表5 c"},
-         {"第一章", "图1-1  a", "参考文献", "附录A 程序", "图A-1  b", "附录B 数据", "表B-1  c"}},
-        {"full-width digits", {"图１ 结构", "图２-１ 流程"}, {"图1  结构", "图２-1  流程"}},
+         {"第一章", "图1-1 a", "参考文献", "附录A 程序", "图1-2 b", "附录B 数据", "表5-1 c"},
+         {"第一章", "图1-1 a", "参考文献", "附录A 程序", "图A-1 b", "附录B 数据", "表B-1 c"}},
+        {"full-width digits that are right stay", {"图１ 结构", "图２-１ 流程"}, {"图１ 结构", "图２-１ 流程"}},
+        {"full-width digits that change", {"第1章", "图１-３ 结构"}, {"第1章", "图１-1 结构"}},  // the chapter digit stays as typed
         {"punctuation after the number stays in the description",
-         {"第1章", "图1-1：系统结构"},
-         {"第1章", "图1-1  ：系统结构"}},
+         {"第1章", "图1-2：系统结构"},
+         {"第1章", "图1-1：系统结构"}},
         {"captions without a number; sentences that begin with a label are body text",
          {"第1章", "图 系统结构", "表明如下", "图书馆", "图1-1 结果", "表1 参数", "图：框图", "公式"},
-         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-2  结果", "表1-1  参数", "图1-3  ：框图", "公式"}},
+         {"第1章", "图1-1  系统结构", "表明如下", "图书馆", "图1-2 结果", "表1-1 参数", "图1-3  ：框图", "公式"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto doc = open_body(body_of(c.before));
         CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-        EXPECT_EQ(paragraph_texts(*doc), c.after);
+        EXPECT_EQ(paragraph_texts(*doc), c.after) << paragraph_texts(*doc).join("|").toStdString();
     }
 }
 
@@ -275,16 +298,16 @@ TEST(CaptionRenumbering, ResultHoldsNewTextNumberAndDescription) {
     const auto& figures = result.at("图");
     ASSERT_EQ(figures.size(), 2u);
     EXPECT_EQ(figures[0].index, 1);
-    EXPECT_EQ(figures[0].text, "图2-1  系统结构");
-    EXPECT_EQ(figures[0].number, "2-1");
+    EXPECT_EQ(figures[0].text, "图2.1 系统结构");
+    EXPECT_EQ(figures[0].number, "2.1");
     EXPECT_EQ(figures[0].description, "系统结构");
-    EXPECT_EQ(figures[1].text, "图2-2  框图");
+    EXPECT_EQ(figures[1].text, "图2.2  框图");
     EXPECT_EQ(figures[1].description, "框图");
     // A sentence ('表明如下') and a bare label ('公式') are no captions and take no number.
     EXPECT_TRUE(result.at("表").empty());
     const auto& formulas = result.at("公式");
     ASSERT_EQ(formulas.size(), 1u);
-    EXPECT_EQ(formulas[0].text, "公式2-1");
+    EXPECT_EQ(formulas[0].text, "公式2.1");
     EXPECT_EQ(formulas[0].description, "");
 }
 
@@ -294,11 +317,11 @@ TEST(CaptionRenumbering, KeepsRunsPicturesAndWhiteSpaceAroundTheNumber) {
     // (It stands in chapter 2: what stands before the first chapter is left alone.)
     auto doc = open_body(
         para("第二章") + "<w:p><w:r><w:drawing/></w:r><w:r><w:br/></w:r><w:r><w:tab/></w:r>" + run("图") + run(" 2") +
-        "<w:r><w:noBreakHyphen/></w:r>" + run("1 ") +
+        "<w:r><w:noBreakHyphen/></w:r>" + run("5 ") +
         run("系统结构", "<w:rPr><w:color w:val=\"FF0000\"/></w:rPr>") + "</w:p>" + para("第三章"));
     CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
     const docx::Paragraph p = doc->paragraphs()[1];
-    EXPECT_EQ(p.text(), "\n\t图2-1  系统结构");
+    EXPECT_EQ(p.text(), "\n\t图 2-1 系统结构");
     EXPECT_TRUE(p.has_drawing());
     const auto runs = p.runs();
     ASSERT_FALSE(runs.empty());
@@ -324,7 +347,7 @@ TEST(CaptionRenumbering, NumbersShownByFieldsOrNumberingKeepThem) {
         testsupport::make_docx(para("第1章") + "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"f1\"/>" + run("图 ") + field +
                                    run(" 系统结构") + "<w:bookmarkEnd w:id=\"0\"/></w:p>" +
                                    "<w:p><w:pPr><w:pStyle w:val=\"Fig\"/></w:pPr>" + run("插入图片") + "</w:p>" +
-                                   para("图9 结果"),
+                                   "<w:p><w:r><w:drawing/></w:r>" + run("图9 结果") + "</w:p>",
                                {{QStringLiteral("word/styles.xml"), styles}}),
         QStringLiteral("fields.docx"));
     const core::CaptionCounts counts = CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
@@ -337,7 +360,7 @@ TEST(CaptionRenumbering, NumbersShownByFieldsOrNumberingKeepThem) {
     EXPECT_EQ(p[2].text(), "插入图片");
     EXPECT_TRUE(p[2].has_effective_numbering());
     EXPECT_EQ(p[2].style_name(), "图片标签");
-    EXPECT_EQ(p[3].text(), "图1-3  结果");
+    EXPECT_EQ(p[3].text(), "图3 结果");  // numbers without a chapter, as the document's
     EXPECT_EQ(x::child_val(doc->settings(), "updateFields"), std::optional<QString>("true"));
 }
 
@@ -364,11 +387,11 @@ TEST(CaptionRenumbering, LeavesTextItCannotRewriteSafely) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto doc = open_body(c.paragraph);
+        auto doc = open_body("<w:p><w:r><w:drawing/></w:r></w:p>" + c.paragraph);
         const QString before = x::serialize(doc->body());
         const CaptionDetection result =
             CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-        EXPECT_EQ(doc->paragraphs()[0].text(), c.text);
+        EXPECT_EQ(doc->paragraphs()[1].text(), c.text);
         EXPECT_EQ(x::serialize(doc->body()), before);
         ASSERT_EQ(result.at("图").size(), 1u);
         EXPECT_EQ(result.at("图")[0].number, "1");
@@ -377,9 +400,10 @@ TEST(CaptionRenumbering, LeavesTextItCannotRewriteSafely) {
 }
 
 TEST(CaptionRenumbering, DescriptionInAHyperlinkIsNotRepeated) {
-    auto doc = open_body("<w:p>" + run("图3 ") + "<w:hyperlink w:anchor=\"a\">" + run("结构") + "</w:hyperlink></w:p>");
+    auto doc = open_body("<w:p><w:r><w:drawing/></w:r>" + run("图3 ") + "<w:hyperlink w:anchor=\"a\">" + run("结构") +
+                         "</w:hyperlink></w:p>");
     CaptionFormatter::renumber_captions(*doc, CaptionFormatter::detect_captions(*doc));
-    EXPECT_EQ(doc->paragraphs()[0].text(), "图1  结构");
+    EXPECT_EQ(doc->paragraphs()[0].text(), "图1 结构");
 }
 
 // ---- caption styles -------------------------------------------------------------------
@@ -515,7 +539,7 @@ TEST(CaptionStyles, CountsAndRenumberingSwitch) {
 
     auto renumbered = open_body(body_of(lines));
     const core::CaptionCounts on = CaptionFormatter::format_document(*renumbered, config, true);
-    EXPECT_EQ(paragraph_texts(*renumbered), QStringList({"第一章", "图1-1  结构", "图1-2  流程", "表明如下", "表1-1  参数"}));
+    EXPECT_EQ(paragraph_texts(*renumbered), QStringList({"第一章", "图 1.1 结构", "图1.2 流程", "表明如下", "表1.1 参数"}));
 
     const core::CaptionCounts expected{{"figures", 2}, {"tables", 1}, {"formulas", 0}, {"total", 3}};
     EXPECT_EQ(off, expected);
@@ -569,7 +593,9 @@ TEST(CaptionTables, NoTableCaptionLeavesTablesAlone) {
 TEST(CaptionTables, DefaultLookInSchemaOrder) {
     auto doc = open_body(para("表1 参数") + table_fixture());
     const QString nested_before = x::serialize(nested_table(*doc));
-    CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
+    CaptionConfig shaded;  // a header shading chosen: by default none is added
+    shaded.table.header_bg_color = QStringLiteral("浅蓝");
+    CaptionFormatter::format_document(*doc, shaded, true);
 
     docx::Table table = doc->tables()[0];
     xmlNode* tblpr = table.tblpr();
@@ -706,7 +732,9 @@ TEST(CaptionTables, MergedCellsAreFormattedAsCellsOfTheirFirstRow) {
         "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr>"
         "<w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>");
     docx::Table table = doc->tables()[0];
-    CaptionFormatter::_apply_table_style(table, TableConfig{});
+    TableConfig config;
+    config.header_bg_color = QStringLiteral("浅蓝");
+    CaptionFormatter::_apply_table_style(table, config);
     const auto header = table.rows()[0].own_cells();
     ASSERT_EQ(header.size(), 2u);
     for (docx::Cell cell : header) {
@@ -765,6 +793,7 @@ TEST(CaptionTables, ACellThatAlreadyHoldsTheLookEndsAsARebuiltOneWould) {
     };
     TableConfig config;
     config.cell_padding = 2;
+    config.header_bg_color = QStringLiteral("浅蓝");
     for (const QString& tcpr : cells) {
         SCOPED_TRACE(tcpr.toStdString());
         auto as_is = open_body(table_of(tcpr));
@@ -820,7 +849,9 @@ TEST(CaptionTables, TheLookGoesToCaptionedDataTablesOnly) {
             return b ? x::serialize(b) : QStringLiteral("<none>");
         };
         const QString borders_before = borders_of(doc->tables()[0]);
-        CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
+        CaptionConfig config;  // a header shading chosen, to see which tables take it
+        config.table.header_bg_color = QStringLiteral("浅蓝");
+        CaptionFormatter::format_document(*doc, config, true);
         docx::Table first = doc->tables()[0];
         EXPECT_EQ(first.alignment(), c.formatted ? std::optional<QString>("center") : std::nullopt);
         EXPECT_EQ(borders_of(first) == borders_before, c.own_borders);
@@ -846,7 +877,8 @@ TEST(CaptionTables, TheTablesBesideTableCaptionsAreTheOnesAWalkThroughTheBodyFin
         {"one table with a caption on either side", para("表1 参数") + table + para("表2 结果"), {0}},
         {"a caption between two tables names the second", table + para("表1 参数") + table, {1}},
         {"two tables side by side, a caption above the first", para("表1 参数") + table + table + para("正文。"), {0}},
-        {"blank lines and bookmarks between", para("表1 参数") + para("") + bookmark + para("") + table, {0}},
+        {"a blank line and bookmarks between", para("表1 参数") + bookmark + para("") + bookmark + table, {0}},
+        {"two blank lines between: no caption of it", para("表1 参数") + para("") + bookmark + para("") + table, {}},
         {"a figure caption names no table", table + para("图1 布局") + table, {}},
         {"no caption at all", para("正文。") + table + para("正文。"), {}},
         {"a caption in the text between", para("表1 参数") + para("如下表所示：") + table, {}},
@@ -959,5 +991,126 @@ TEST(CaptionCorpus, GeneratedThesisIsNumberedPerChapter) {
     for (docx::Table table : doc->tables()) {
         EXPECT_EQ(table.alignment(), std::optional<QString>("center"));
         EXPECT_NE(x::child(table.tblpr(), "tblBorders"), nullptr);
+    }
+}
+
+// ---- renumbering with the references --------------------------------------------------
+
+namespace {
+
+// A paragraph given as "@text" holds a picture and no text (the text is ignored).
+QString figure_body(const QStringList& lines) {
+    QString body;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1Char('@')))
+            body += QStringLiteral("<w:p><w:r><w:drawing/></w:r></w:p>");
+        else
+            body += line.startsWith(QLatin1Char('#')) ? para(line.mid(1), true) : para(line);
+    }
+    return body;
+}
+
+QStringList texts_of(docx::Document& doc) {
+    QStringList out;
+    for (const docx::Paragraph& p : doc.paragraphs()) out << p.text();
+    return out;
+}
+
+}  // namespace
+
+// The numbers keep the form the document types (dot or dash); the references in the
+// body and the English line under a caption follow, by one mapping applied once.
+TEST(CaptionReferences, RenumberingKeepsTheFormAndRewritesTheReferences) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"dot form, references and English line",
+         {"#1 绪论", "@", "图1.2 结构", "Fig.1.2 Structure", "@", "图1.3 流程", "如图1.2所示，见图 1.3。（图1.3）"},
+         {"1 绪论", "", "图1.1 结构", "Fig.1.1 Structure", "", "图1.2 流程", "如图1.1所示，见图 1.2。（图1.2）"}},
+        {"dash form",
+         {"#1 绪论", "@", "图1-2 结构", "@", "图1-3 流程", "见图1-3和图1-2"},
+         {"1 绪论", "", "图1-1 结构", "", "图1-2 流程", "见图1-2和图1-1"}},
+        {"no chaining: 1.1→1.2 and 1.2→1.3",
+         {"#1 绪论", "@", "图 新加的图", "@", "图1.1 结构", "@", "图1.2 流程", "图1.1和图1.2对比如下"},
+         {"1 绪论", "", "图1.1  新加的图", "", "图1.2 结构", "", "图1.3 流程", "图1.2和图1.3对比如下"}},
+        {"tables and a continued table",
+         {"#2 方法", "表2.3 参数", "<tbl>", "续表2.3 参数", "<tbl>", "由表2.3可知"},
+         {"2 方法", "表2.1 参数", "续表2.1 参数", "由表2.1可知"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString body;
+        for (const QString& line : c.lines)
+            body += line == QStringLiteral("<tbl>")
+                        ? QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>"
+                                         "<w:p/></w:tc></w:tr></w:tbl>")
+                        : figure_body({line});
+        auto doc = open_body(body);
+        const core::DocumentIndex index(*doc);
+        const core::StepResult result = CaptionFormatter::run(*doc, index, CaptionConfig{}, true);
+        EXPECT_EQ(texts_of(*doc), c.expected);
+        EXPECT_TRUE(result.notices.filter(QStringLiteral("保持原编号")).isEmpty());
+    }
+}
+
+TEST(CaptionReferences, AReferenceSplitAcrossRunsChangesOnlyItsDigits) {
+    auto doc = open_body(figure_body({"#1 绪论", "@", "图1.2 结构"}) + QStringLiteral("<w:p>") + run("如图1.") +
+                         run("2", "<w:rPr><w:b/></w:rPr>") + run("所示") + QStringLiteral("</w:p>"));
+    const core::DocumentIndex index(*doc);
+    CaptionFormatter::run(*doc, index, CaptionConfig{}, true);
+    const docx::Paragraph reference = doc->paragraphs().back();
+    EXPECT_EQ(reference.text(), QStringLiteral("如图1.1所示"));
+    const auto runs = x::children(reference.element(), "r");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(docx::Run(runs[1]).text(), QStringLiteral("1"));
+    EXPECT_NE(x::child(x::child(runs[1], "rPr"), "b"), nullptr);  // the bold run stays bold
+}
+
+TEST(CaptionReferences, AmbiguousNumbersAreLeftWithANotice) {
+    auto doc = open_body(figure_body({"#1 绪论", "@", "图1.1 甲", "@", "图1.1 乙", "@", "图1.3 丙", "见图1.1与图1.3"}));
+    const QStringList before = texts_of(*doc);
+    const core::DocumentIndex index(*doc);
+    const core::StepResult result = CaptionFormatter::run(*doc, index, CaptionConfig{}, true);
+    EXPECT_EQ(texts_of(*doc), before);
+    ASSERT_EQ(result.notices.filter(QStringLiteral("保持原编号")).size(), 1);
+}
+
+TEST(CaptionReferences, CorrectNumbersChangeNothing) {
+    auto doc = open_body(figure_body({"#1 绪论", "@", "图1.1 结构", "@", "图 1.2  流程", "如图1.1、图1.2所示。", "#2 方法",
+                                      "@", "图2-1 框架"}) +
+                         QStringLiteral("<w:p>") + run("由图2-") + run("1可知") + QStringLiteral("</w:p>"));
+    const QString before = x::serialize(doc->body());
+    const core::DocumentIndex index(*doc);
+    CaptionFormatter::renumber_captions(*doc, index.captions());
+    EXPECT_EQ(x::serialize(doc->body()), before);
+}
+
+// A table without shading stays without: the header's shading is "无" unless chosen.
+TEST(CaptionTables, NoShadingIsAddedUnlessChosen) {
+    EXPECT_EQ(TableConfig{}.header_bg_color, QStringLiteral("无"));
+    const QString table = QStringLiteral(
+        "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+        "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+        "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+        "<w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p/></w:tc></w:tr><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+    for (const QString& header : {QStringLiteral("无"), QStringLiteral("浅蓝")}) {
+        SCOPED_TRACE(header.toStdString());
+        auto doc = open_body(para("表1 参数") + table);
+        CaptionConfig config;
+        config.table.header_bg_color = header;
+        const core::DocumentIndex index(*doc);
+        CaptionFormatter::run(*doc, index, config, true);
+        QStringList fills;
+        x::walk(doc->body(), [&](xmlNode* e) {
+            if (x::is(e, "shd")) fills << x::attr_or(e, "fill");
+            return true;
+        });
+        if (header == QStringLiteral("无"))
+            EXPECT_TRUE(fills.filter(QRegularExpression("^(?!FFFFFF$)")).isEmpty()) << fills.join(',').toStdString();
+        else
+            EXPECT_TRUE(fills.contains(QStringLiteral("D9E2F3")));
     }
 }

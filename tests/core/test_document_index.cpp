@@ -62,14 +62,14 @@ QString conflict_thesis() {
            para(QStringLiteral("1.1 背景")) +                                                    // 13
            para(QStringLiteral("1. 数据采集：从传感器读取原始数据")) +                           // 14
            para(QStringLiteral("图中可以看出，误差随时间下降。")) +                              // 15
-           para(QStringLiteral("图 系统结构")) +                                                 // 16
+           para(QStringLiteral("图 系统结构"), {}, {}, QStringLiteral("<w:drawing/>")) +         // 16
            para(QStringLiteral("表明结果可信")) +                                                // 17
-           para(QStringLiteral("表2-1 参数")) +                                                  // 18
+           para(QStringLiteral("表2-1 参数")) + QStringLiteral("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>") +  // 18
            para(QStringLiteral("参考文献")) +                                                    // 19
            para(QStringLiteral("1. 张三. 文档排版[J]. 计算机学报, 2020.")) +                     // 20
            para(QStringLiteral("[2] Li Si. Layout")) +                                           // 21
            para(QStringLiteral("附录A 程序清单")) +                                              // 22
-           para(QStringLiteral("图1 流程"));                                                     // 23
+           para(QStringLiteral("图1 流程"), {}, {}, QStringLiteral("<w:drawing/>"));             // 23
 }
 
 }  // namespace
@@ -482,4 +482,84 @@ TEST(DocumentIndex, ReadsEachParagraphAsTheSingleReadingsDo) {
     EXPECT_EQ(index[18].text, QStringLiteral("链接\t二尾"));
     EXPECT_TRUE(index[paragraphs.size() - 1].numbered);
     EXPECT_EQ(index[paragraphs.size() - 1].style_name, QStringLiteral("Sub Heading"));
+}
+
+// ---- caption recognition ----------------------------------------------------------------
+
+namespace {
+
+QString picture() { return QStringLiteral("<w:p><w:r><w:drawing/></w:r></w:p>"); }
+QString table() {
+    return QStringLiteral("<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+                          "<w:tr><w:tc><w:p><w:r><w:t>数据</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+}
+QString blank() { return QStringLiteral("<w:p/>"); }
+
+}  // namespace
+
+// A typed caption is one only beside what it captions and only when it reads as a title;
+// a caption style makes one wherever it stands; a list-of-figures line never is one.
+TEST(DocumentIndex, RecognisesACaptionBesideWhatItCaptionsAndReadingAsATitle) {
+    struct Case {
+        const char* name;
+        QString before, text, after, style;
+        bool caption;
+        bool caption_like = false;
+        bool continued = false;
+    };
+    const QString body = para(QStringLiteral("正文说明。"));
+    const std::vector<Case> cases{
+        {"figure below its picture", picture(), "图2-1 系统结构", body, {}, true},
+        {"figure above its picture", body, "图2-1 系统结构", picture(), {}, true},
+        {"one blank between", picture() + blank(), "图2-1 系统结构", body, {}, true},
+        {"two blanks between", picture() + blank() + blank(), "图2-1 系统结构", body, {}, false, true},
+        {"figure beside text only", body, "图2-1 系统结构", body, {}, false, true},
+        {"figure beside a table", table(), "图2-1 系统结构", body, {}, false, true},
+        {"sentence with 是 and colon", picture(), "图3.5是TCP报文格式的内部结构：", body, {}, false},
+        {"sentence with 中可以", picture(), "图3.5中可以看出误差下降", body, {}, false},
+        {"sentence with 所示", picture(), "图3.5所示为系统结构", body, {}, false},
+        {"title ending in a full stop", picture(), "图3.5 系统结构。", body, {}, false},
+        {"table above its table", body, "表3-1 参数", table(), {}, true},
+        {"table below its table", table(), "表3-1 参数", body, {}, true},
+        {"table with its English line between", body, "表3-1 参数", para("Table 3-1 Parameters") + table(), {}, true},
+        {"table beside a picture", picture(), "表3-1 参数", body, {}, false, true},
+        {"table sentence 列出", body, "表3-1列出了各参数", table(), {}, false},
+        {"continued table", table(), "续表3-1 参数", table(), {}, true, false, true},
+        {"caption style beside nothing", body, "图2.3是一个例子", body, "Caption", true},
+        {"list of figures line", picture(), "图2-1 系统结构……12", body, {}, false},
+        {"list of figures line with a tab", picture(), "图2-1 系统结构\t12", body, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = docx::Document::open_bytes(
+            testsupport::make_docx(c.before + para(c.text, c.style) + c.after), QStringLiteral("captions.docx"));
+        const DocumentIndex index(*doc);
+        std::size_t at = 0;
+        while (at < index.size() && index[at].text != QString(c.text).trimmed()) ++at;
+        ASSERT_LT(at, index.size());
+        EXPECT_EQ(index[at].role == Role::CAPTION, c.caption) << role_name(index[at].role);
+        EXPECT_EQ(index[at].caption_like, c.caption_like);
+        EXPECT_EQ(index[at].caption_continued, c.continued);
+        // A caption-like line beside nothing is left alone: never body text.
+        if (c.caption_like) EXPECT_EQ(index[at].role, Role::OTHER);
+    }
+}
+
+TEST(DocumentIndex, ListsCaptionsInsideTextBoxesApart) {
+    const QString box = QStringLiteral(
+        "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData>"
+        "<wps:wsp xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:txbx><w:txbxContent><w:p><w:r><w:drawing/></w:r></w:p>"
+        "<w:p><w:r><w:t>图1-1 系统框图</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>"
+        "</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+        "<w:txbxContent><w:p><w:r><w:t>图1-1 系统框图</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict>"
+        "</mc:Fallback></mc:AlternateContent></w:r></w:p>");
+    auto doc = docx::Document::open_bytes(testsupport::make_docx(para(QStringLiteral("正文。")) + box),
+                                          QStringLiteral("box.docx"));
+    const DocumentIndex index(*doc);
+    const core::CaptionDetection captions = index.captions();
+    EXPECT_EQ(captions.total(), 0);
+    ASSERT_EQ(captions.in_text_boxes.size(), 1u);  // the fallback copy is not listed again
+    EXPECT_EQ(captions.in_text_boxes[0].first, QStringLiteral("图"));
+    EXPECT_EQ(captions.in_text_boxes[0].second.index, 1);
+    EXPECT_EQ(captions.in_text_boxes[0].second.number, QStringLiteral("1-1"));
 }

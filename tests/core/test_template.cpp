@@ -239,7 +239,7 @@ TEST(TemplateExtraction, ParagraphValuesFollowTheStyleChainAndRuleLinesOverride)
         "<w:p><w:pPr><w:spacing w:line=\"400\" w:lineRule=\"exact\"/><w:ind w:firstLineChars=\"200\" w:firstLine=\"480\"/></w:pPr>"
         "<w:r><w:rPr><w:rFonts w:eastAsia=\"宋体\"/><w:sz w:val=\"24\"/></w:rPr><w:t>这是正文段落，用于说明模板的正文格式。</w:t></w:r></w:p>"
         "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/><w:ind w:hanging=\"420\"/></w:pPr><w:r><w:t>1.1 研究背景</w:t></w:r></w:p>"
-        "<w:p><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"21\"/></w:rPr><w:t>图1-1 系统结构</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:jc w:val=\"center\"/><w:spacing w:after=\"120\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"21\"/></w:rPr><w:t>图1-1 系统结构</w:t></w:r><w:r><w:object/></w:r></w:p>"  // a caption holding its object
         "<w:p><w:r><w:t>正文：行距=最小值20磅</w:t></w:r></w:p>");
     const QString path = testsupport::write_docx(dir, QStringLiteral("t.docx"), body);
     const TemplateData data = load_template(path);

@@ -24,9 +24,18 @@ QString para(const QString& text) {
     return QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(text);
 }
 
+// A figure caption holds its picture and a table caption has its table after it, as a
+// typed caption stands beside what it captions.
 QString body(const QStringList& paragraphs) {
     QString xml;
-    for (const QString& text : paragraphs) xml += para(text);
+    for (const QString& text : paragraphs) {
+        if (text.startsWith(QStringLiteral("图")))
+            xml += QStringLiteral("<w:p><w:r><w:drawing/></w:r><w:r><w:t xml:space=\"preserve\">%1</w:t></w:r></w:p>").arg(text);
+        else
+            xml += para(text);
+        if (text.startsWith(QStringLiteral("表")))
+            xml += QStringLiteral("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+    }
     return xml;
 }
 
@@ -252,3 +261,14 @@ TEST(PreviewDialog, BothButtonsOnlyCloseTheDialog) {
 }
 
 }  // namespace
+
+TEST(PreviewDialog, ShowsCaptionsInsideTextBoxes) {
+    QTemporaryDir dir;
+    const QString box = QStringLiteral(
+        "<w:p><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox><w:txbxContent>"
+        "<w:p><w:r><w:drawing/></w:r></w:p><w:p><w:r><w:t>图1-1 系统框图</w:t></w:r></w:p>"
+        "</w:txbxContent></v:textbox></v:shape></w:pict></w:r></w:p>");
+    const QString path = testsupport::write_docx(dir, QStringLiteral("a.docx"), para(QStringLiteral("正文。")) + box);
+    auto dialog = open_preview({path}, false, true, true);
+    EXPECT_EQ(rows_of(*dialog), QStringList{"a.docx | 题注 | 图1-1 系统框图 | 文本框中的图题注，保持原样"});
+}

@@ -113,7 +113,7 @@ TEST(CaptionSettingsPanel, AFreshPanelLeftAlignsAndKeepsTheOtherRecordDefaults) 
     EXPECT_EQ(table.cell_h_align, "居中");
     EXPECT_DOUBLE_EQ(table.outer_border_width, 1.0);
     EXPECT_DOUBLE_EQ(table.inner_border_width, 0.5);
-    EXPECT_EQ(table.header_bg_color, "浅蓝");
+    EXPECT_EQ(table.header_bg_color, "无");  // no shading is added unless chosen
     EXPECT_EQ(table.content_bg_color, "白色");
     EXPECT_EQ(table.table_align, "居中");
     EXPECT_EQ(table.width_mode, "自适应");
