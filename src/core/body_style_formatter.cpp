@@ -366,6 +366,8 @@ core::StepResult run(docx::Document& doc, const core::DocumentIndex& index, cons
     int renumbered = 0;
     result.count = static_cast<int>(format_body(doc, index, config.range, config.style, &renumbered).size());
     if (result.count == 0) result.notices << core::NOTICE_NO_BODY;
+    if (index.unsure_body() > 0)
+        result.notices << QStringLiteral("%1 个段落字号明显大于正文，未确认为正文，已保持原样").arg(index.unsure_body());
     if (renumbered > 0)
         result.notices << QStringLiteral("%1 个未改动的编号段落因同一列表中的段落转换而显示了不同的编号").arg(renumbered);
     return result;

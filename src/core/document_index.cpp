@@ -6,6 +6,7 @@
 #include "core/section_breaks.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
+#include "docx/effective_style.h"
 #include "docx/errors.h"
 #include "docx/field.h"
 #include "docx/run_content.h"
@@ -63,6 +64,8 @@ constexpr int COVER_MAX_LINES = 24;       // "a handful of short lines"
 constexpr int COVER_LINE_MAX_LENGTH = 60; // longer is a body sentence
 constexpr int SIZE_CANDIDATE_MAX_LENGTH = 60;
 constexpr int BODY_LIKE_LENGTH = 100;     // longer is body text, whatever its style
+constexpr double LARGE_TYPE_PT = 16;      // 三号: a title's size, not a body text's
+constexpr double LARGE_TYPE_RATIO = 1.3;  // and clearly larger than the body text around it
 
 // A label：value line of a cover ("学号：2021001", "导 师：张三", "密    级：公开").
 bool is_label_value(const QString& text) {
@@ -227,6 +230,7 @@ struct StyleFacts {
     QString name;             // as docx::Paragraph::style_name reads it
     bool numbered = false;    // docx::Paragraph::style_has_numbering
     bool heading = false, caption = false, toc = false, body = false;
+    double size_pt = 0;       // the type size the style gives, 0 when none
 };
 
 struct KeyHash {
@@ -526,6 +530,7 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     auto read_facts = [&](const docx::Paragraph& p) {
         StyleFacts facts = facts_of_name(style_name_of(p));
         facts.numbered = p.style_has_numbering();
+        facts.size_pt = docx::effective_run(p).size_pt.value_or(0);
         return facts;
     };
     auto facts_of = [&](const docx::Paragraph& p, const OwnProperties& own) -> const StyleFacts& {
@@ -579,6 +584,7 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         item.caption_style = facts.caption;
         item.toc_style = facts.toc;
         item.body_style = facts.body;
+        item.style_size_pt = facts.size_pt;
         item.run_page_break = marks.page_break;
         item.rendered_page_break = marks.rendered;
         item.kept_content = marks.kept || item.section_break;
@@ -714,6 +720,7 @@ QStringList DocumentIndex::differences(const DocumentIndex& other) const {
     if (kind_ != other.kind_) out << QStringLiteral("kind differs");
     if (size_ranked_ != other.size_ranked_) out << QStringLiteral("size_ranked differs");
     if (unsure_headings_ != other.unsure_headings_) out << QStringLiteral("unsure_headings differs");
+    if (unsure_body_ != other.unsure_body_) out << QStringLiteral("unsure_body differs");
     const std::size_t common = std::min(items_.size(), other.items_.size());
     for (std::size_t i = 0; i < common; ++i) {
         const IndexedParagraph& a = items_[i];
@@ -1144,6 +1151,40 @@ void DocumentIndex::read_references_and_lists() {
             item.role = Role::LIST_ITEM;
         else if (item.body_style)
             item.role = Role::BODY;
+    }
+    keep_large_type_out_of_the_body();
+}
+
+void DocumentIndex::keep_large_type_out_of_the_body() {
+    // The size most of the body's text is set in, weighed by its length.
+    auto size_of = [](const IndexedParagraph& item) {
+        double largest = 0;
+        for (const docx::Run& run : item.paragraph.runs())
+            largest = std::max(largest, run.size_pt().value_or(item.style_size_pt));
+        return largest > 0 ? largest : item.style_size_pt;
+    };
+    QHash<int, qsizetype> weight;  // half-points → characters
+    std::vector<std::pair<std::size_t, double>> sizes;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].role != Role::BODY) continue;
+        const double size = size_of(items_[i]);
+        sizes.emplace_back(i, size);
+        weight[static_cast<int>(size * 2)] += items_[i].text.size();
+    }
+    int body_half_points = 0;
+    qsizetype most = -1;
+    for (auto it = weight.cbegin(); it != weight.cend(); ++it)
+        if (it.value() > most || (it.value() == most && it.key() < body_half_points)) {
+            most = it.value();
+            body_half_points = it.key();
+        }
+    const double body = body_half_points / 2.0;
+    if (body <= 0) return;
+    // Type of a title's size (三号 and up) and clearly larger than the body's.
+    for (const auto& [i, size] : sizes) {
+        if (size < LARGE_TYPE_PT || size < body * LARGE_TYPE_RATIO) continue;
+        items_[i].role = Role::OTHER;
+        ++unsure_body_;
     }
 }
 

@@ -82,6 +82,8 @@ struct IndexedParagraph {
     // any heading. No step changes it unless its style makes it a heading, and then it
     // keeps its alignment and is never made smaller.
     bool document_title = false;
+    // The type size its paragraph style gives (with the document defaults), 0 when none.
+    double style_size_pt = 0;
 };
 
 class DocumentIndex {
@@ -116,6 +118,10 @@ public:
     // were not recognised with confidence: their siblings disagree, they stand in a list,
     // their numbers do not begin at one. They keep their role outside the headings.
     int unsure_headings() const { return unsure_headings_; }
+    // Paragraphs in a body style whose type is much larger than the body text's (a title
+    // or a slogan set in a style of its own): not surely body text, so they keep their
+    // role outside the body.
+    int unsure_body() const { return unsure_body_; }
 
     // Paragraphs 0 … front_start()-1 stand before the first front-matter title, contents
     // or chapter: the cover, an inner title page, forms. Only the cover step touches
@@ -178,6 +184,7 @@ private:
     void read_headings_and_captions();
     void read_document_title();
     void read_references_and_lists();
+    void keep_large_type_out_of_the_body();
     void read_chapters();
     bool contents_is_confident(int title) const;
     void read_front_start();
@@ -199,6 +206,7 @@ private:
     bool front_matter_ = false;
     bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
     int unsure_headings_ = 0;
+    int unsure_body_ = 0;
     std::vector<std::pair<QString, CaptionItem>> text_box_captions_;
     QHash<const xmlNode*, int> position_;  // top-level paragraph element → position, while reading
 };

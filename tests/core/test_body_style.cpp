@@ -622,7 +622,9 @@ TEST(BodyStyleApply, DefaultColoursKeepDeliberateColours) {
         const docx::Run run = doc->paragraphs()[0].runs()[0];
         EXPECT_EQ(run.color(), c.expected);
         // The character style's red still shows.
-        if (QByteArray(c.rpr).contains("Warn")) EXPECT_EQ(run.deliberate_color(doc.get()), QStringLiteral("C00000"));
+        if (QByteArray(c.rpr).contains("Warn")) {
+            EXPECT_EQ(run.deliberate_color(doc.get()), QStringLiteral("C00000"));
+        }
     }
 }
 
@@ -867,7 +869,9 @@ void expect_numbers_kept(const QString& name, const QString& mode) {
             ++typed;
         }
     }
-    if (mode == LIST_KEEP) EXPECT_EQ(typed, 0);
+    if (mode == LIST_KEEP) {
+        EXPECT_EQ(typed, 0);
+    }
     QTemporaryDir dir;
     testsupport::save_and_validate(*doc, dir.filePath(name), path);
 }

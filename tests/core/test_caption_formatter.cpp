@@ -966,27 +966,32 @@ TEST(CaptionCorpus, GeneratedThesisIsNumberedPerChapter) {
     const QString path = testsupport::corpus_file("thesis-zh-generated.docx");
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
+    auto lines_of = [](docx::Document& d, const QString& label) {
+        QStringList out;
+        for (const QString& text : paragraph_texts(d))
+            if (text.trimmed().startsWith(label)) out << text.trimmed();
+        return out;
+    };
+    const QStringList figures_before = lines_of(*doc, QStringLiteral("图"));
     const core::CaptionCounts counts = CaptionFormatter::format_document(*doc, CaptionConfig{}, true);
 
-    QStringList figures, tables, formulas;
-    for (const QString& text : paragraph_texts(*doc)) {
-        const QString t = text.trimmed();
-        if (t.startsWith("图")) figures << t.section("  ", 0, 0);
-        if (t.startsWith("表")) tables << t.section("  ", 0, 0);
-        if (t.startsWith("公式")) formulas << t.section("  ", 0, 0);
-    }
-    QStringList expected_figures, expected_tables, expected_formulas;
+    // Its figure lines stand beside no picture: they are no captions and stay as typed.
+    EXPECT_EQ(lines_of(*doc, QStringLiteral("图")), figures_before);
+    // Its tables and formulas are numbered per chapter, in the form the document types.
+    static const QRegularExpression label(QStringLiteral("^(表|公式)\\s*\\d+-\\d+"));
+    QStringList tables, formulas;
+    for (const QString& t : lines_of(*doc, QStringLiteral("表"))) tables << label.match(t).captured(0);
+    for (const QString& t : lines_of(*doc, QStringLiteral("公式"))) formulas << label.match(t).captured(0);
+    QStringList expected_tables, expected_formulas;
     for (int chapter = 1; chapter <= 6; ++chapter) {
         for (int n = 1; n <= 2; ++n) {
-            expected_figures << QStringLiteral("图%1-%2").arg(chapter).arg(n);
             expected_tables << QStringLiteral("表%1-%2").arg(chapter).arg(n);
             expected_formulas << QStringLiteral("公式%1-%2").arg(chapter).arg(n);
         }
     }
-    EXPECT_EQ(figures, expected_figures);
     EXPECT_EQ(tables, expected_tables);
     EXPECT_EQ(formulas, expected_formulas);
-    EXPECT_EQ(counts.value("total"), 36);
+    EXPECT_EQ(counts.value("total"), 24);
     // Its table captions make every top-level table take the table look.
     for (docx::Table table : doc->tables()) {
         EXPECT_EQ(table.alignment(), std::optional<QString>("center"));

@@ -194,6 +194,46 @@ TEST(DocumentIndex, CaptionStylesAndAutomaticChapterNumbersComeFromTheStyles) {
     EXPECT_EQ(index[3].chapter, QStringLiteral("2"));
 }
 
+TEST(DocumentIndex, TypeMuchLargerThanTheBodysIsNotSurelyBodyText) {
+    // Body text is set in 12 pt; a line in a style of its own at 18 pt is a title or a
+    // slogan, not body text, and keeps its role outside the body. A large size that the
+    // whole body shares, or one only a little larger, is body text.
+    const QByteArray styles = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">
+<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault></w:docDefaults>
+<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
+<w:style w:type="paragraph" w:styleId="Large"><w:name w:val="Large Size"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="36"/></w:rPr></w:style>
+<w:style w:type="paragraph" w:styleId="Bit"><w:name w:val="A Bit Larger"/><w:basedOn w:val="Normal"/><w:rPr><w:sz w:val="28"/></w:rPr></w:style>
+</w:styles>)";
+    const QString sentence = QStringLiteral("这是一段正文，说明本文的研究背景与意义，篇幅足够长。");
+    struct Case {
+        const char* name;
+        QString body;
+        int paragraph;
+        Role role;
+        int unsure;
+    };
+    const Case cases[] = {
+        {"a large style among body text",
+         para(sentence) + para(QStringLiteral("Paragraph in Large Size style."), "Large") + para(sentence), 1, Role::OTHER, 1},
+        {"large direct type among body text",
+         para(sentence) + para(QStringLiteral("欢迎各位参加本次年会。"), {}, {}, "<w:rPr><w:sz w:val=\"44\"/></w:rPr>") +
+             para(sentence),
+         1, Role::OTHER, 1},
+        {"a slightly larger style", para(sentence) + para(QStringLiteral("稍大一点的段落。"), "Bit") + para(sentence), 1,
+         Role::BODY, 0},
+        {"the whole body large", para(sentence, "Large") + para(sentence, "Large") + para(QStringLiteral("短句。"), "Large"), 2,
+         Role::BODY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        docxtest::Fixture f(c.body, {{QStringLiteral("word/styles.xml"), styles}});
+        const DocumentIndex index(*f.doc);
+        EXPECT_EQ(index[static_cast<std::size_t>(c.paragraph)].role, c.role);
+        EXPECT_EQ(index.unsure_body(), c.unsure);
+    }
+}
+
 TEST(DocumentIndex, RealThesesReadAsATypesetterReadsThem) {
     auto generated = docxtest::Fixture::corpus(QStringLiteral("thesis-zh-generated.docx"));
     auto tmpl = docxtest::Fixture::corpus(QStringLiteral("thesis-template-zh.docx"));
@@ -541,7 +581,9 @@ TEST(DocumentIndex, RecognisesACaptionBesideWhatItCaptionsAndReadingAsATitle) {
         EXPECT_EQ(index[at].caption_like, c.caption_like);
         EXPECT_EQ(index[at].caption_continued, c.continued);
         // A caption-like line beside nothing is left alone: never body text.
-        if (c.caption_like) EXPECT_EQ(index[at].role, Role::OTHER);
+        if (c.caption_like) {
+            EXPECT_EQ(index[at].role, Role::OTHER);
+        }
     }
 }
 

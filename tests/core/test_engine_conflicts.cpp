@@ -223,12 +223,13 @@ TEST(EngineConflicts, GeneratedThesisHeadingsShowOutlineLevelsAndCaptionsCountPe
     EXPECT_GT(headings, 6);
     const auto first = static_cast<size_t>(index.first_chapter());
     ASSERT_LT(first, index.size());
-    bool seen_first_figure = false;
+    // Its figure lines stand beside no picture and are no captions; its tables are.
+    bool seen_first_table = false;
     for (size_t i = first; i < index.size(); ++i)
-        if (index[i].role == core::Role::CAPTION && index[i].caption_kind == QStringLiteral("图")) {
-            EXPECT_TRUE(index[i].paragraph.text().trimmed().startsWith(QStringLiteral("图1-1")));
-            seen_first_figure = true;
+        if (index[i].role == core::Role::CAPTION && index[i].caption_kind == QStringLiteral("表")) {
+            EXPECT_TRUE(index[i].paragraph.text().trimmed().startsWith(QStringLiteral("表1-1")));
+            seen_first_table = true;
             break;
         }
-    EXPECT_TRUE(seen_first_figure);
+    EXPECT_TRUE(seen_first_table);
 }

@@ -508,12 +508,16 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     auto out = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
     const auto ps = out->paragraphs();
     for (int i = 1; i < abstract; ++i)  // the declaration and the cover's lines below its title
-        if (!cover || i > 1) EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
+        if (!cover || i > 1) {
+            EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
+        }
     // A recognised cover's title takes the template's font but never shrinks or moves.
     const docx::Run title = ps[0].runs().at(0);
     EXPECT_EQ(title.size_pt(), 36);
     EXPECT_EQ(ps[0].alignment(), "center");
-    if (cover) EXPECT_EQ(title.east_asia_font(), "黑体");
+    if (cover) {
+        EXPECT_EQ(title.east_asia_font(), "黑体");
+    }
     EXPECT_GE(counts.left_alone, 1);  // the declaration's text at least
     EXPECT_TRUE(_left_alone_notice(counts).startsWith(QString::number(counts.left_alone) + " 个段落"));
     EXPECT_EQ(_left_alone_notice(ApplyCounts{}), "");
@@ -588,7 +592,9 @@ TEST(TemplateNoHarm, CaptionsThatReadAsSentencesAndListsOfFiguresKeepTheirLook) 
     _apply_detected_styles(*f.doc, data);
     // Whatever the index made of it, the sentence is neither centred nor set as a caption.
     EXPECT_EQ(x::serialize(f.para(2).element()).contains(QStringLiteral("center")), false);
-    if (index[2].role == core::Role::CAPTION) EXPECT_EQ(x::serialize(f.para(2).element()), sentence);
+    if (index[2].role == core::Role::CAPTION) {
+        EXPECT_EQ(x::serialize(f.para(2).element()), sentence);
+    }
     EXPECT_EQ(f.para(3).alignment(), "center");
     EXPECT_EQ(f.para(3).runs().at(0).east_asia_font(), "黑体");
     // Caption numbers and their typed references are never rewritten: the text is the same.
@@ -602,7 +608,7 @@ TEST(TemplateNoHarm, RunningHeadersAndEvenPagesAreKept) {
         docx::Section s = f.doc->sections().at(0);
         docx::Paragraph p = s.header().add_paragraph();
         core::HeaderFooterFormatter::_add_field(p, QStringLiteral("STYLEREF \"标题 1\""), QStringLiteral("第1章 绪论"));
-        docx::Paragraph even = s.header(docx::HeaderFooterKind::Even).add_paragraph(QStringLiteral("某某大学硕士学位论文"));
+        s.header(docx::HeaderFooterKind::Even).add_paragraph(QStringLiteral("某某大学硕士学位论文"));
         x::get_or_insert(f.doc->settings(), "evenAndOddHeaders");
     }
     TemplateData data = THESIS_TEMPLATE;
@@ -796,13 +802,20 @@ TEST(TemplateProof, RulesInAllThreeFormsOnGeneratedThesis) {
     EXPECT_GT(h1, 0);
     EXPECT_GT(body, 0);
     EXPECT_GT(captions, 0);
-    // The header reads the rule's text in every section, 2 cm from the page edge.
+    // The header reads the rule's text in every section after the cover, 2 cm from the
+    // page edge; the cover's page stays as it was, without a running head.
     std::vector<docx::Section> sections = saved->sections();
-    ASSERT_FALSE(sections.empty());
-    for (docx::Section& s : sections) {
-        EXPECT_EQ(s.header_distance(), 1134);
+    ASSERT_GE(sections.size(), 2u);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(i);
+        docx::Section& s = sections[i];
         QString header_text;
         for (const docx::Paragraph& p : s.header().paragraphs()) header_text += p.text();
+        if (i == 0) {
+            EXPECT_EQ(header_text, QString());
+            continue;
+        }
+        EXPECT_EQ(s.header_distance(), 1134);
         EXPECT_EQ(header_text, "测试大学硕士学位论文");
     }
 }

@@ -301,7 +301,9 @@ TEST(CaptionSettingsPanel, EngineTakesTheConfigurationOfAFreshPanel) {
 
     auto doc = docx::Document::open(in);
     const core::CaptionCounts counts = core::CaptionFormatter::format_document(*doc, panel.get_config());
-    EXPECT_GT(counts.value("figures"), 0);
+    // Its figure lines stand beside no picture and are no captions; its tables and
+    // formulas are.
+    EXPECT_EQ(counts.value("figures"), 0);
     EXPECT_GT(counts.value("tables"), 0);
     EXPECT_GT(counts.value("formulas"), 0);
     auto saved = testsupport::save_and_validate(*doc, dir.filePath("captions.docx"), in);

@@ -401,7 +401,8 @@ TEST(HeaderFooterSettingsPanel, EngineWritesTheHeaderAndFooterThePanelDescribes)
     const int treated = core::HeaderFooterFormatter::format_document(*doc, p.panel.config());
     EXPECT_EQ(treated, static_cast<int>(doc->sections().size()));
 
-    docx::HeaderFooter header = doc->sections().front().header();
+    // The cover keeps its page as it was; the body's header reads what the panel says.
+    docx::HeaderFooter header = doc->sections().back().header();
     ASSERT_NE(header.element_if_any(), nullptr);
     const QString header_text = docx::xml::text_content(header.element_if_any());
     EXPECT_TRUE(header_text.contains("某某大学 第")) << header_text.toStdString();
