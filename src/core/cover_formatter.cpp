@@ -88,6 +88,17 @@ double estimated_height(const xmlNode* table, docx::Document* doc, int width) {
     return total;
 }
 
+// The style the settings give a cover slot; null for a line the cover step leaves as it is.
+const CoverLineStyle* style_of_slot(const CoverConfig& config, CoverSlot slot) {
+    switch (slot) {
+    case CoverSlot::TITLE: return &config.title;
+    case CoverSlot::SUBTITLE: return &config.subtitle;
+    case CoverSlot::UNIT: return &config.unit;
+    case CoverSlot::DATE: return &config.date;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config) {
@@ -113,14 +124,7 @@ void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section&
                  n && n != index[static_cast<std::size_t>(i + 1)].paragraph.element(); n = n->next)
                 if (xml::is(n, "tbl")) total += estimated_height(n, item.paragraph.document(), width);
         if (item.role != Role::COVER_LINE) continue;
-        const CoverLineStyle* style = nullptr;
-        switch (item.cover_slot) {
-        case CoverSlot::TITLE: style = &config.title; break;
-        case CoverSlot::SUBTITLE: style = &config.subtitle; break;
-        case CoverSlot::UNIT: style = &config.unit; break;
-        case CoverSlot::DATE: style = &config.date; break;
-        default: break;
-        }
+        const CoverLineStyle* style = style_of_slot(config, item.cover_slot);
         if (!style || !style->enabled) continue;
         styled.push_back({item.paragraph, style});
         added += (std::max(0.0, _pt(style->space_before)) + std::max(0.0, _pt(style->space_after))) * 20;
@@ -170,14 +174,7 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
         const IndexedParagraph& item = index[static_cast<size_t>(i)];
         if (item.role != Role::COVER_LINE) continue;
         docx::Paragraph paragraph = item.paragraph;
-        const CoverLineStyle* style = nullptr;
-        switch (item.cover_slot) {
-        case CoverSlot::TITLE: style = &config.title; break;
-        case CoverSlot::SUBTITLE: style = &config.subtitle; break;
-        case CoverSlot::UNIT: style = &config.unit; break;
-        case CoverSlot::DATE: style = &config.date; break;
-        default: break;
-        }
+        const CoverLineStyle* style = style_of_slot(config, item.cover_slot);
         if (!style || !style->enabled) continue;
         _apply_paragraph(paragraph, *style);
         ++styled;
