@@ -274,16 +274,6 @@ int formatting_start(const DocumentIndex& index) {
     return start;
 }
 
-// A caption recognised by its text that reads as a sentence ("图3.5是报文的结构：")
-// rather than a title: it is left as it is.
-bool caption_reads_like_sentence(const IndexedParagraph& item) {
-    if (item.caption_style || item.field) return false;
-    static const QRegularExpression sentence_end(QStringLiteral("[。：；:;]\\s*$"));
-    static const QRegularExpression verb_after_number(QStringLiteral("^(是|为|所示|中|给出|表明|说明|可见|显示)"));
-    return sentence_end.match(item.text).hasMatch() ||
-           verb_after_number.match(item.caption_description.trimmed()).hasMatch();
-}
-
 }  // namespace
 
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
@@ -369,11 +359,8 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     // changed, so the text's references to them stay right.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::CAPTION) continue;
+        // A typed line that reads as a sentence is no caption in the index: it never gets here.
         if (left_alone(item)) continue;
-        if (caption_reads_like_sentence(item)) {
-            ++counts.left_alone;
-            continue;
-        }
         const QString key = item.caption_kind == QStringLiteral("图")   ? QStringLiteral("caption.figure")
                             : item.caption_kind == QStringLiteral("表") ? QStringLiteral("caption.table")
                                                                         : QStringLiteral("caption.formula");
