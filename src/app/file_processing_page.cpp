@@ -228,6 +228,10 @@ QWidget* MainWindow::_create_options_card() {
     chk_caption = add(QStringLiteral("批量格式化题注格式"));
     chk_renumber = add(QStringLiteral("重新编号题注（保证连续不重复）"));
     chk_preserve_page_breaks = add(QStringLiteral("保留章节分页符"));
+    // The cleaner keeps every page break a document has, so this choice is made for the
+    // user: the box shows it and cannot be cleared.
+    chk_preserve_page_breaks->setEnabled(false);
+    chk_preserve_page_breaks->setToolTip(QStringLiteral("分页符始终保留：清理空行时不会删除任何分页符或分节符。"));
     chk_toc = add(QStringLiteral("批量格式化目录格式"));
     chk_header_footer = add(QStringLiteral("批量格式化页眉页脚"));
     chk_save_new = add(QStringLiteral("另存为新文件（不覆盖原文件）"));

@@ -65,6 +65,10 @@ TEST(FileProcessingPage, StartsIdleWithEveryModuleOn) {
                            QStringLiteral("重新编号题注（保证连续不重复）"), QStringLiteral("保留章节分页符"),
                            QStringLiteral("批量格式化目录格式"), QStringLiteral("批量格式化页眉页脚"),
                            QStringLiteral("另存为新文件（不覆盖原文件）")}));
+    // The cleaner keeps every page break, so the page-break choice is shown made and
+    // cannot be cleared; its tool tip says why.
+    EXPECT_FALSE(w.chk_preserve_page_breaks->isEnabled());
+    EXPECT_TRUE(w.chk_preserve_page_breaks->toolTip().contains(QStringLiteral("分页符始终保留")));
     QStringList tabs;
     for (int i = 0; i < w.format_tabs->count(); ++i) tabs << w.format_tabs->tabText(i);
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("封面格式"), QStringLiteral("标题格式"), QStringLiteral("正文格式"),
