@@ -1147,6 +1147,17 @@ void DocumentIndex::read_references_and_lists() {
             continue;
         }
         if (item.role != Role::OTHER || item.document_title || item.caption_like) continue;
+        // The English line of a bilingual caption ("Fig.2.1 …" right under "图2-1 …") is
+        // part of the caption, not body text: it keeps its look.
+        if (is_english_caption_line(item.text)) {
+            xmlNode* e = item.paragraph.element();
+            const bool beside_caption =
+                (i > 0 && items_[i - 1].role == Role::CAPTION &&
+                 xmlPreviousElementSibling(e) == items_[i - 1].paragraph.element()) ||
+                (i + 1 < items_.size() && items_[i + 1].role == Role::CAPTION &&
+                 xmlNextElementSibling(e) == items_[i + 1].paragraph.element());
+            if (beside_caption) continue;
+        }
         if (item.numbered)
             item.role = Role::LIST_ITEM;
         else if (item.body_style)
