@@ -629,6 +629,65 @@ int trim_paragraph(Trimming& t) {
     return leading.runs_changed + trailing.runs_changed;
 }
 
+// Whether a page ends after the paragraph's words: a page break after them, or a section
+// break that starts a new page.
+bool closes_page(xmlNode* p) {
+    bool after_break = false;
+    xml::walk_content(p, [&](xmlNode* n) {
+        if (xml::is(n, "br") && xml::attr(n, "type") == QStringLiteral("page")) {
+            after_break = true;
+        } else if (xml::is(n, "t")) {
+            std::string text;
+            xml::append_text_content(n, text);
+            if (!is_blank_utf8(text)) after_break = false;
+        }
+        return true;
+    });
+    const xmlNode* sect = xml::child(xml::child(p, "pPr"), "sectPr");
+    return after_break ||
+           (sect && xml::child_val(sect, "type").value_or(QStringLiteral("nextPage")) != QStringLiteral("continuous"));
+}
+
+// Whether the paragraph is put on a new page by its page-break-before (its own, else its
+// style's).
+bool breaks_before(const docx::Document& doc, StyleReader& styles, xmlNode* p) {
+    const xmlNode* ppr = xml::child(p, "pPr");
+    std::optional<bool> before = xml::on_off(ppr, "pageBreakBefore");
+    if (!before) {
+        const xmlNode* found =
+            style_chain_child(doc, styles.paragraph_style(xml::child(ppr, "pStyle")), "pPr", "pageBreakBefore");
+        if (found) before = xml::on_off(found->parent, "pageBreakBefore");
+    }
+    return before.value_or(false);
+}
+
+// The blank paragraphs that fill a page of their own: a run of them between a page that
+// ends (a page break, a new section) and the next paragraph's page-break-before. They
+// make the blank page that puts the next part on a right-hand page in a book printed on
+// both sides.
+std::vector<bool> blank_pages(const docx::Document& doc, StyleReader& styles,
+                              const std::vector<IndexedParagraph>& items, int from) {
+    const int n = static_cast<int>(items.size());
+    std::vector<bool> keep(static_cast<std::size_t>(n), false);
+    auto removable = [&](int i) { return ParagraphInfo{&items[static_cast<std::size_t>(i)]}.removable_blank(); };
+    auto element = [&](int i) { return items[static_cast<std::size_t>(i)].paragraph.element(); };
+    for (int i = std::max(from, 1); i < n;) {
+        if (!removable(i)) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        while (last + 1 < n && removable(last + 1) && xmlNextElementSibling(element(last)) == element(last + 1)) ++last;
+        const bool after_page = xmlPreviousElementSibling(element(i)) == element(i - 1) && closes_page(element(i - 1));
+        const bool before_page = last + 1 < n && xmlNextElementSibling(element(last)) == element(last + 1) &&
+                                 breaks_before(doc, styles, element(last + 1));
+        if (after_page && before_page)
+            for (int k = i; k <= last; ++k) keep[static_cast<std::size_t>(k)] = true;
+        i = last + 1;
+    }
+    return keep;
+}
+
 }  // namespace
 
 bool is_wordless(const docx::Paragraph& p, const QString& text) {
@@ -671,10 +730,13 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
     std::string scratch;
     std::vector<xmlNode*> changed_runs;
 
+    const std::vector<bool> blank_page = blank_pages(doc, styles, items, untouched);
+
     CleanResult result;
     for (int i = untouched; i < n; ++i) {
         const ParagraphInfo pi{&items[i]};
-        if (pi.removable_blank() && remove_paragraph(items[i].paragraph.element())) {
+        if (pi.removable_blank() && !blank_page[static_cast<std::size_t>(i)] &&
+            remove_paragraph(items[i].paragraph.element())) {
             ++result.changes;
             result.removed.push_back(i);
             continue;

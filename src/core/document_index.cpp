@@ -1147,6 +1147,17 @@ void DocumentIndex::read_references_and_lists() {
             continue;
         }
         if (item.role != Role::OTHER || item.document_title || item.caption_like) continue;
+        // The English line of a bilingual caption ("Fig.2.1 …" right under "图2-1 …") is
+        // part of the caption, not body text: it keeps its look.
+        if (is_english_caption_line(item.text)) {
+            xmlNode* e = item.paragraph.element();
+            const bool beside_caption =
+                (i > 0 && items_[i - 1].role == Role::CAPTION &&
+                 xmlPreviousElementSibling(e) == items_[i - 1].paragraph.element()) ||
+                (i + 1 < items_.size() && items_[i + 1].role == Role::CAPTION &&
+                 xmlNextElementSibling(e) == items_[i + 1].paragraph.element());
+            if (beside_caption) continue;
+        }
         if (item.numbered)
             item.role = Role::LIST_ITEM;
         else if (item.body_style)
@@ -1294,6 +1305,78 @@ bool is_red(const docx::Paragraph& p) {
     return false;
 }
 
+// An article of a regulation: "第一条 …", "第十二条　…" (the number in Chinese numerals).
+const QRegularExpression& ARTICLE_RE() {
+    static const QRegularExpression re = unicode_re(R"(^第([一二三四五六七八九十百零〇]{1,6})条(?:\s|　|$))");
+    return re;
+}
+
+// The value of a Chinese numeral up to the hundreds ("十二" → 12, "一百零三" → 103); 0 when
+// it is not one.
+int chinese_number(const QString& s) {
+    static const QString DIGITS = QStringLiteral("零一二三四五六七八九");
+    int total = 0, digit = -1;
+    for (QChar c : s) {
+        const qsizetype d = DIGITS.indexOf(c == QChar(u'〇') ? QChar(u'零') : c);
+        if (d >= 0) {
+            digit = static_cast<int>(d);
+        } else if (c == QChar(u'十') || c == QChar(u'百')) {
+            total += (digit < 0 ? 1 : digit) * (c == QChar(u'十') ? 10 : 100);
+            digit = -1;
+        } else {
+            return 0;
+        }
+    }
+    return total + std::max(digit, 0);
+}
+
+// A regulation's articles: its first three articles, 第一条, 第二条 and 第三条, each opening a
+// paragraph of its own, in that order.
+bool has_articles(const std::vector<IndexedParagraph>& items) {
+    int next = 1;
+    for (const IndexedParagraph& item : items) {
+        const QRegularExpressionMatch m = ARTICLE_RE().match(item.text);
+        if (!m.hasMatch()) continue;
+        if (chinese_number(m.captured(1)) != next) return false;
+        if (++next > 3) return true;
+    }
+    return false;
+}
+
+// The title of a regulation or a norm ("…管理办法", "…实施细则", "…写作规范") or the head of an
+// attachment ("附件2") on a short line of its own.
+bool is_regulation_head(const QString& text) {
+    static const QRegularExpression re =
+        unicode_re(R"((?:^附件\s*\d{0,2}$)|(?:(?:办法|规定|细则|规范|条例|规则|章程|制度|准则|守则)$))");
+    return !longer_than(text, 40) && !ends_like_sentence(text) && re.match(squeezed(text)).hasMatch();
+}
+
+// Whether the body text is set as an official document sets it: most of its sentences
+// (by length) in a 仿宋 face at 三号 (16 pt). A thesis or a report sets its body smaller and
+// in 宋体. One run per paragraph (its first with words) speaks for the paragraph.
+bool official_typography(const std::vector<IndexedParagraph>& items) {
+    constexpr int SENTENCE_MIN_LENGTH = 15;
+    constexpr int PARAGRAPHS_READ = 300;
+    qsizetype official = 0, total = 0;
+    int read = 0;
+    for (const IndexedParagraph& item : items) {
+        if (item.text.size() < SENTENCE_MIN_LENGTH) continue;
+        if (++read > PARAGRAPHS_READ) break;
+        total += item.text.size();
+        for (const docx::Run& run : item.paragraph.runs()) {
+            if (run.text().trimmed().isEmpty()) continue;
+            const docx::EffectiveRun look = docx::effective_run(item.paragraph, run);
+            const QString face = look.east_asia.value_or(QString());
+            const double size = look.size_pt.value_or(0);
+            if ((face.contains(QStringLiteral("仿宋")) || face.contains(QStringLiteral("fangsong"), Qt::CaseInsensitive)) &&
+                size >= 15.5 && size <= 16.5)
+                official += item.text.size();
+            break;
+        }
+    }
+    return total > 0 && official * 10 >= total * 6;
+}
+
 bool ends_with_colon(const QString& text) { return text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':')); }
 
 }  // namespace
@@ -1362,7 +1445,21 @@ void DocumentIndex::read_kind() {
         if (item.role == Role::MATTER_TITLE && squeezed(item.text).contains(QStringLiteral("摘要"))) thesis_front = true;
         if (item.role == Role::MATTER_TITLE && squeezed(item.text) == QStringLiteral("abstract")) thesis_front = true;
     }
-    if (!thesis_front && specific >= 1 && elements >= 3 && (title >= 0 || issue_number || letterhead))
+    // A regulation or a norm issued as an administrative document: articles (第一条 …), or
+    // the official document's type with a regulation's title or an attachment's head.
+    bool regulation = false;
+    if (!thesis_front) {
+        regulation = has_articles(items_);
+        if (!regulation && official_typography(items_)) {
+            for (int i = 0, lines = 0; i < n && lines < HEAD_LINES && !regulation; ++i) {
+                const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+                if (item.text.isEmpty()) continue;
+                ++lines;
+                regulation = is_regulation_head(item.text) || i == title;
+            }
+        }
+    }
+    if (!thesis_front && ((specific >= 1 && elements >= 3 && (title >= 0 || issue_number || letterhead)) || regulation))
         kind_ = DocumentKind::OFFICIAL;
     else if (thesis_front)
         kind_ = DocumentKind::THESIS;

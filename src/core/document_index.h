@@ -129,7 +129,8 @@ public:
     // such title (a letter, a notice): nothing stands before it then.
     int front_start() const { return front_start_; }
     // The kind of document. An official document is recognised by several of its
-    // elements together, never by one alone.
+    // elements together, never by one alone; a regulation (its articles 第一条, 第二条,
+    // 第三条, or the official type with a regulation's title) is laid out as one.
     DocumentKind kind() const { return kind_; }
 
     // The top-level paragraphs as the contents recogniser reads them, from this reading.

@@ -85,6 +85,60 @@ TEST(CleanerPageBreaks, EveryBreakStaysAndItsParagraphIsNeverBlank) {
     });
 }
 
+TEST(CleanerBlankParagraphs, BlankLinesThatFillAPageOfTheirOwnStay) {
+    // Between the end of a page and a title that starts the next one (its own
+    // page-break-before or its style's), blank lines make a blank page: the part after
+    // it opens on a right-hand page. Blank lines that share a page with words go.
+    const QString A = P(QStringLiteral("甲"));
+    auto before = [](const QString& text) {
+        return QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>").arg(text);
+    };
+    const QString styled_title =
+        QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"PartTitle\"/></w:pPr><w:r><w:t>摘要</w:t></w:r></w:p>");
+    const QString NEXT_PAGE = QStringLiteral("<w:p><w:pPr><w:sectPr/></w:pPr></w:p>");
+    const QString CONTINUOUS =
+        QStringLiteral("<w:p><w:pPr><w:sectPr><w:type w:val=\"continuous\"/></w:sectPr></w:pPr></w:p>");
+    const QString TEXT_AFTER_BREAK =
+        QStringLiteral("<w:p><w:r><w:t>甲</w:t><w:br w:type=\"page\"/><w:t>乙</w:t></w:r></w:p>");
+    const QString styles = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+        "<w:style w:type=\"paragraph\" w:styleId=\"TitleBase\"><w:name w:val=\"Title Base\"/>"
+        "<w:pPr><w:pageBreakBefore/></w:pPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"PartTitle\"><w:name w:val=\"Part Title\"/>"
+        "<w:basedOn w:val=\"TitleBase\"/></w:style></w:styles>");
+    struct PageCase {
+        const char* what;
+        QString body;
+        QStringList expected;
+    };
+    const std::vector<PageCase> cases = {
+        {"after a page break, before a page-break-before", A + PB + EMPTY + before(QStringLiteral("摘要")),
+         {"甲", "|", "", "摘要"}},
+        {"two blank lines on the page", A + PB + EMPTY + EMPTY + before(QStringLiteral("摘要")),
+         {"甲", "|", "", "", "摘要"}},
+        {"the break before from the title's style", A + PB + EMPTY + styled_title, {"甲", "|", "", "摘要"}},
+        {"after a section that starts a new page", A + NEXT_PAGE + EMPTY + before(QStringLiteral("摘要")),
+         {"甲", "", "", "摘要"}},
+        {"after a continuous section: on the page of its words", A + CONTINUOUS + EMPTY + before(QStringLiteral("摘要")),
+         {"甲", "", "摘要"}},
+        {"after words, not after a break", A + EMPTY + before(QStringLiteral("摘要")), {"甲", "摘要"}},
+        {"after a break with words behind it", TEXT_AFTER_BREAK + EMPTY + before(QStringLiteral("摘要")),
+         {"甲乙|", "摘要"}},
+        {"after a break, before words", A + PB + EMPTY + P(QStringLiteral("乙")), {"甲", "|", "乙"}},
+    };
+    // A chapter first: what stands before the first chapter is never cleaned.
+    const QString chapter = P(QStringLiteral("第1章 绪论"));
+    for (const PageCase& c : cases) {
+        auto doc = docx::Document::open_bytes(
+            testsupport::make_docx(chapter + c.body, {{QStringLiteral("word/styles.xml"), styles.toUtf8()}}),
+            QStringLiteral("clean.docx"));
+        clean_document_spacing(*doc);
+        const QStringList out = outline(*doc).mid(1);
+        EXPECT_EQ(out, c.expected) << c.what << ": " << out.join(u',').toStdString();
+    }
+}
+
 TEST(CleanerBlankParagraphs, BlankTextGoesNonTextContentStays) {
     const QString m = QStringLiteral("xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"");
     struct Kept {

@@ -587,6 +587,40 @@ TEST(DocumentIndex, RecognisesACaptionBesideWhatItCaptionsAndReadingAsATitle) {
     }
 }
 
+// The English line of a bilingual caption belongs to the caption: the body step must not
+// make it body text (justified, indented, its spacing taken). The same line away from a
+// caption, or a sentence that starts like one, is body text as before.
+TEST(DocumentIndex, TheEnglishLineOfACaptionIsNoBodyText) {
+    struct Case {
+        const char* name;
+        QString body;
+        const char* line;
+        Role role;
+    };
+    const QString chapter = para(QStringLiteral("第1章 绪论"), QStringLiteral("Heading1"));
+    const QString body = para(QStringLiteral("正文说明如下。"));
+    const std::vector<Case> cases{
+        {"under a figure caption", picture() + para(QStringLiteral("图1-1 系统结构")) +
+                                        para(QStringLiteral("Fig.1-1 System structure")) + body,
+         "Fig.1-1 System structure", Role::OTHER},
+        {"above a table caption's table", body + para(QStringLiteral("表1-1 参数设置")) +
+                                              para(QStringLiteral("Table 1-1 Parameters")) + table() + body,
+         "Table 1-1 Parameters", Role::OTHER},
+        {"in the body, far from a caption",
+         picture() + para(QStringLiteral("图1-1 系统结构")) + body + para(QStringLiteral("Figure 2 shows the flow of data.")),
+         "Figure 2 shows the flow of data.", Role::BODY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = docx::Document::open_bytes(testsupport::make_docx(chapter + c.body), QStringLiteral("english.docx"));
+        const DocumentIndex index(*doc);
+        std::size_t at = 0;
+        while (at < index.size() && index[at].text != QString::fromUtf8(c.line)) ++at;
+        ASSERT_LT(at, index.size());
+        EXPECT_EQ(index[at].role, c.role) << role_name(index[at].role);
+    }
+}
+
 TEST(DocumentIndex, ListsCaptionsInsideTextBoxesApart) {
     const QString box = QStringLiteral(
         "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><a:graphic><a:graphicData>"

@@ -230,6 +230,29 @@ QString letter_without_letterhead() {
            BLANK + para(QStringLiteral("某某研究院")) + para(QStringLiteral("二〇二〇年十二月十八日"));
 }
 
+// A regulation: its title, a chapter and its articles, set in 宋体 like any text.
+QString regulation_with_articles() {
+    return para(QStringLiteral("某某大学本科毕业论文管理办法"), CENTRED) + para(QStringLiteral("第一章 总则")) +
+           para(QStringLiteral("第一条 为加强本科毕业论文管理工作，制定本办法。")) +
+           para(QStringLiteral("第二条 本办法适用于全日制本科学生。")) + para(QStringLiteral("第二章 选题")) +
+           para(QStringLiteral("第三条 选题应符合专业培养目标。"));
+}
+
+// Body text in 仿宋_GB2312 三号 on a 28 pt exact line, as official documents set it.
+const QString OFFICIAL_BODY_PPR = QStringLiteral("<w:spacing w:line=\"560\" w:lineRule=\"exact\"/>");
+const QString OFFICIAL_BODY_RPR =
+    QStringLiteral("<w:rFonts w:ascii=\"仿宋_GB2312\" w:eastAsia=\"仿宋_GB2312\"/><w:sz w:val=\"32\"/>");
+
+// A norm issued as an attachment: "附件2", its title, numbered points in the official type.
+QString norm_in_official_type() {
+    return para(QStringLiteral("附件2")) + para(QStringLiteral("某某大学本科毕业论文写作规范"), CENTRED) +
+           para(QStringLiteral("为规范我校本科毕业论文写作，结合学校实际，制定本规范。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR) +
+           para(QStringLiteral("一、论文组成")) +
+           para(QStringLiteral("毕业论文由前置、主体和结尾三部分组成，各部分要求如下。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR) +
+           para(QStringLiteral("二、书写要求")) +
+           para(QStringLiteral("论文正文一律使用简体汉字书写，标点符号使用规范。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR);
+}
+
 }  // namespace
 
 TEST(DocumentKindRecognition, AnOfficialDocumentIsKnownBySeveralElementsTogether) {
@@ -256,6 +279,26 @@ TEST(DocumentKindRecognition, AnOfficialDocumentIsKnownBySeveralElementsTogether
          DocumentKind::OTHER},
         {"an issue number alone", para(QStringLiteral("某教发〔2020〕5号")) + para(QStringLiteral("正文一段。")),
          DocumentKind::OTHER},
+        {"a regulation by its articles", regulation_with_articles(), DocumentKind::OFFICIAL},
+        {"articles that do not begin at the first",
+         para(QStringLiteral("一、法律条文")) + para(QStringLiteral("第五条 当事人应当遵循公平原则。")) +
+             para(QStringLiteral("第六条 当事人行使权利应当遵循诚信原则。")) +
+             para(QStringLiteral("第七条 当事人应当遵守法律。")) + para(QStringLiteral("二、分析")),
+         DocumentKind::REPORT},
+        {"a norm in the official type", norm_in_official_type(), DocumentKind::OFFICIAL},
+        {"a report in the official type without a regulation's title",
+         para(QStringLiteral("课程实验报告")) +
+             para(QStringLiteral("一、实验目的")) +
+             para(QStringLiteral("掌握文档排版的基本方法与常用的操作步骤。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR) +
+             para(QStringLiteral("二、实验步骤")) +
+             para(QStringLiteral("按照实验指导书的要求逐步完成各项操作内容。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR),
+         DocumentKind::REPORT},
+        {"a thesis whose body is in the official type",
+         para(QStringLiteral("某某大学")) + para(QStringLiteral("硕士学位论文")) + PAGE + para(QStringLiteral("摘要")) +
+             para(QStringLiteral("本文研究文档排版的方法与工具的实现。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR) + PAGE +
+             para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("附件2")) +
+             para(QStringLiteral("正文按照学校写作规范的要求撰写并排版。"), OFFICIAL_BODY_PPR, OFFICIAL_BODY_RPR),
+         DocumentKind::THESIS},
     };
     for (const Case& c : cases) {
         docxtest::Fixture f(c.body);
@@ -264,7 +307,8 @@ TEST(DocumentKindRecognition, AnOfficialDocumentIsKnownBySeveralElementsTogether
 }
 
 TEST(DocumentKindRecognition, AnOfficialDocumentGetsNoThesisStepAndOneNotice) {
-    for (const QString& body : {notice_with_letterhead(), letter_without_letterhead()}) {
+    for (const QString& body : {notice_with_letterhead(), letter_without_letterhead(), regulation_with_articles(),
+                                norm_in_official_type()}) {
         docxtest::Fixture f(body);
         const QStringList before = body_xml(*f.doc);
         core::ProcessResult result;
@@ -279,7 +323,15 @@ TEST(DocumentKindRecognition, TheCorpusNoticeIsAnOfficialDocument) {
     auto f = docxtest::Fixture::corpus(QStringLiteral("official-notice-2020.docx"));
     if (!f) GTEST_SKIP() << "no corpus";
     EXPECT_EQ(DocumentIndex(*f->doc).kind(), DocumentKind::OFFICIAL);
-    for (const char* thesis : {"thesis-template-zh.docx", "thesis-template-master-zh.docx", "lzu-2022-management-rules.docx"}) {
+    // The university's regulations and its writing norm are administrative documents too.
+    for (const char* regulation :
+         {"lzu-2022-management-rules.docx", "lzu-2022-similarity-rules.docx", "lzu-2022-writing-norms.docx"}) {
+        auto r = docxtest::Fixture::corpus(QString::fromLatin1(regulation));
+        if (r) {
+            EXPECT_EQ(DocumentIndex(*r->doc).kind(), DocumentKind::OFFICIAL) << regulation;
+        }
+    }
+    for (const char* thesis : {"thesis-template-zh.docx", "thesis-template-master-zh.docx", "thesis-zh-pandoc.docx"}) {
         auto t = docxtest::Fixture::corpus(QString::fromLatin1(thesis));
         if (t) {
             EXPECT_NE(DocumentIndex(*t->doc).kind(), DocumentKind::OFFICIAL) << thesis;
