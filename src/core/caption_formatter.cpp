@@ -25,59 +25,6 @@ namespace core {
 
 namespace x = docx::xml;
 
-const QStringList& CAPTION_PREFIXES() {
-    static const QStringList prefixes{QStringLiteral("图"), QStringLiteral("表"), QStringLiteral("公式")};
-    return prefixes;
-}
-
-CaptionStyle TableConfig::to_caption_style() const {
-    return CaptionStyle{caption_font_name, caption_font_size, caption_bold, italic, color_name,
-                        alignment, space_before, space_after, line_spacing};
-}
-
-CaptionStyle FormulaConfig::to_caption_style() const {
-    return CaptionStyle{font_name, font_size, bold, italic, color_name,
-                        alignment, space_before, space_after, line_spacing};
-}
-
-CaptionStyle CaptionConfig::get_style(const QString& kind) const {
-    if (kind == QStringLiteral("图")) return figure;
-    if (kind == QStringLiteral("表")) return table.to_caption_style();
-    return formula.to_caption_style();
-}
-
-const QHash<QString, std::optional<QString>>& TABLE_BG_COLORS() {
-    static const QHash<QString, std::optional<QString>> colors{
-        {QStringLiteral("白色"), QStringLiteral("FFFFFF")},
-        {QStringLiteral("浅灰"), QStringLiteral("F2F2F2")},
-        {QStringLiteral("浅蓝"), QStringLiteral("D9E2F3")},
-        {QStringLiteral("浅黄"), QStringLiteral("FFF2CC")},
-        {QStringLiteral("浅绿"), QStringLiteral("D9EAD3")},
-        {QStringLiteral("无"), std::nullopt},
-    };
-    return colors;
-}
-
-CaptionDetection::CaptionDetection() {
-    for (const QString& kind : CAPTION_PREFIXES()) kinds.emplace_back(kind, std::vector<CaptionItem>{});
-}
-
-const std::vector<CaptionItem>& CaptionDetection::at(const QString& kind) const {
-    for (const auto& [label, items] : kinds)
-        if (label == kind) return items;
-    throw std::out_of_range("unknown caption kind: " + kind.toStdString());
-}
-
-std::vector<CaptionItem>& CaptionDetection::at(const QString& kind) {
-    return const_cast<std::vector<CaptionItem>&>(std::as_const(*this).at(kind));
-}
-
-int CaptionDetection::total() const {
-    int n = 0;
-    for (const auto& entry : kinds) n += static_cast<int>(entry.second.size());
-    return n;
-}
-
 // ---- patterns ---------------------------------------------------------------------
 // Each thread keeps its own compiled copy: the batch worker and the interface thread
 // may match at the same time.

@@ -1,8 +1,10 @@
 #include "core/document_index.h"
 
 #include "core/body_style_formatter.h"
+#include "core/caption_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
+#include "core/heading_formatter.h"
 #include "core/section_breaks.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"

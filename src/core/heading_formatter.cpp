@@ -36,51 +36,6 @@ HeadingLevel level_from_number(int n) { return static_cast<HeadingLevel>(std::cl
 
 }  // namespace
 
-std::optional<Alignment> _map_alignment(const QString& name) {
-    static const std::vector<Alignment> values = {Alignment::LEFT, Alignment::CENTER, Alignment::RIGHT,
-                                                  Alignment::JUSTIFY};
-    const qsizetype i = ALIGNMENT_NAMES().indexOf(name);
-    if (i < 0) return std::nullopt;
-    return values[static_cast<size_t>(i)];
-}
-
-QString jc_value(Alignment a) {
-    // One table: the jc values of the canonical names, in enumeration order.
-    return *jc_for_alignment_name(ALIGNMENT_NAMES()[static_cast<int>(a)]);
-}
-
-void write_paragraph_look(docx::Paragraph paragraph, const QString& alignment, double space_before_pt,
-                          double space_after_pt, double line_spacing) {
-    docx::ParagraphWriter w(paragraph);
-    if (const auto a = _map_alignment(alignment)) {
-        const QByteArray jc = jc_value(*a).toUtf8();
-        w.set_alignment(std::string_view(jc.constData(), static_cast<std::size_t>(jc.size())));
-    }
-    w.set_space_before_twips(docx::units::pt_to_twips(space_before_pt));
-    w.set_space_after_twips(docx::units::pt_to_twips(space_after_pt));
-    w.set_line_spacing_multiple(line_spacing);
-}
-
-const std::optional<HeadingStyle>& HeadingConfig::get_style(HeadingLevel level) const {
-    switch (level) {
-    case HeadingLevel::H1: return h1;
-    case HeadingLevel::H2: return h2;
-    case HeadingLevel::H3: return h3;
-    case HeadingLevel::H4: return h4;
-    default: return h5;
-    }
-}
-
-void HeadingConfig::set_style(HeadingLevel level, std::optional<HeadingStyle> style) {
-    switch (level) {
-    case HeadingLevel::H1: h1 = std::move(style); break;
-    case HeadingLevel::H2: h2 = std::move(style); break;
-    case HeadingLevel::H3: h3 = std::move(style); break;
-    case HeadingLevel::H4: h4 = std::move(style); break;
-    default: h5 = std::move(style); break;
-    }
-}
-
 const QHash<QString, HeadingLevel>& HeadingFormatter::STYLE_MAP() {
     static const QHash<QString, HeadingLevel> map = [] {
         QHash<QString, HeadingLevel> m;

@@ -2,10 +2,12 @@
 // (by numbering, style name, outline level, or — in documents without any numbered
 // heading — by explicit font size and boldness); the heading step gives the headings
 // the document index recognises their level's direct formatting and, where they show
-// none, their outline level. The module also owns the colour names and the alignment mapping
-// that the other engines import.
+// none, their outline level.
 #pragma once
 
+#include "core/heading_config.h"
+#include "core/paragraph_look.h"
+#include "core/recognise/roles.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/document.h"
@@ -24,68 +26,8 @@ namespace core {
 
 class DocumentIndex;
 
-// Paragraph alignments of the canonical names "左对齐", "居中", "右对齐", "两端对齐".
-enum class Alignment { LEFT, CENTER, RIGHT, JUSTIFY };
-
-// The alignment of a canonical name; nullopt for any other text (whole-text match,
-// no trimming, no case folding). Callers leave the paragraph's alignment as it is then.
-std::optional<Alignment> _map_alignment(const QString& name);
-// The w:jc value of an alignment: "left", "center", "right", "both".
-QString jc_value(Alignment a);
-// Writes what headings and captions set of a paragraph's look, finding its properties
-// once: the alignment of a canonical name (any other name leaves it as it is), the
-// spacing before and after in points, and the line spacing as a multiple.
-void write_paragraph_look(docx::Paragraph paragraph, const QString& alignment, double space_before_pt,
-                          double space_after_pt, double line_spacing);
-
-enum class HeadingLevel { H1 = 1, H2 = 2, H3 = 3, H4 = 4, H5 = 5 };
-
-struct HeadingStyle {
-    QString font_name = QStringLiteral("黑体");  // a Chinese font sets the East Asian font only
-    double font_size = 16;
-    bool bold = true;
-    bool italic = false;
-    QString color_name = QStringLiteral("自动");  // "自动" and "黑色" keep colours the author chose
-    QString alignment = QStringLiteral("左对齐");
-    double space_before = 12;
-    double space_after = 6;
-    double line_spacing = 1.5;
-    QString latin_font_name = QStringLiteral("保持原样");  // "西文字体": a name sets the Latin font
-};
-
-// One style per level; an absent style means headings of that level are left alone.
-struct HeadingConfig {
-    std::optional<HeadingStyle> h1 = HeadingStyle{.font_size = 22, .space_before = 24, .space_after = 12};
-    std::optional<HeadingStyle> h2 = HeadingStyle{.font_size = 16, .space_before = 18, .space_after = 6};
-    std::optional<HeadingStyle> h3 =
-        HeadingStyle{.font_size = 14, .space_before = 12, .space_after = 6, .line_spacing = 1.25};
-    std::optional<HeadingStyle> h4 =
-        HeadingStyle{.font_size = 12, .space_before = 12, .space_after = 6, .line_spacing = 1.25};
-    std::optional<HeadingStyle> h5 =
-        HeadingStyle{.font_size = 10.5, .space_before = 6, .space_after = 3, .line_spacing = 1.0};
-
-    // Any level other than H1..H4 counts as H5.
-    const std::optional<HeadingStyle>& get_style(HeadingLevel level) const;
-    void set_style(HeadingLevel level, std::optional<HeadingStyle> style);
-};
-
-// (paragraph index among the body's top-level paragraphs, trimmed text)
-using HeadingItem = std::pair<int, QString>;
-// Every level H1..H5 present, in order; each list sorted by index.
-using HeadingDetection = std::map<HeadingLevel, std::vector<HeadingItem>>;
 // Level → paragraph indices, for format_single.
 using HeadingIndices = std::map<HeadingLevel, std::vector<int>>;
-
-// The number a heading-like line begins with: its pattern ("第X章", "一、", "（一）",
-// "1.", "1、", "1.1", "1.1.1", …, "A."), the numbers before the last one ("1.2" of
-// "1.2.3"; empty for the others), the last number (一 → 1, 十二 → 12) and the level
-// the pattern stands for.
-struct NumberedMarker {
-    QString pattern;
-    QString prefix;
-    int number = 0;
-    HeadingLevel level = HeadingLevel::H1;
-};
 
 class HeadingFormatter {
 public:

@@ -1,11 +1,13 @@
 #include "core/pipeline.h"
 
 #include "core/backup.h"
+#include "core/caption_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
 #include "core/document_index.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
+#include "core/heading_formatter.h"
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"

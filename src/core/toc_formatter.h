@@ -9,6 +9,7 @@
 // engine never creates a table of contents.
 #pragma once
 
+#include "core/recognise/roles.h"
 #include "core/step.h"
 #include "core/toc_config.h"
 #include "docx/document.h"
@@ -26,24 +27,6 @@
 namespace core {
 
 class DocumentIndex;
-
-// One paragraph of a recognised table of contents.
-struct TocItem {
-    enum class Kind { TITLE, ENTRY };
-    Kind kind = Kind::ENTRY;
-    docx::Paragraph paragraph;
-    int level = 0;  // 0 for the title, 1 … 5 for entries
-};
-
-// What the recogniser reads of one top-level paragraph, for a caller that has read it
-// already: its trimmed text, its style name, and whether a page-type break stands in it
-// (a paragraph's own page-break-before does not count).
-struct TocLine {
-    docx::Paragraph paragraph;
-    QString text;
-    QString style;
-    bool page_break = false;
-};
 
 // Normalised heading text → page number text, in the order keys were first inserted.
 // A key, once present, is never overwritten.
