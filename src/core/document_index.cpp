@@ -4,7 +4,7 @@
 #include "core/caption_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
-#include "core/heading_formatter.h"
+#include "core/recognise/heading_rules.h"
 #include "core/section_breaks.h"
 #include "core/toc_formatter.h"
 #include "core/vocabulary.h"
@@ -647,7 +647,7 @@ int DocumentIndex::find_cover_end() const {
         const bool label_value = is_label_value(item.text);  // 学校代码：10286 is no contents line
         if (is_toc_title_text(item.text) || (!label_value && !_split_entry_page(item.text).second.isEmpty())) return 0;
         if (is_matter_title(item.text)) return 0;
-        if (HeadingFormatter::_match_numbered_level(item.text) && !label_value &&
+        if (recognise::match_numbered_level(item.text) && !label_value &&
             std::any_of(item.text.begin(), item.text.end(), [](QChar c) { return c.isLetter(); }))
             return 0;
         if (item.paragraph.effective_outline_level().value_or(9) <= 4) return 0;
@@ -859,8 +859,8 @@ struct LineLook {
 };
 
 LineLook look_of(const IndexedParagraph& item) {
-    return {item.style_name, HeadingFormatter::_max_font_size(item.paragraph).value_or(0),
-            HeadingFormatter::_is_bold(item.paragraph), item.paragraph.alignment().value_or(QString())};
+    return {item.style_name, recognise::max_font_size(item.paragraph).value_or(0),
+            recognise::is_bold(item.paragraph), item.paragraph.alignment().value_or(QString())};
 }
 
 // The text after a heading number: "2.《登记表》" → "《登记表》".
@@ -882,13 +882,13 @@ void DocumentIndex::read_document_title() {
         if (item.role == Role::BLANK) continue;
         if (item.role != Role::OTHER || item.page_break || item.section_break || item.kept_content) return;
         const QString& text = item.text;
-        if (HeadingFormatter::_is_body_like_text(text) || longer_than(text, 40) ||
-            HeadingFormatter::_match_numbered_level(text) || HeadingFormatter::_is_list_marker(text))
+        if (recognise::is_body_like_text(text) || longer_than(text, 40) ||
+            recognise::match_numbered_level(text) || recognise::is_list_marker(text))
             return;
         if (item.paragraph.alignment().value_or(QString()) != QStringLiteral("center")) return;
         const bool title_style = item.heading_style || item.style_name.compare(QStringLiteral("Title"), Qt::CaseInsensitive) == 0 ||
                                  item.style_name == QStringLiteral("标题");
-        if (!title_style && HeadingFormatter::_max_font_size(item.paragraph).value_or(0) < 15) return;
+        if (!title_style && recognise::max_font_size(item.paragraph).value_or(0) < 15) return;
         item.document_title = true;
         ++lines;
     }
@@ -903,7 +903,7 @@ bool DocumentIndex::contents_is_confident(int title) const {
         // no chapter.
         if (item.text.isEmpty() || i < cover_end_ || is_matter_title(item.text)) continue;
         if (heading_style_level(item.style_name) == 1) return false;
-        if (const auto level = HeadingFormatter::_match_numbered_level(item.text);
+        if (const auto level = recognise::match_numbered_level(item.text);
             level && static_cast<int>(*level) == 1 && !reads_like_sentence(item.text) && !is_label_value(item.text))
             return false;
         if (item.paragraph.effective_outline_level().value_or(9) == 0) return false;
@@ -921,8 +921,8 @@ void DocumentIndex::read_headings_and_captions() {
         const bool matter = item.role == Role::MATTER_TITLE;
         if (item.role != Role::OTHER && !matter) continue;
         const QString& text = item.text;
-        const bool body_like = HeadingFormatter::_is_body_like_text(text);
-        const std::optional<NumberedMarker> marker = HeadingFormatter::_numbered_marker(text);
+        const bool body_like = recognise::is_body_like_text(text);
+        const std::optional<NumberedMarker> marker = recognise::numbered_marker(text);
         const bool fit = marker && !body_like && !reads_like_sentence(text);
         if (matter) {
             // "（二）摘要" among "（一）封面" and "（三）目录" goes with its siblings.
@@ -936,16 +936,16 @@ void DocumentIndex::read_headings_and_captions() {
         // A style or an outline level says heading: believed for a line of a title's length
         // that is no code, even when it ends in a colon ("研究内容：").
         const bool ends_with_colon = text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':'));
-        if (!HeadingFormatter::_reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
-            (!HeadingFormatter::_ends_sentence(text) || ends_with_colon)) {
+        if (!recognise::reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
+            (!recognise::ends_sentence(text) || ends_with_colon)) {
             int level = 0;
             HeadingSource source = HeadingSource::NONE;
-            if (const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
-                styled != HeadingFormatter::STYLE_MAP().constEnd()) {
+            if (const auto styled = recognise::heading_style_map().constFind(item.style_name);
+                styled != recognise::heading_style_map().constEnd()) {
                 level = static_cast<int>(*styled);
                 source = HeadingSource::STYLE;
-            } else if (const auto outline = HeadingFormatter::_outline_heading_level(item.paragraph);
-                       outline && !HeadingFormatter::_is_list_marker(text)) {
+            } else if (const auto outline = recognise::outline_heading_level(item.paragraph);
+                       outline && !recognise::is_list_marker(text)) {
                 level = static_cast<int>(*outline);
                 source = HeadingSource::OUTLINE;
             } else if (item.heading_style && heading_style_level(item.style_name) <= 5 && !caption_text) {
@@ -999,15 +999,15 @@ void DocumentIndex::read_headings_and_captions() {
             }
         }
         // A numbered line, a list item or the document's title is no heading by its looks.
-        if (marker || item.document_title || HeadingFormatter::_is_list_marker(text)) continue;
+        if (marker || item.document_title || recognise::is_list_marker(text)) continue;
         if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style ||
             caption_text)
             continue;
-        const std::optional<double> size = HeadingFormatter::_max_font_size(item.paragraph);
-        const bool bold = HeadingFormatter::_is_bold(item.paragraph);
+        const std::optional<double> size = recognise::max_font_size(item.paragraph);
+        const bool bold = recognise::is_bold(item.paragraph);
         if (size || bold)
             candidates.push_back({static_cast<int>(i), size.value_or(0), bold,
-                                  HeadingFormatter::_indent_value(item.paragraph)});
+                                  recognise::indent_value(item.paragraph)});
     }
 
     // Lines of one pattern form runs: a line continues the latest open run of its pattern
@@ -1321,7 +1321,7 @@ void DocumentIndex::read_kind() {
         }
         if (!letterhead && title < 0 && !longer_than(s, 30)) {
             const bool centred = item.paragraph.alignment().value_or(QString()) == QStringLiteral("center");
-            const double size = HeadingFormatter::_max_font_size(item.paragraph).value_or(0);
+            const double size = recognise::max_font_size(item.paragraph).value_or(0);
             const bool red = is_red(item.paragraph);
             if ((s.endsWith(QStringLiteral("文件")) && (centred || red || size >= 22)) || (centred && red && size >= 22)) {
                 letterhead = true;
@@ -1329,7 +1329,7 @@ void DocumentIndex::read_kind() {
             }
         }
         if (!ends_with_colon(item.text) && OFFICIAL_TITLE_RE().match(s).hasMatch() &&
-            !HeadingFormatter::_match_numbered_level(item.text))
+            !recognise::match_numbered_level(item.text))
             title = i;
     }
     if (title >= 0) {

@@ -7,6 +7,7 @@
 
 #include "core/heading_config.h"
 #include "core/paragraph_look.h"
+#include "core/recognise/heading_rules.h"
 #include "core/recognise/roles.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
@@ -31,10 +32,11 @@ using HeadingIndices = std::map<HeadingLevel, std::vector<int>>;
 
 class HeadingFormatter {
 public:
-    // Exact style names ("Heading 1", "heading 1", "标题 1", …) to levels.
-    static const QHash<QString, HeadingLevel>& STYLE_MAP();
-    // (level, pattern), deepest level first; each anchored at the start of the text.
-    static const std::vector<std::pair<HeadingLevel, QRegularExpression>>& NUMBERED_PATTERNS();
+    // The recognisers' style map and numbered patterns (core/recognise/heading_rules.h).
+    static const QHash<QString, HeadingLevel>& STYLE_MAP() { return recognise::heading_style_map(); }
+    static const std::vector<std::pair<HeadingLevel, QRegularExpression>>& NUMBERED_PATTERNS() {
+        return recognise::numbered_patterns();
+    }
     // Colour name → RGB ("自动" → no colour); the vocabulary's table.
     static const QHash<QString, std::optional<Rgb>>& COLOR_MAP();
 
@@ -51,24 +53,23 @@ public:
     static int format_single(docx::Document& doc, const HeadingConfig& config,
                              const HeadingIndices& indices);
 
-    static std::optional<HeadingLevel> _match_numbered_level(const QString& text);
-    // The heading number at the start of `text`; nullopt when it begins with none.
-    // List markers (1） ① （1） (1) a) a．) are never heading numbers.
-    static std::optional<NumberedMarker> _numbered_marker(const QString& text);
-    // A list item's marker at the start: 1） 1) ①…⑳ （1） (1) a) a． a.
-    static bool _is_list_marker(const QString& text);
-    // A line of program code: it ends with ";", "{" or "}", holds "();", "->", "::",
-    // "#include", "==", or, without Chinese, an assignment, a call or mostly symbols.
-    static bool _reads_as_code(const QString& text);
-    // Ends a sentence: "。", "；", "！", "？" (or their ASCII forms), a full stop, a colon
-    // at the end of a long line.
-    static bool _ends_sentence(const QString& text);
-    // Body text, never a heading by its number or looks: long, ending a sentence, or code.
-    static bool _is_body_like_text(const QString& text);
-    static std::optional<double> _max_font_size(const docx::Paragraph& paragraph);
-    static bool _is_bold(const docx::Paragraph& paragraph);
-    static std::optional<HeadingLevel> _outline_heading_level(const docx::Paragraph& paragraph);
-    static double _indent_value(const docx::Paragraph& paragraph);
+    // The heading recognisers, under their former names (core/recognise/heading_rules.h).
+    static std::optional<HeadingLevel> _match_numbered_level(const QString& text) {
+        return recognise::match_numbered_level(text);
+    }
+    static std::optional<NumberedMarker> _numbered_marker(const QString& text) { return recognise::numbered_marker(text); }
+    static bool _is_list_marker(const QString& text) { return recognise::is_list_marker(text); }
+    static bool _reads_as_code(const QString& text) { return recognise::reads_as_code(text); }
+    static bool _ends_sentence(const QString& text) { return recognise::ends_sentence(text); }
+    static bool _is_body_like_text(const QString& text) { return recognise::is_body_like_text(text); }
+    static std::optional<double> _max_font_size(const docx::Paragraph& paragraph) {
+        return recognise::max_font_size(paragraph);
+    }
+    static bool _is_bold(const docx::Paragraph& paragraph) { return recognise::is_bold(paragraph); }
+    static std::optional<HeadingLevel> _outline_heading_level(const docx::Paragraph& paragraph) {
+        return recognise::outline_heading_level(paragraph);
+    }
+    static double _indent_value(const docx::Paragraph& paragraph) { return recognise::indent_value(paragraph); }
     static void _apply_style(docx::Paragraph paragraph, const HeadingStyle& style);
     // The same for a heading of the index: a paragraph numbered automatically gets the
     // font, size and boldness in its paragraph mark too, which the drawn number takes;
