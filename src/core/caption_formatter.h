@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/caption_config.h"
+#include "core/recognise/caption_rules.h"
 #include "core/recognise/roles.h"
 #include "core/step.h"
 #include "docx/document.h"
@@ -30,14 +31,11 @@ using CaptionCounts = QMap<QString, int>;
 
 class CaptionFormatter {
 public:
-    // A numbered caption: label, number, description (line breaks included).
-    static const QRegularExpression& CAPTION_RE();
-    // A chapter line ('第二章', '第 3 节', '4篇'); group 1 is the raw label.
-    static const QRegularExpression& CHAPTER_RE();
-    // A number opening a level-1 heading ('3 方法', '3.1', '3、', '3').
-    static const QRegularExpression& NUMBERED_HEADING_RE();
-    // A Chinese-numbered level-1 heading ('四、讨论').
-    static const QRegularExpression& CHINESE_HEADING_RE();
+    // The caption and chapter patterns (core/recognise/caption_rules.h).
+    static const QRegularExpression& CAPTION_RE() { return recognise::caption_re(); }
+    static const QRegularExpression& CHAPTER_RE() { return recognise::chapter_re(); }
+    static const QRegularExpression& NUMBERED_HEADING_RE() { return recognise::numbered_heading_re(); }
+    static const QRegularExpression& CHINESE_HEADING_RE() { return recognise::chinese_heading_re(); }
 
     // The caption step: styles the index's captions and, with `renumber`, gives the
     // numbers typed as plain text their place in the chapter's count ("图2-3"; "图A-1" in
@@ -60,12 +58,18 @@ public:
 
     // Paragraph index → chapter label ("" before the first chapter), as the index reads it.
     static std::vector<QString> _build_chapter_index(docx::Document& doc);
-    static QString _extract_chapter_label(const docx::Paragraph& paragraph);
-    static bool _is_heading_one(const docx::Paragraph& paragraph);
-    static QString _chapter_from_old_number(const QString& old_number);
-    static QString _normalize_chapter_label(const QString& raw_label);
+    static QString _extract_chapter_label(const docx::Paragraph& paragraph) {
+        return recognise::chapter_label(paragraph, paragraph.text());
+    }
+    static bool _is_heading_one(const docx::Paragraph& paragraph) { return recognise::is_heading_one(paragraph); }
+    static QString _chapter_from_old_number(const QString& old_number) {
+        return recognise::chapter_from_old_number(old_number);
+    }
+    static QString _normalize_chapter_label(const QString& raw_label) {
+        return recognise::normalize_chapter_label(raw_label);
+    }
     // 0 when the text is no Chinese numeral.
-    static long long _chinese_number_to_int(const QString& text);
+    static long long _chinese_number_to_int(const QString& text) { return recognise::chinese_number_to_int(text); }
     static void _apply_style(docx::Paragraph paragraph, const CaptionStyle& style);
     // Formats every top-level table when `table_items` is not empty (the table look on
     // its own, without regard to captions or to how a table is drawn).

@@ -1,9 +1,9 @@
 #include "core/document_index.h"
 
 #include "core/body_style_formatter.h"
-#include "core/caption_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
+#include "core/recognise/caption_rules.h"
 #include "core/recognise/heading_rules.h"
 #include "core/section_breaks.h"
 #include "core/toc_formatter.h"
@@ -397,7 +397,7 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
     // with another character is no caption, and most texts are not.
     const QChar first = text.front();
     if (first != QChar(u'图') && first != QChar(u'表') && first != QChar(u'公')) return false;
-    if (const auto m = CaptionFormatter::CAPTION_RE().match(text); m.hasMatch()) {
+    if (const auto m = recognise::caption_re().match(text); m.hasMatch()) {
         if (kind) *kind = m.captured(1);
         if (number) *number = m.captured(2);
         if (description) *description = m.captured(3).trimmed();
@@ -1140,7 +1140,7 @@ void DocumentIndex::read_references_and_lists() {
         const bool chapter_heading =
             item.role == Role::HEADING && item.level == 1 &&
             (item.heading_source == HeadingSource::STYLE || item.heading_source == HeadingSource::OUTLINE ||
-             CaptionFormatter::CHAPTER_RE().match(item.text).hasMatch());
+             recognise::chapter_re().match(item.text).hasMatch());
         if (chapter_heading) in_references = false;
         if (in_references && (item.role == Role::OTHER || item.role == Role::HEADING)) {
             item.role = Role::REFERENCE;
@@ -1207,13 +1207,13 @@ void DocumentIndex::read_chapters() {
         } else if (item.role == Role::HEADING && item.level == 1) {
             if (first_chapter_ < 0) first_chapter_ = static_cast<int>(i);
             QString label;
-            if (const auto m = CaptionFormatter::CHAPTER_RE().match(item.text);
+            if (const auto m = recognise::chapter_re().match(item.text);
                 m.hasMatch() && m.captured(0).endsWith(QChar(u'章')))
-                label = CaptionFormatter::_normalize_chapter_label(m.captured(1));
-            else if (const auto n = CaptionFormatter::NUMBERED_HEADING_RE().match(item.text); n.hasMatch())
-                label = CaptionFormatter::_normalize_chapter_label(n.captured(1));
-            else if (const auto c = CaptionFormatter::CHINESE_HEADING_RE().match(item.text); c.hasMatch())
-                label = CaptionFormatter::_normalize_chapter_label(c.captured(1));
+                label = recognise::normalize_chapter_label(m.captured(1));
+            else if (const auto n = recognise::numbered_heading_re().match(item.text); n.hasMatch())
+                label = recognise::normalize_chapter_label(n.captured(1));
+            else if (const auto c = recognise::chinese_heading_re().match(item.text); c.hasMatch())
+                label = recognise::normalize_chapter_label(c.captured(1));
             else if (item.numbered && item.heading_style)
                 label = QString::number(++automatic);
             if (!label.isEmpty()) {
