@@ -140,13 +140,6 @@ void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section&
     }
 }
 
-const QRegularExpression& CoverFormatter::DATE_RE() {
-    static const QRegularExpression re(
-        QStringLiteral("(\\d{4}\\s*年\\s*\\d{1,2}\\s*月|\\d{4}[-/.]\\d{1,2}[-/.]\\d{1,2}|日期|Date)"),
-        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 int CoverFormatter::format_document(docx::Document& doc, const CoverConfig& config) {
     return run(doc, DocumentIndex(doc), config).count;
 }

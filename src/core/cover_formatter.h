@@ -8,6 +8,7 @@
 
 #include "core/cover_config.h"
 #include "core/document_index.h"
+#include "core/recognise/cover_rules.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/document.h"
@@ -24,9 +25,8 @@ namespace core {
 
 class CoverFormatter {
 public:
-    // Recognises a date line anywhere in a paragraph's text: a year and month in
-    // Chinese, a numeric date, "日期", or "Date" in any letter case.
-    static const QRegularExpression& DATE_RE();
+    // The date-line pattern of the recognisers (core/recognise/cover_rules.h).
+    static const QRegularExpression& DATE_RE() { return recognise::date_re(); }
 
     // Returns the number of cover lines styled (0 to 4). No cover found changes nothing.
     // Throws docx::DocxError when a page margin is not a finite number.

@@ -1,12 +1,11 @@
 #include "core/document_index.h"
 
-#include "core/body_style_formatter.h"
-#include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
 #include "core/recognise/caption_rules.h"
 #include "core/recognise/contents_rules.h"
+#include "core/recognise/cover_rules.h"
 #include "core/recognise/heading_rules.h"
-#include "core/section_breaks.h"
+#include "core/recognise/style_rules.h"
 #include "core/vocabulary.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
@@ -383,11 +382,7 @@ QString DocumentIndex::caption_kind_of_style(const QString& style_name) {
     return {};
 }
 
-bool DocumentIndex::is_caption_style(const QString& style_name) {
-    static thread_local const QRegularExpression re = unicode_re(
-        R"((caption|题注|图片标签|表格标签|图标签|表标签|图题|表题|公式标签))", QRegularExpression::CaseInsensitiveOption);
-    return re.match(style_name).hasMatch();
-}
+bool DocumentIndex::is_caption_style(const QString& style_name) { return recognise::is_caption_style(style_name); }
 
 bool DocumentIndex::is_heading_style(const QString& style_name) { return heading_style_level(style_name) > 0; }
 
@@ -519,7 +514,7 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         auto it = facts_by_name.constFind(name);
         if (it == facts_by_name.cend())
             it = facts_by_name.insert(name, {name, false, heading_style_level(name) > 0, is_caption_style(name),
-                                             _is_toc_style(name), !body_style::is_non_body_style(name)});
+                                             _is_toc_style(name), !recognise::is_non_body_style(name)});
         return *it;
     };
     std::optional<StyleFacts> unstyled;  // no w:pStyle: the default paragraph style
@@ -796,7 +791,7 @@ void DocumentIndex::read_cover() {
     if (count >= 2) slot(1) = CoverSlot::SUBTITLE;
     int date = -1;
     for (int k = count - 1; k >= 2 && date < 0; --k)
-        if (CoverFormatter::DATE_RE().match(items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].text).hasMatch())
+        if (recognise::date_re().match(items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].text).hasMatch())
             date = k;
     if (date < 0 && count >= 4) date = count - 1;
     if (date >= 0) slot(date) = CoverSlot::DATE;
