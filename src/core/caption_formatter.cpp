@@ -1,9 +1,9 @@
 #include "core/caption_formatter.h"
 
 #include "core/document_index.h"
-#include "core/heading_formatter.h"
+#include "core/fields.h"
+#include "core/paragraph_look.h"
 #include "core/step.h"
-#include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/run.h"
@@ -594,7 +594,7 @@ StepResult CaptionFormatter::run(docx::Document& doc, const DocumentIndex& index
         _apply_table_style(table, config.get_table_config(), _is_three_line_table(table));
     }
     // Numbers shown by fields are brought up to date when the document is next opened.
-    if (fields && renumber) TocFormatter::mark_fields_for_update(doc, &index);
+    if (fields && renumber) mark_fields_for_update(doc, &index);
 
     const int figures = static_cast<int>(detected.at(QStringLiteral("图")).size());
     const int tables = static_cast<int>(detected.at(QStringLiteral("表")).size());

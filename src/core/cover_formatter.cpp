@@ -230,23 +230,4 @@ void CoverFormatter::_set_vertical_alignment(docx::Section& section, const QStri
     section.set_vertical_alignment(mode == CENTRED_LAYOUT ? QStringLiteral("center") : QStringLiteral("top"));
 }
 
-void CoverFormatter::_clear_header_footer(docx::Section& section) {
-    section.set_different_first_page(true);
-    for (docx::HeaderFooter part : {section.header(docx::HeaderFooterKind::First),
-                                     section.footer(docx::HeaderFooterKind::First)}) {
-        // The cover page shows nothing: every run at any depth goes (in content controls,
-        // table cells, hyperlinks, tracked insertions), and so does every simple field,
-        // which would show its page number again once the word processor updates it.
-        // Paragraphs, tables and their properties stay. Removal runs last to first in
-        // document order, so that anything inside a run or a field (a text box in a
-        // drawing) goes before the element that holds it.
-        std::vector<xmlNode*> shown;
-        xml::walk(part.element(), [&](xmlNode* n) {
-            if (xml::is(n, "r") || xml::is(n, "fldSimple")) shown.push_back(n);
-            return true;
-        });
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) xml::remove(*it);
-    }
-}
-
 }  // namespace core

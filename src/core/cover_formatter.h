@@ -8,6 +8,7 @@
 
 #include "core/cover_config.h"
 #include "core/document_index.h"
+#include "core/page_parts.h"
 #include "core/recognise/cover_rules.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
@@ -51,8 +52,8 @@ public:
     // (0 … cover_end()-1 of `index`) as far as it must for the lines, at their sizes and
     // line spacing, to fit one page of `section` (its page size less its margins).
     static void _fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config);
-    // Different first page on, and no runs in the first-page header and footer.
-    static void _clear_header_footer(docx::Section& section);
+    // Different first page on, and no runs in the first-page header and footer (core/page_parts.h).
+    static void _clear_header_footer(docx::Section& section) { clear_first_page_header_footer(section); }
 };
 
 }  // namespace core

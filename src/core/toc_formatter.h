@@ -9,6 +9,7 @@
 // engine never creates a table of contents.
 #pragma once
 
+#include "core/fields.h"
 #include "core/recognise/contents_rules.h"
 #include "core/recognise/roles.h"
 #include "core/step.h"
@@ -66,12 +67,10 @@ public:
     // The same over a freshly read index; returns the count.
     static int format_document(docx::Document& doc, const TocConfig& config);
 
-    // Asks the word processor to refresh every field when it next opens the document:
-    // w:updateFields in the settings, and w:dirty on every field begun in the body.
-    // With a reading of the document that is still current, only the paragraphs it
-    // found a field in are searched (with everything in the body that is not a
-    // paragraph): the outcome is the same.
-    static void mark_fields_for_update(docx::Document& doc, const DocumentIndex* index = nullptr);
+    // Marks every field for update (core/fields.h).
+    static void mark_fields_for_update(docx::Document& doc, const DocumentIndex* index = nullptr) {
+        core::mark_fields_for_update(doc, index);
+    }
 
     // What a run of the title or of an entry looks like.
     struct RunLook {
