@@ -6,8 +6,8 @@
 // Interface thread only; the batch itself runs in a FormatWorker thread.
 #pragma once
 
-#include "core/caption_formatter.h"
-#include "core/heading_formatter.h"
+#include "core/caption_config.h"
+#include "core/heading_config.h"
 #include "core/pipeline.h"
 #include "core/body_style_config.h"
 #include "ui/theme.h"

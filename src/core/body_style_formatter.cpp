@@ -1,6 +1,7 @@
 #include "core/body_style_formatter.h"
 
 #include "core/document_index.h"
+#include "core/recognise/style_rules.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/numbering.h"
@@ -21,28 +22,11 @@ namespace xml = docx::xml;
 
 namespace {
 
-bool starts_with_any(const QString& text, const QStringList& prefixes, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
-    for (const QString& p : prefixes)
-        if (text.startsWith(p, cs)) return true;
-    return false;
-}
-
-bool contains_any_case(const QString& text, const QStringList& needles) {
-    for (const QString& n : needles)
-        if (!n.isEmpty() && text.contains(n, Qt::CaseInsensitive)) return true;
-    return false;
-}
-
 // Empty entries never match.
 bool contains_any(const QString& text, const QStringList& needles) {
     for (const QString& n : needles)
         if (!n.isEmpty() && text.contains(n)) return true;
     return false;
-}
-
-bool non_body_style(const QString& style_name) {
-    return starts_with_any(style_name, HEADING_STYLE_PREFIXES(), Qt::CaseInsensitive) ||
-           contains_any_case(style_name, NON_BODY_STYLE_KEYWORDS()) || core::DocumentIndex::is_caption_style(style_name);
 }
 
 // Blank: nothing but white space (what trimming would leave empty).
@@ -52,7 +36,7 @@ bool is_blank(const QString& text) {
 
 bool is_body(const QString& text, const QString& style_name) {
     if (is_blank(text)) return false;
-    return !non_body_style(style_name);
+    return !core::recognise::is_non_body_style(style_name);
 }
 
 // "#RRGGBB": leading '#' characters dropped, the next six characters read as three
@@ -234,7 +218,7 @@ void _apply_paragraph_style(docx::Paragraph p, const Resolved& r, bool first, bo
 
 }  // namespace
 
-bool is_non_body_style(const QString& style_name) { return non_body_style(style_name); }
+bool is_non_body_style(const QString& style_name) { return core::recognise::is_non_body_style(style_name); }
 
 bool is_body_paragraph(const docx::Paragraph& paragraph) {
     return is_body(paragraph.text(), paragraph.style_name());
@@ -299,7 +283,7 @@ std::vector<BodyEntry> collect_body_paragraph_entries(docx::Document& doc, const
         if (is_blank(item.text)) continue;
         auto known = non_body_styles.constFind(item.style_name);
         if (known == non_body_styles.constEnd())
-            known = non_body_styles.insert(item.style_name, non_body_style(item.style_name));
+            known = non_body_styles.insert(item.style_name, core::recognise::is_non_body_style(item.style_name));
         if (*known) continue;
         if (contains_any(item.text, range.exclude_keywords) || contains_any(item.style_name, range.exclude_styles))
             continue;

@@ -1,9 +1,9 @@
 #include "core/caption_formatter.h"
 
 #include "core/document_index.h"
-#include "core/heading_formatter.h"
+#include "core/fields.h"
+#include "core/paragraph_look.h"
 #include "core/step.h"
-#include "core/toc_formatter.h"
 #include "core/vocabulary.h"
 #include "docx/errors.h"
 #include "docx/run.h"
@@ -25,59 +25,6 @@ namespace core {
 
 namespace x = docx::xml;
 
-const QStringList& CAPTION_PREFIXES() {
-    static const QStringList prefixes{QStringLiteral("图"), QStringLiteral("表"), QStringLiteral("公式")};
-    return prefixes;
-}
-
-CaptionStyle TableConfig::to_caption_style() const {
-    return CaptionStyle{caption_font_name, caption_font_size, caption_bold, italic, color_name,
-                        alignment, space_before, space_after, line_spacing};
-}
-
-CaptionStyle FormulaConfig::to_caption_style() const {
-    return CaptionStyle{font_name, font_size, bold, italic, color_name,
-                        alignment, space_before, space_after, line_spacing};
-}
-
-CaptionStyle CaptionConfig::get_style(const QString& kind) const {
-    if (kind == QStringLiteral("图")) return figure;
-    if (kind == QStringLiteral("表")) return table.to_caption_style();
-    return formula.to_caption_style();
-}
-
-const QHash<QString, std::optional<QString>>& TABLE_BG_COLORS() {
-    static const QHash<QString, std::optional<QString>> colors{
-        {QStringLiteral("白色"), QStringLiteral("FFFFFF")},
-        {QStringLiteral("浅灰"), QStringLiteral("F2F2F2")},
-        {QStringLiteral("浅蓝"), QStringLiteral("D9E2F3")},
-        {QStringLiteral("浅黄"), QStringLiteral("FFF2CC")},
-        {QStringLiteral("浅绿"), QStringLiteral("D9EAD3")},
-        {QStringLiteral("无"), std::nullopt},
-    };
-    return colors;
-}
-
-CaptionDetection::CaptionDetection() {
-    for (const QString& kind : CAPTION_PREFIXES()) kinds.emplace_back(kind, std::vector<CaptionItem>{});
-}
-
-const std::vector<CaptionItem>& CaptionDetection::at(const QString& kind) const {
-    for (const auto& [label, items] : kinds)
-        if (label == kind) return items;
-    throw std::out_of_range("unknown caption kind: " + kind.toStdString());
-}
-
-std::vector<CaptionItem>& CaptionDetection::at(const QString& kind) {
-    return const_cast<std::vector<CaptionItem>&>(std::as_const(*this).at(kind));
-}
-
-int CaptionDetection::total() const {
-    int n = 0;
-    for (const auto& entry : kinds) n += static_cast<int>(entry.second.size());
-    return n;
-}
-
 // ---- patterns ---------------------------------------------------------------------
 // Each thread keeps its own compiled copy: the batch worker and the interface thread
 // may match at the same time.
@@ -91,29 +38,6 @@ QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOp
 }
 
 }  // namespace
-
-const QRegularExpression& CaptionFormatter::CAPTION_RE() {
-    // The description runs to the end of the text, line breaks included.
-    static thread_local const QRegularExpression re = unicode_re(
-        R"(^([图表]|公式)\s*(\d+(?:[-\.]\d+)*)\s*(.*))", QRegularExpression::DotMatchesEverythingOption);
-    return re;
-}
-
-const QRegularExpression& CaptionFormatter::CHAPTER_RE() {
-    static thread_local const QRegularExpression re =
-        unicode_re(R"(^第?\s*([一二三四五六七八九十百千万零〇两\d]+)\s*[章节篇])");
-    return re;
-}
-
-const QRegularExpression& CaptionFormatter::NUMBERED_HEADING_RE() {
-    static thread_local const QRegularExpression re = unicode_re(R"(^(\d+)(?:[\.、\s]|$))");
-    return re;
-}
-
-const QRegularExpression& CaptionFormatter::CHINESE_HEADING_RE() {
-    static thread_local const QRegularExpression re = unicode_re(R"(^([一二三四五六七八九十]+)、)");
-    return re;
-}
 
 // ---- rewriting part of a paragraph's text -------------------------------------------
 
@@ -373,7 +297,7 @@ CaptionItem rewrite_caption(const std::vector<docx::Paragraph>& paragraphs, cons
     if (!item.number.isEmpty()) {
         // Only the number's characters change: the label, the spaces and the description
         // stay as typed.
-        const auto m = CaptionFormatter::CAPTION_RE().match(text);
+        const auto m = recognise::caption_re().match(text);
         if (!m.hasMatch()) return kept;
         std::vector<std::tuple<qsizetype, qsizetype, QString>> edits;
         number_edits(m.captured(2), leading_space(full) + m.capturedStart(2), number, edits);
@@ -405,44 +329,6 @@ std::optional<QString> fill_for(const QString& name, const QString& fallback) {
 // ---- detection --------------------------------------------------------------------
 
 namespace {
-
-// "Heading 1" or "标题 1" in any letter case and with any spaces, read without
-// building a new string for every paragraph.
-bool is_heading_one_name(const QString& name) {
-    auto equals = [&](std::u16string_view target) {
-        size_t at = 0;
-        for (QChar c : name) {
-            if (c == QLatin1Char(' ')) continue;
-            char16_t u = c.unicode();
-            if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u - u'A' + u'a');
-            if (at == target.size() || u != target[at]) return false;
-            ++at;
-        }
-        return at == target.size();
-    };
-    return equals(u"heading1") || equals(u"标题1");
-}
-
-bool is_heading_one(const docx::Paragraph& paragraph) {
-    try {
-        return is_heading_one_name(paragraph.style_name());
-    } catch (const docx::DocxError&) {
-        return false;
-    }
-}
-
-QString chapter_label(const docx::Paragraph& paragraph, const QString& paragraph_text) {
-    const QString text = paragraph_text.trimmed();
-    if (text.isEmpty()) return {};
-    if (const auto m = CaptionFormatter::CHAPTER_RE().match(text); m.hasMatch())
-        return CaptionFormatter::_normalize_chapter_label(m.captured(1));
-    if (!is_heading_one(paragraph)) return {};
-    for (const QRegularExpression* re :
-         {&CaptionFormatter::NUMBERED_HEADING_RE(), &CaptionFormatter::CHINESE_HEADING_RE()}) {
-        if (const auto m = re->match(text); m.hasMatch()) return CaptionFormatter::_normalize_chapter_label(m.captured(1));
-    }
-    return {};
-}
 
 // Whether a caption's number is the document's own: shown by automatic numbering (its
 // own or its style's), which no text rewrite can reach and none may take away.
@@ -520,7 +406,7 @@ CaptionDetection renumber_with(const std::vector<docx::Paragraph>& paragraphs, c
             if (indexed && indexed->caption_continued) continue;
             if (!item.number.isEmpty()) ++old_keys[parts_of(item.number).key];
             QString chapter = form.per_chapter && indexed ? indexed->chapter : QString();
-            if (chapter.isEmpty() && form.per_chapter) chapter = CaptionFormatter::_chapter_from_old_number(item.number);
+            if (chapter.isEmpty() && form.per_chapter) chapter = recognise::chapter_from_old_number(item.number);
             groups[k] = chapter;
             const int n = chapter.isEmpty() ? ++without_chapter : ++per_chapter[chapter];
             numbers[k] = chapter.isEmpty() ? QString::number(n) : chapter + form.separator + QString::number(n);
@@ -644,63 +530,12 @@ CaptionDetection CaptionFormatter::detect_captions(docx::Document& doc) { return
 
 // ---- chapters ---------------------------------------------------------------------
 
-bool CaptionFormatter::_is_heading_one(const docx::Paragraph& paragraph) { return is_heading_one(paragraph); }
-
-long long CaptionFormatter::_chinese_number_to_int(const QString& text) {
-    static const QHash<QChar, int> digits{
-        {QChar(u'零'), 0}, {QChar(u'〇'), 0}, {QChar(u'一'), 1}, {QChar(u'二'), 2},
-        {QChar(u'两'), 2}, {QChar(u'三'), 3}, {QChar(u'四'), 4}, {QChar(u'五'), 5},
-        {QChar(u'六'), 6}, {QChar(u'七'), 7}, {QChar(u'八'), 8}, {QChar(u'九'), 9},
-    };
-    static const QHash<QChar, int> units{{QChar(u'十'), 10}, {QChar(u'百'), 100}, {QChar(u'千'), 1000}};
-    long long total = 0;
-    long long section = 0;
-    long long digit = 0;
-    for (const QChar c : text) {
-        if (const auto d = digits.constFind(c); d != digits.constEnd()) {
-            digit = *d;
-        } else if (c == QChar(u'万')) {
-            total += (section + digit) * 10000;
-            section = 0;
-            digit = 0;
-        } else if (const auto u = units.constFind(c); u != units.constEnd()) {
-            section += (digit == 0 ? 1 : digit) * *u;
-            digit = 0;
-        } else {
-            return 0;
-        }
-    }
-    return total + section + digit;
-}
-
-QString CaptionFormatter::_normalize_chapter_label(const QString& raw_label) {
-    const QString label = raw_label.trimmed();
-    const bool all_digits =
-        !label.isEmpty() && std::all_of(label.begin(), label.end(), [](QChar c) { return c.isDigit(); });
-    if (all_digits) return label;
-    const long long value = _chinese_number_to_int(label);
-    return value != 0 ? QString::number(value) : label;
-}
-
-QString CaptionFormatter::_extract_chapter_label(const docx::Paragraph& paragraph) {
-    return chapter_label(paragraph, paragraph.text());
-}
-
 std::vector<QString> CaptionFormatter::_build_chapter_index(docx::Document& doc) {
     const DocumentIndex index(doc);
     std::vector<QString> chapters;
     chapters.reserve(index.size());
     for (const IndexedParagraph& item : index.paragraphs()) chapters.push_back(item.chapter);
     return chapters;
-}
-
-QString CaptionFormatter::_chapter_from_old_number(const QString& old_number) {
-    QString unified = old_number;
-    unified.replace(QLatin1Char('.'), QLatin1Char('-'));
-    const QStringList parts = unified.split(QLatin1Char('-'));
-    if (parts.size() < 2 || parts.front().isEmpty()) return {};
-    const QString& first = parts.front();
-    return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); }) ? first : QString();
 }
 
 // ---- renumbering ------------------------------------------------------------------
@@ -759,7 +594,7 @@ StepResult CaptionFormatter::run(docx::Document& doc, const DocumentIndex& index
         _apply_table_style(table, config.get_table_config(), _is_three_line_table(table));
     }
     // Numbers shown by fields are brought up to date when the document is next opened.
-    if (fields && renumber) TocFormatter::mark_fields_for_update(doc, &index);
+    if (fields && renumber) mark_fields_for_update(doc, &index);
 
     const int figures = static_cast<int>(detected.at(QStringLiteral("图")).size());
     const int tables = static_cast<int>(detected.at(QStringLiteral("表")).size());

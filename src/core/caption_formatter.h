@@ -5,6 +5,9 @@
 // take one uniform look.
 #pragma once
 
+#include "core/caption_config.h"
+#include "core/recognise/caption_rules.h"
+#include "core/recognise/roles.h"
 #include "core/step.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
@@ -23,128 +26,16 @@ namespace core {
 
 class DocumentIndex;
 
-// The caption kind labels, in order: "图" (figure), "表" (table), "公式" (formula).
-const QStringList& CAPTION_PREFIXES();
-
-// The paragraph and font style of one caption kind.
-struct CaptionStyle {
-    QString font_name = QStringLiteral("宋体");
-    double font_size = 10;
-    bool bold = false;
-    bool italic = false;
-    QString color_name = QStringLiteral("自动");
-    QString alignment = QStringLiteral("居中");
-    int space_before = 6;
-    int space_after = 6;
-    double line_spacing = 1.0;
-
-    CaptionStyle copy() const { return *this; }
-};
-
-// The table-caption style and the look of tables.
-struct TableConfig {
-    QString font_name = QStringLiteral("宋体");  // carried for the panel; not applied
-    double font_size = 10;                        // carried; not applied
-    bool bold = false;                            // carried; not applied
-    bool italic = false;
-    QString color_name = QStringLiteral("自动");
-    QString alignment = QStringLiteral("居中");
-    int space_before = 6;
-    int space_after = 6;
-    double line_spacing = 1.0;
-    QString table_align = QStringLiteral("居中");  // "居中", "左对齐", "右对齐"
-    QString width_mode = QStringLiteral("自适应");  // "自适应" = automatic; anything else = full width
-    bool repeat_header = true;
-    double outer_border_width = 1.0;  // points
-    double inner_border_width = 0.5;  // points
-    QString header_bg_color = QStringLiteral("无");  // a shading only when chosen
-    QString content_bg_color = QStringLiteral("白色");
-    QString cell_h_align = QStringLiteral("居中");
-    QString cell_v_align = QStringLiteral("居中");  // "居中", "顶端对齐", "底端对齐"
-    int cell_padding = 2;                          // points; 0 leaves the cells' margins
-    QString caption_font_name = QStringLiteral("宋体");
-    double caption_font_size = 10;
-    bool caption_bold = true;
-    int caption_gap = 4;                            // carried; not applied
-    QString number_format = QStringLiteral("表X-X");  // carried; not applied
-
-    // The style of table captions: caption font, size and bold, the other six
-    // paragraph and font fields as they stand.
-    CaptionStyle to_caption_style() const;
-};
-
-// The style of formula captions.
-struct FormulaConfig {
-    QString font_name = QStringLiteral("Times New Roman");
-    double font_size = 11;
-    bool bold = false;
-    bool italic = false;
-    QString color_name = QStringLiteral("自动");
-    QString alignment = QStringLiteral("居中");
-    int space_before = 6;
-    int space_after = 6;
-    double line_spacing = 1.0;
-    QString number_format = QStringLiteral("(1)");          // carried; not applied
-    int number_gap = 12;                                    // carried; not applied
-    int blank_lines = 1;                                    // carried; not applied
-    QString formula_mode = QStringLiteral("独立公式");       // carried; not applied
-
-    CaptionStyle to_caption_style() const;
-};
-
-struct CaptionConfig {
-    CaptionStyle figure;
-    TableConfig table;
-    FormulaConfig formula;
-
-    // "图" → figure, "表" → the table captions' style, anything else → formula.
-    CaptionStyle get_style(const QString& kind) const;
-    const TableConfig& get_table_config() const { return table; }
-    const FormulaConfig& get_formula_config() const { return formula; }
-};
-
-// Table shading name → fill (six hex digits); "无" maps to no fill.
-const QHash<QString, std::optional<QString>>& TABLE_BG_COLORS();
-// Fills for shading names outside TABLE_BG_COLORS.
-inline const QString HEADER_BG_DEFAULT = QStringLiteral("D9E2F3");
-inline const QString CONTENT_BG_DEFAULT = QStringLiteral("FFFFFF");
-
-// One detected caption. After renumbering: the new text and the new number.
-struct CaptionItem {
-    int index = 0;        // among the body's top-level paragraphs
-    QString text;         // the trimmed paragraph text
-    QString number;       // the number as written ("2-1", "１"); empty when none
-    QString description;  // the text after the number; may be empty
-};
-
-// Captions per kind label, always the three kinds "图", "表", "公式" in that order,
-// each list in document order.
-struct CaptionDetection {
-    std::vector<std::pair<QString, std::vector<CaptionItem>>> kinds;
-    // Captions inside text boxes (kind label, item): `index` is the top-level paragraph
-    // that holds the text box. Not among `kinds`, not counted by total().
-    std::vector<std::pair<QString, CaptionItem>> in_text_boxes;
-
-    CaptionDetection();
-    // The items of a kind label; throws std::out_of_range for any other label.
-    const std::vector<CaptionItem>& at(const QString& kind) const;
-    std::vector<CaptionItem>& at(const QString& kind);
-    int total() const;
-};
-
 // "figures", "tables", "formulas" and "total".
 using CaptionCounts = QMap<QString, int>;
 
 class CaptionFormatter {
 public:
-    // A numbered caption: label, number, description (line breaks included).
-    static const QRegularExpression& CAPTION_RE();
-    // A chapter line ('第二章', '第 3 节', '4篇'); group 1 is the raw label.
-    static const QRegularExpression& CHAPTER_RE();
-    // A number opening a level-1 heading ('3 方法', '3.1', '3、', '3').
-    static const QRegularExpression& NUMBERED_HEADING_RE();
-    // A Chinese-numbered level-1 heading ('四、讨论').
-    static const QRegularExpression& CHINESE_HEADING_RE();
+    // The caption and chapter patterns (core/recognise/caption_rules.h).
+    static const QRegularExpression& CAPTION_RE() { return recognise::caption_re(); }
+    static const QRegularExpression& CHAPTER_RE() { return recognise::chapter_re(); }
+    static const QRegularExpression& NUMBERED_HEADING_RE() { return recognise::numbered_heading_re(); }
+    static const QRegularExpression& CHINESE_HEADING_RE() { return recognise::chinese_heading_re(); }
 
     // The caption step: styles the index's captions and, with `renumber`, gives the
     // numbers typed as plain text their place in the chapter's count ("图2-3"; "图A-1" in
@@ -167,12 +58,18 @@ public:
 
     // Paragraph index → chapter label ("" before the first chapter), as the index reads it.
     static std::vector<QString> _build_chapter_index(docx::Document& doc);
-    static QString _extract_chapter_label(const docx::Paragraph& paragraph);
-    static bool _is_heading_one(const docx::Paragraph& paragraph);
-    static QString _chapter_from_old_number(const QString& old_number);
-    static QString _normalize_chapter_label(const QString& raw_label);
+    static QString _extract_chapter_label(const docx::Paragraph& paragraph) {
+        return recognise::chapter_label(paragraph, paragraph.text());
+    }
+    static bool _is_heading_one(const docx::Paragraph& paragraph) { return recognise::is_heading_one(paragraph); }
+    static QString _chapter_from_old_number(const QString& old_number) {
+        return recognise::chapter_from_old_number(old_number);
+    }
+    static QString _normalize_chapter_label(const QString& raw_label) {
+        return recognise::normalize_chapter_label(raw_label);
+    }
     // 0 when the text is no Chinese numeral.
-    static long long _chinese_number_to_int(const QString& text);
+    static long long _chinese_number_to_int(const QString& text) { return recognise::chinese_number_to_int(text); }
     static void _apply_style(docx::Paragraph paragraph, const CaptionStyle& style);
     // Formats every top-level table when `table_items` is not empty (the table look on
     // its own, without regard to captions or to how a table is drawn).

@@ -140,13 +140,6 @@ void CoverFormatter::_fit_on_one_page(const DocumentIndex& index, docx::Section&
     }
 }
 
-const QRegularExpression& CoverFormatter::DATE_RE() {
-    static const QRegularExpression re(
-        QStringLiteral("(\\d{4}\\s*年\\s*\\d{1,2}\\s*月|\\d{4}[-/.]\\d{1,2}[-/.]\\d{1,2}|日期|Date)"),
-        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
 int CoverFormatter::format_document(docx::Document& doc, const CoverConfig& config) {
     return run(doc, DocumentIndex(doc), config).count;
 }
@@ -235,25 +228,6 @@ double CoverFormatter::_pt(const QVariant& value) {
 void CoverFormatter::_set_vertical_alignment(docx::Section& section, const QString& mode) {
     xml::remove_children(section.element(), "vAlign");
     section.set_vertical_alignment(mode == CENTRED_LAYOUT ? QStringLiteral("center") : QStringLiteral("top"));
-}
-
-void CoverFormatter::_clear_header_footer(docx::Section& section) {
-    section.set_different_first_page(true);
-    for (docx::HeaderFooter part : {section.header(docx::HeaderFooterKind::First),
-                                     section.footer(docx::HeaderFooterKind::First)}) {
-        // The cover page shows nothing: every run at any depth goes (in content controls,
-        // table cells, hyperlinks, tracked insertions), and so does every simple field,
-        // which would show its page number again once the word processor updates it.
-        // Paragraphs, tables and their properties stay. Removal runs last to first in
-        // document order, so that anything inside a run or a field (a text box in a
-        // drawing) goes before the element that holds it.
-        std::vector<xmlNode*> shown;
-        xml::walk(part.element(), [&](xmlNode* n) {
-            if (xml::is(n, "r") || xml::is(n, "fldSimple")) shown.push_back(n);
-            return true;
-        });
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) xml::remove(*it);
-    }
 }
 
 }  // namespace core

@@ -8,6 +8,8 @@
 
 #include "core/cover_config.h"
 #include "core/document_index.h"
+#include "core/page_parts.h"
+#include "core/recognise/cover_rules.h"
 #include "core/step.h"
 #include "core/vocabulary.h"
 #include "docx/document.h"
@@ -24,9 +26,8 @@ namespace core {
 
 class CoverFormatter {
 public:
-    // Recognises a date line anywhere in a paragraph's text: a year and month in
-    // Chinese, a numeric date, "日期", or "Date" in any letter case.
-    static const QRegularExpression& DATE_RE();
+    // The date-line pattern of the recognisers (core/recognise/cover_rules.h).
+    static const QRegularExpression& DATE_RE() { return recognise::date_re(); }
 
     // Returns the number of cover lines styled (0 to 4). No cover found changes nothing.
     // Throws docx::DocxError when a page margin is not a finite number.
@@ -51,8 +52,8 @@ public:
     // (0 … cover_end()-1 of `index`) as far as it must for the lines, at their sizes and
     // line spacing, to fit one page of `section` (its page size less its margins).
     static void _fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config);
-    // Different first page on, and no runs in the first-page header and footer.
-    static void _clear_header_footer(docx::Section& section);
+    // Different first page on, and no runs in the first-page header and footer (core/page_parts.h).
+    static void _clear_header_footer(docx::Section& section) { clear_first_page_header_footer(section); }
 };
 
 }  // namespace core

@@ -1,10 +1,11 @@
 #include "core/document_index.h"
 
-#include "core/body_style_formatter.h"
-#include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
-#include "core/section_breaks.h"
-#include "core/toc_formatter.h"
+#include "core/recognise/caption_rules.h"
+#include "core/recognise/contents_rules.h"
+#include "core/recognise/cover_rules.h"
+#include "core/recognise/heading_rules.h"
+#include "core/recognise/style_rules.h"
 #include "core/vocabulary.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
@@ -381,11 +382,7 @@ QString DocumentIndex::caption_kind_of_style(const QString& style_name) {
     return {};
 }
 
-bool DocumentIndex::is_caption_style(const QString& style_name) {
-    static thread_local const QRegularExpression re = unicode_re(
-        R"((caption|题注|图片标签|表格标签|图标签|表标签|图题|表题|公式标签))", QRegularExpression::CaseInsensitiveOption);
-    return re.match(style_name).hasMatch();
-}
+bool DocumentIndex::is_caption_style(const QString& style_name) { return recognise::is_caption_style(style_name); }
 
 bool DocumentIndex::is_heading_style(const QString& style_name) { return heading_style_level(style_name) > 0; }
 
@@ -395,7 +392,7 @@ bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString*
     // with another character is no caption, and most texts are not.
     const QChar first = text.front();
     if (first != QChar(u'图') && first != QChar(u'表') && first != QChar(u'公')) return false;
-    if (const auto m = CaptionFormatter::CAPTION_RE().match(text); m.hasMatch()) {
+    if (const auto m = recognise::caption_re().match(text); m.hasMatch()) {
         if (kind) *kind = m.captured(1);
         if (number) *number = m.captured(2);
         if (description) *description = m.captured(3).trimmed();
@@ -517,7 +514,7 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         auto it = facts_by_name.constFind(name);
         if (it == facts_by_name.cend())
             it = facts_by_name.insert(name, {name, false, heading_style_level(name) > 0, is_caption_style(name),
-                                             _is_toc_style(name), !body_style::is_non_body_style(name)});
+                                             _is_toc_style(name), !recognise::is_non_body_style(name)});
         return *it;
     };
     std::optional<StyleFacts> unstyled;  // no w:pStyle: the default paragraph style
@@ -645,7 +642,7 @@ int DocumentIndex::find_cover_end() const {
         const bool label_value = is_label_value(item.text);  // 学校代码：10286 is no contents line
         if (is_toc_title_text(item.text) || (!label_value && !_split_entry_page(item.text).second.isEmpty())) return 0;
         if (is_matter_title(item.text)) return 0;
-        if (HeadingFormatter::_match_numbered_level(item.text) && !label_value &&
+        if (recognise::match_numbered_level(item.text) && !label_value &&
             std::any_of(item.text.begin(), item.text.end(), [](QChar c) { return c.isLetter(); }))
             return 0;
         if (item.paragraph.effective_outline_level().value_or(9) <= 4) return 0;
@@ -794,7 +791,7 @@ void DocumentIndex::read_cover() {
     if (count >= 2) slot(1) = CoverSlot::SUBTITLE;
     int date = -1;
     for (int k = count - 1; k >= 2 && date < 0; --k)
-        if (CoverFormatter::DATE_RE().match(items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].text).hasMatch())
+        if (recognise::date_re().match(items_[static_cast<std::size_t>(open[static_cast<std::size_t>(k)])].text).hasMatch())
             date = k;
     if (date < 0 && count >= 4) date = count - 1;
     if (date >= 0) slot(date) = CoverSlot::DATE;
@@ -857,8 +854,8 @@ struct LineLook {
 };
 
 LineLook look_of(const IndexedParagraph& item) {
-    return {item.style_name, HeadingFormatter::_max_font_size(item.paragraph).value_or(0),
-            HeadingFormatter::_is_bold(item.paragraph), item.paragraph.alignment().value_or(QString())};
+    return {item.style_name, recognise::max_font_size(item.paragraph).value_or(0),
+            recognise::is_bold(item.paragraph), item.paragraph.alignment().value_or(QString())};
 }
 
 // The text after a heading number: "2.《登记表》" → "《登记表》".
@@ -880,13 +877,13 @@ void DocumentIndex::read_document_title() {
         if (item.role == Role::BLANK) continue;
         if (item.role != Role::OTHER || item.page_break || item.section_break || item.kept_content) return;
         const QString& text = item.text;
-        if (HeadingFormatter::_is_body_like_text(text) || longer_than(text, 40) ||
-            HeadingFormatter::_match_numbered_level(text) || HeadingFormatter::_is_list_marker(text))
+        if (recognise::is_body_like_text(text) || longer_than(text, 40) ||
+            recognise::match_numbered_level(text) || recognise::is_list_marker(text))
             return;
         if (item.paragraph.alignment().value_or(QString()) != QStringLiteral("center")) return;
         const bool title_style = item.heading_style || item.style_name.compare(QStringLiteral("Title"), Qt::CaseInsensitive) == 0 ||
                                  item.style_name == QStringLiteral("标题");
-        if (!title_style && HeadingFormatter::_max_font_size(item.paragraph).value_or(0) < 15) return;
+        if (!title_style && recognise::max_font_size(item.paragraph).value_or(0) < 15) return;
         item.document_title = true;
         ++lines;
     }
@@ -901,7 +898,7 @@ bool DocumentIndex::contents_is_confident(int title) const {
         // no chapter.
         if (item.text.isEmpty() || i < cover_end_ || is_matter_title(item.text)) continue;
         if (heading_style_level(item.style_name) == 1) return false;
-        if (const auto level = HeadingFormatter::_match_numbered_level(item.text);
+        if (const auto level = recognise::match_numbered_level(item.text);
             level && static_cast<int>(*level) == 1 && !reads_like_sentence(item.text) && !is_label_value(item.text))
             return false;
         if (item.paragraph.effective_outline_level().value_or(9) == 0) return false;
@@ -919,8 +916,8 @@ void DocumentIndex::read_headings_and_captions() {
         const bool matter = item.role == Role::MATTER_TITLE;
         if (item.role != Role::OTHER && !matter) continue;
         const QString& text = item.text;
-        const bool body_like = HeadingFormatter::_is_body_like_text(text);
-        const std::optional<NumberedMarker> marker = HeadingFormatter::_numbered_marker(text);
+        const bool body_like = recognise::is_body_like_text(text);
+        const std::optional<NumberedMarker> marker = recognise::numbered_marker(text);
         const bool fit = marker && !body_like && !reads_like_sentence(text);
         if (matter) {
             // "（二）摘要" among "（一）封面" and "（三）目录" goes with its siblings.
@@ -934,16 +931,16 @@ void DocumentIndex::read_headings_and_captions() {
         // A style or an outline level says heading: believed for a line of a title's length
         // that is no code, even when it ends in a colon ("研究内容：").
         const bool ends_with_colon = text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':'));
-        if (!HeadingFormatter::_reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
-            (!HeadingFormatter::_ends_sentence(text) || ends_with_colon)) {
+        if (!recognise::reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
+            (!recognise::ends_sentence(text) || ends_with_colon)) {
             int level = 0;
             HeadingSource source = HeadingSource::NONE;
-            if (const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
-                styled != HeadingFormatter::STYLE_MAP().constEnd()) {
+            if (const auto styled = recognise::heading_style_map().constFind(item.style_name);
+                styled != recognise::heading_style_map().constEnd()) {
                 level = static_cast<int>(*styled);
                 source = HeadingSource::STYLE;
-            } else if (const auto outline = HeadingFormatter::_outline_heading_level(item.paragraph);
-                       outline && !HeadingFormatter::_is_list_marker(text)) {
+            } else if (const auto outline = recognise::outline_heading_level(item.paragraph);
+                       outline && !recognise::is_list_marker(text)) {
                 level = static_cast<int>(*outline);
                 source = HeadingSource::OUTLINE;
             } else if (item.heading_style && heading_style_level(item.style_name) <= 5 && !caption_text) {
@@ -997,15 +994,15 @@ void DocumentIndex::read_headings_and_captions() {
             }
         }
         // A numbered line, a list item or the document's title is no heading by its looks.
-        if (marker || item.document_title || HeadingFormatter::_is_list_marker(text)) continue;
+        if (marker || item.document_title || recognise::is_list_marker(text)) continue;
         if (body_like || char_count(text) >= SIZE_CANDIDATE_MAX_LENGTH || item.caption_style || item.toc_style ||
             caption_text)
             continue;
-        const std::optional<double> size = HeadingFormatter::_max_font_size(item.paragraph);
-        const bool bold = HeadingFormatter::_is_bold(item.paragraph);
+        const std::optional<double> size = recognise::max_font_size(item.paragraph);
+        const bool bold = recognise::is_bold(item.paragraph);
         if (size || bold)
             candidates.push_back({static_cast<int>(i), size.value_or(0), bold,
-                                  HeadingFormatter::_indent_value(item.paragraph)});
+                                  recognise::indent_value(item.paragraph)});
     }
 
     // Lines of one pattern form runs: a line continues the latest open run of its pattern
@@ -1138,7 +1135,7 @@ void DocumentIndex::read_references_and_lists() {
         const bool chapter_heading =
             item.role == Role::HEADING && item.level == 1 &&
             (item.heading_source == HeadingSource::STYLE || item.heading_source == HeadingSource::OUTLINE ||
-             CaptionFormatter::CHAPTER_RE().match(item.text).hasMatch());
+             recognise::chapter_re().match(item.text).hasMatch());
         if (chapter_heading) in_references = false;
         if (in_references && (item.role == Role::OTHER || item.role == Role::HEADING)) {
             item.role = Role::REFERENCE;
@@ -1216,13 +1213,13 @@ void DocumentIndex::read_chapters() {
         } else if (item.role == Role::HEADING && item.level == 1) {
             if (first_chapter_ < 0) first_chapter_ = static_cast<int>(i);
             QString label;
-            if (const auto m = CaptionFormatter::CHAPTER_RE().match(item.text);
+            if (const auto m = recognise::chapter_re().match(item.text);
                 m.hasMatch() && m.captured(0).endsWith(QChar(u'章')))
-                label = CaptionFormatter::_normalize_chapter_label(m.captured(1));
-            else if (const auto n = CaptionFormatter::NUMBERED_HEADING_RE().match(item.text); n.hasMatch())
-                label = CaptionFormatter::_normalize_chapter_label(n.captured(1));
-            else if (const auto c = CaptionFormatter::CHINESE_HEADING_RE().match(item.text); c.hasMatch())
-                label = CaptionFormatter::_normalize_chapter_label(c.captured(1));
+                label = recognise::normalize_chapter_label(m.captured(1));
+            else if (const auto n = recognise::numbered_heading_re().match(item.text); n.hasMatch())
+                label = recognise::normalize_chapter_label(n.captured(1));
+            else if (const auto c = recognise::chinese_heading_re().match(item.text); c.hasMatch())
+                label = recognise::normalize_chapter_label(c.captured(1));
             else if (item.numbered && item.heading_style)
                 label = QString::number(++automatic);
             if (!label.isEmpty()) {
@@ -1402,7 +1399,7 @@ void DocumentIndex::read_kind() {
         }
         if (!letterhead && title < 0 && !longer_than(s, 30)) {
             const bool centred = item.paragraph.alignment().value_or(QString()) == QStringLiteral("center");
-            const double size = HeadingFormatter::_max_font_size(item.paragraph).value_or(0);
+            const double size = recognise::max_font_size(item.paragraph).value_or(0);
             const bool red = is_red(item.paragraph);
             if ((s.endsWith(QStringLiteral("文件")) && (centred || red || size >= 22)) || (centred && red && size >= 22)) {
                 letterhead = true;
@@ -1410,7 +1407,7 @@ void DocumentIndex::read_kind() {
             }
         }
         if (!ends_with_colon(item.text) && OFFICIAL_TITLE_RE().match(s).hasMatch() &&
-            !HeadingFormatter::_match_numbered_level(item.text))
+            !recognise::match_numbered_level(item.text))
             title = i;
     }
     if (title >= 0) {

@@ -9,9 +9,7 @@
 // titles, headings, captions, reference entries, list items, body.
 #pragma once
 
-#include "core/caption_formatter.h"
-#include "core/heading_formatter.h"
-#include "core/toc_formatter.h"
+#include "core/recognise/roles.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
 

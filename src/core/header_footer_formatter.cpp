@@ -1,7 +1,7 @@
 #include "core/header_footer_formatter.h"
 
-#include "core/cover_formatter.h"
 #include "core/page_margins.h"
+#include "core/page_parts.h"
 #include "core/section_breaks.h"
 #include "core/vocabulary.h"
 #include "docx/namespaces.h"
@@ -530,7 +530,7 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     if (number_on_unnumbered)
         for (int i = 0; i < count; ++i)
             if (plan[static_cast<size_t>(i)].part == SectionPart::UNNUMBERED)
-                CoverFormatter::_clear_header_footer(sections[static_cast<size_t>(i)]);
+                clear_first_page_header_footer(sections[static_cast<size_t>(i)]);
     if (headers_kept > 0) result.notices << NOTICE_HEADER_KEPT.arg(headers_kept);
     result.count = treated;
     return result;

@@ -1,11 +1,14 @@
 #include "core/pipeline.h"
 
 #include "core/backup.h"
+#include "core/caption_formatter.h"
 #include "core/cover_formatter.h"
 #include "core/document_cleaner.h"
 #include "core/document_index.h"
+#include "core/fields.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
+#include "core/heading_formatter.h"
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"
@@ -135,7 +138,7 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
     run_all({{job.apply_toc, [&](const DocumentIndex& i) { return TocFormatter::run(doc, i, job.toc_config); },
               &result.toc_count}});
     if (job.apply_toc || job.apply_body_style || job.apply_heading)
-        TocFormatter::mark_fields_for_update(doc, index ? &*index : nullptr);
+        mark_fields_for_update(doc, index ? &*index : nullptr);
     run_all({{job.apply_cover, [&](const DocumentIndex& i) { return CoverFormatter::run(doc, i, job.cover_config); },
               &result.cover_count}});
 }

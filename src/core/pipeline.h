@@ -3,10 +3,10 @@
 // every file through `process_single`, so there is one copy of the steps.
 #pragma once
 
-#include "core/caption_formatter.h"
+#include "core/caption_config.h"
 #include "core/cover_config.h"
 #include "core/header_footer_config.h"
-#include "core/heading_formatter.h"
+#include "core/heading_config.h"
 #include "core/toc_config.h"
 #include "core/step.h"
 #include "core/body_style_config.h"

@@ -42,73 +42,6 @@ std::optional<int> first_integer(const QString& text) {
     return ok ? value : INT_MAX;
 }
 
-// What the recogniser and the page lookup read of one top-level paragraph, read once.
-struct ParagraphInfo {
-    const TocLine* line;
-    bool title = false;
-    const docx::Paragraph& paragraph() const { return line->paragraph; }
-    const QString& text() const { return line->text; }
-    const QString& style() const { return line->style; }
-    bool page_break() const { return line->page_break; }
-};
-
-std::vector<TocLine> read_lines(docx::Document& doc) {
-    std::vector<TocLine> out;
-    for (const docx::Paragraph& p : doc.paragraphs())
-        out.push_back({p, p.text().trimmed(), p.style_name(), _paragraph_has_page_break(p)});
-    return out;
-}
-
-std::vector<ParagraphInfo> infos_of(const std::vector<TocLine>& lines) {
-    std::vector<ParagraphInfo> out;
-    out.reserve(lines.size());
-    for (const TocLine& line : lines) out.push_back({&line, _is_toc_title(line.text)});
-    return out;
-}
-
-std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, docx::Document& doc) {
-    const auto first_title =
-        std::find_if(paragraphs.begin(), paragraphs.end(), [](const ParagraphInfo& p) { return p.title; });
-    const bool has_title = first_title != paragraphs.end();
-    // Without a title nothing is recognised, whatever the document holds.
-    if (!has_title) return {};
-
-    std::vector<TocItem> items;
-    // A document uses few styles: each name is tested once.
-    QHash<QString, bool> toc_style;
-    auto is_toc_style = [&](const QString& name) {
-        auto known = toc_style.constFind(name);
-        if (known == toc_style.cend()) known = toc_style.insert(name, _is_toc_style(name));
-        return *known;
-    };
-    for (const ParagraphInfo& p : paragraphs)
-        if (is_toc_style(p.style()))
-            items.push_back({TocItem::Kind::ENTRY, p.paragraph(), _entry_level(p.style(), p.text())});
-    if (!items.empty() || _document_has_field(doc, QStringLiteral("TOC"))) {
-        items.push_back({TocItem::Kind::TITLE, first_title->paragraph(), 0});
-        return items;
-    }
-
-    // A hand-typed table of contents. No paragraph has a table-of-contents style here,
-    // so a title is never an entry and stops the scan of the title before it: every
-    // paragraph is looked at by at most one scan.
-    for (auto title = first_title; title != paragraphs.end(); ++title) {
-        if (!title->title) continue;
-        std::vector<TocItem> entries;
-        for (auto p = title + 1; p != paragraphs.end() && !p->page_break(); ++p) {
-            if (p->text().isEmpty()) continue;
-            if (!_is_toc_entry(p->style(), p->text())) break;
-            entries.push_back({TocItem::Kind::ENTRY, p->paragraph(), _entry_level(p->style(), p->text())});
-        }
-        if (entries.size() >= 3) {
-            items.push_back({TocItem::Kind::TITLE, title->paragraph(), 0});
-            items.insert(items.end(), entries.begin(), entries.end());
-            return items;
-        }
-    }
-    return {};
-}
-
 // Heading text → the page it stands on, counted in hard page breaks; the contents'
 // own pages (from a contents title to the next page break) are passed over. What a
 // heading is, the index says: a heading or a front- or back-matter title.
@@ -432,45 +365,10 @@ const QString* HeadingPageLookup::find_overlapping(const QString& key) const {
 
 // ---- patterns and predicates -------------------------------------------------------------
 
-const QRegularExpression& TOC_STYLE_RE() {
-    static const QRegularExpression re =
-        unicode_re(QStringLiteral("^(TOC|目录)\\s*\\d*"), QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
-
-const QRegularExpression& PAGE_NUMBER_RE() {
-    static const QRegularExpression re = unicode_re(
-        QStringLiteral("^(.*?)(?:\\s*[\\.\\x{2026}]{2,}\\s*|\\t|\\s{2,})(\\d+|[ivxlcdmIVXLCDM]+)$"));
-    return re;
-}
-
 const QRegularExpression& TITLE_PREFIX_RE() {
     static const QRegularExpression re = unicode_re(
         QStringLiteral("^\\s*(第\\s*\\d+\\s*章\\s*|\\d+(?:\\.\\d+)*[.、\\s]+|[一二三四五六七八九十]+、\\s*)"));
     return re;
-}
-
-bool _is_toc_title(const QString& text) { return is_toc_title_text(text); }
-
-bool _is_toc_style(const QString& style_name) { return TOC_STYLE_RE().match(style_name).hasMatch(); }
-
-bool _is_toc_entry(const QString& style_name, const QString& text) {
-    const QString stripped = text.trimmed();
-    if (stripped.isEmpty()) return false;
-    if (_is_toc_style(style_name)) return true;
-    return !_is_toc_title(stripped) && PAGE_NUMBER_RE().match(stripped).hasMatch();
-}
-
-bool _paragraph_has_page_break(const docx::Paragraph& paragraph) { return docx::breaks_page(paragraph.element()); }
-
-bool _document_has_field(docx::Document& doc, const QString& field_name) {
-    docx::field::Reader reader;
-    bool found = false;
-    xml::walk_content(doc.body(), [&](xmlNode* n) {
-        if (const QString* instruction = reader.feed(n)) found = docx::field::is_named(*instruction, field_name);
-        return !found;
-    });
-    return found;
 }
 
 QString _normalize_lookup_text(const QString& text) {
@@ -485,31 +383,7 @@ QString _title_key(const QString& text) {
     return _normalize_lookup_text(rest.trimmed());
 }
 
-int _entry_level(const QString& style_name, const QString& text) {
-    if (const auto n = first_integer(style_name)) return std::clamp(*n, 1, 5);
-    static const QRegularExpression number = unicode_re(QStringLiteral("^(\\d+(?:\\.\\d+)*)"));
-    const QRegularExpressionMatch m = number.match(text.trimmed());
-    if (m.hasMatch()) return std::clamp(static_cast<int>(m.captured(1).count(QLatin1Char('.'))) + 1, 1, 5);
-    return 1;
-}
-
-std::pair<QString, QString> _split_entry_page(const QString& text) {
-    const QString stripped = text.trimmed();
-    const QRegularExpressionMatch m = PAGE_NUMBER_RE().match(stripped);
-    if (!m.hasMatch()) return {stripped, QString()};
-    return {m.captured(1).trimmed(), m.captured(2).trimmed()};
-}
-
 HeadingPageLookup _build_heading_page_lookup(docx::Document& doc) { return build_lookup(DocumentIndex(doc)); }
-
-std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc) {
-    const std::vector<TocLine> lines = read_lines(doc);
-    return recognise(infos_of(lines), doc);
-}
-
-std::vector<TocItem> _recognise_toc(docx::Document& doc, const std::vector<TocLine>& lines) {
-    return recognise(infos_of(lines), doc);
-}
 
 QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& lookup) {
     for (const QString& key : {_normalize_lookup_text(entry_text), _title_key(entry_text)}) {
@@ -686,22 +560,6 @@ void TocFormatter::_apply_run_style(docx::Run run, const RunLook& look) {
     } else if (const auto it = COLOR_MAP().constFind(look.color_name); it != COLOR_MAP().constEnd() && it->has_value()) {
         apply_run_color(run, **it);
     }
-}
-
-void TocFormatter::mark_fields_for_update(docx::Document& doc, const DocumentIndex* index) {
-    docx::field::update_on_open(doc);
-    if (!index || !index->is_current(doc)) {
-        docx::field::mark_dirty(doc.body());
-        return;
-    }
-    // While the reading is current no field has arrived since (see xml::body_version):
-    // a paragraph it found none in holds none. One that is not where the reading put
-    // it is searched all the same.
-    docx::field::mark_dirty_in_body(doc.body(), [index](std::size_t i, const xmlNode* p) {
-        if (i >= index->size()) return true;
-        const IndexedParagraph& item = (*index)[i];
-        return item.field || item.paragraph.element() != p;
-    });
 }
 
 }  // namespace core

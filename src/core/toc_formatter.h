@@ -1,7 +1,7 @@
 // Table-of-contents formatting: gives the table of contents a document already holds
 // (a title paragraph — "目录", "目 录", "Contents", "CONTENTS" — with entries in
 // table-of-contents styles, or at least three hand-typed lines ending in a page number;
-// the recogniser is here, the document index calls it) the configured look: the title
+// the recogniser is in core/recognise, the document index calls it) the configured look: the title
 // and each entry level get their style, and every page number moves to a right-aligned
 // tab stop with the chosen leader. An entry without a page number gets none (a typed
 // contents is re-laid, never completed with text it did not have). Entries of a generated table of
@@ -9,6 +9,9 @@
 // engine never creates a table of contents.
 #pragma once
 
+#include "core/fields.h"
+#include "core/recognise/contents_rules.h"
+#include "core/recognise/roles.h"
 #include "core/step.h"
 #include "core/toc_config.h"
 #include "docx/document.h"
@@ -26,24 +29,6 @@
 namespace core {
 
 class DocumentIndex;
-
-// One paragraph of a recognised table of contents.
-struct TocItem {
-    enum class Kind { TITLE, ENTRY };
-    Kind kind = Kind::ENTRY;
-    docx::Paragraph paragraph;
-    int level = 0;  // 0 for the title, 1 … 5 for entries
-};
-
-// What the recogniser reads of one top-level paragraph, for a caller that has read it
-// already: its trimmed text, its style name, and whether a page-type break stands in it
-// (a paragraph's own page-break-before does not count).
-struct TocLine {
-    docx::Paragraph paragraph;
-    QString text;
-    QString style;
-    bool page_break = false;
-};
 
 // Normalised heading text → page number text, in the order keys were first inserted.
 // A key, once present, is never overwritten.
@@ -82,12 +67,10 @@ public:
     // The same over a freshly read index; returns the count.
     static int format_document(docx::Document& doc, const TocConfig& config);
 
-    // Asks the word processor to refresh every field when it next opens the document:
-    // w:updateFields in the settings, and w:dirty on every field begun in the body.
-    // With a reading of the document that is still current, only the paragraphs it
-    // found a field in are searched (with everything in the body that is not a
-    // paragraph): the outcome is the same.
-    static void mark_fields_for_update(docx::Document& doc, const DocumentIndex* index = nullptr);
+    // Marks every field for update (core/fields.h).
+    static void mark_fields_for_update(docx::Document& doc, const DocumentIndex* index = nullptr) {
+        core::mark_fields_for_update(doc, index);
+    }
 
     // What a run of the title or of an entry looks like.
     struct RunLook {
@@ -107,35 +90,14 @@ public:
     static void _apply_run_style(docx::Run run, const RunLook& look);
 };
 
-// ---- recognition -------------------------------------------------------------------
+// ---- the page lookup ---------------------------------------------------------------
+// (The contents recogniser is in core/recognise/contents_rules.h.)
 
-// "^(TOC|目录)\s*\d*", case-insensitive, matched against a style name.
-const QRegularExpression& TOC_STYLE_RE();
-// An entry line ending in a page number: group 1 the entry text, group 2 the number.
-const QRegularExpression& PAGE_NUMBER_RE();
 // The numbering prefix that _title_key removes.
 const QRegularExpression& TITLE_PREFIX_RE();
 
-// The recognised table of contents, built before anything changes: entries, then the
-// title, for style entries or a table-of-contents field; the title followed by its
-// entries for a hand-typed one; empty when none is recognised.
-std::vector<TocItem> _iter_toc_paragraphs(docx::Document& doc);
-// The same recognition over the document's top-level paragraphs as the caller read
-// them, one line each in document order.
-std::vector<TocItem> _recognise_toc(docx::Document& doc, const std::vector<TocLine>& lines);
 HeadingPageLookup _build_heading_page_lookup(docx::Document& doc);
 QString _lookup_entry_page(const QString& entry_text, const HeadingPageLookup& lookup);
-int _entry_level(const QString& style_name, const QString& text);
-// (entry text, page number); the page number is empty when the text ends in none.
-std::pair<QString, QString> _split_entry_page(const QString& text);
-bool _is_toc_title(const QString& text);
-bool _is_toc_style(const QString& style_name);
-bool _is_toc_entry(const QString& style_name, const QString& text);
-// A w:br of type "page" anywhere inside (the page-break-before property does not count).
-bool _paragraph_has_page_break(const docx::Paragraph& paragraph);
-// True when the body (tables and content controls included) holds a field whose
-// instruction names `field_name` as its first word, in any letter case.
-bool _document_has_field(docx::Document& doc, const QString& field_name);
 QString _normalize_lookup_text(const QString& text);
 QString _title_key(const QString& text);
 

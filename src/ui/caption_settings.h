@@ -3,7 +3,7 @@
 // get_config still reads them. The workspace's caption switch follows is_any_enabled().
 #pragma once
 
-#include "core/caption_formatter.h"
+#include "core/caption_config.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // HeadingConfig in which every switched-off level is absent.
 #pragma once
 
-#include "core/heading_formatter.h"
+#include "core/heading_config.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // dialog ("取消" rejects, "确认应用" accepts).
 #pragma once
 
-#include "core/caption_formatter.h"
-#include "core/heading_formatter.h"
+#include "core/caption_config.h"
+#include "core/heading_config.h"
 
 #include <QDialog>
 #include <QMap>

@@ -2,7 +2,7 @@
 
 #include "core/document_index.h"
 #include "core/vocabulary.h"
-#include "core/heading_formatter.h"
+#include "core/recognise/heading_rules.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
 #include "docx/section.h"
@@ -524,8 +524,8 @@ TemplateData _extract_template_data(docx::Document& doc, const QSet<const xmlNod
         for (const HeadingItem& h : it->second) {
             const IndexedParagraph& item = items[static_cast<std::size_t>(h.first)];
             if (is_ignored(item)) continue;
-            const auto styled = HeadingFormatter::STYLE_MAP().constFind(item.style_name);
-            if (styled != HeadingFormatter::STYLE_MAP().constEnd() && static_cast<int>(*styled) == level) {
+            const auto styled = recognise::heading_style_map().constFind(item.style_name);
+            if (styled != recognise::heading_style_map().constEnd() && static_cast<int>(*styled) == level) {
                 chosen = h.first;
                 break;
             }
