@@ -1308,25 +1308,6 @@ const QRegularExpression& ARTICLE_RE() {
     return re;
 }
 
-// The value of a Chinese numeral up to the hundreds ("十二" → 12, "一百零三" → 103); 0 when
-// it is not one.
-int chinese_number(const QString& s) {
-    static const QString DIGITS = QStringLiteral("零一二三四五六七八九");
-    int total = 0, digit = -1;
-    for (QChar c : s) {
-        const qsizetype d = DIGITS.indexOf(c == QChar(u'〇') ? QChar(u'零') : c);
-        if (d >= 0) {
-            digit = static_cast<int>(d);
-        } else if (c == QChar(u'十') || c == QChar(u'百')) {
-            total += (digit < 0 ? 1 : digit) * (c == QChar(u'十') ? 10 : 100);
-            digit = -1;
-        } else {
-            return 0;
-        }
-    }
-    return total + std::max(digit, 0);
-}
-
 // A regulation's articles: its first three articles, 第一条, 第二条 and 第三条, each opening a
 // paragraph of its own, in that order.
 bool has_articles(const std::vector<IndexedParagraph>& items) {
@@ -1334,7 +1315,7 @@ bool has_articles(const std::vector<IndexedParagraph>& items) {
     for (const IndexedParagraph& item : items) {
         const QRegularExpressionMatch m = ARTICLE_RE().match(item.text);
         if (!m.hasMatch()) continue;
-        if (chinese_number(m.captured(1)) != next) return false;
+        if (recognise::chinese_number_to_int(m.captured(1)) != next) return false;
         if (++next > 3) return true;
     }
     return false;
