@@ -1,8 +1,8 @@
 // Cover formatting: formats the cover page the document index recognises at the start
 // of a document (a handful of short lines before the first page or section break): the
 // main title, the subtitle, the issuing unit or signature line and the date line, the
-// page margins and vertical alignment of the cover's own section, and an empty header
-// and footer on the cover page.
+// page margins and vertical alignment of the cover's own section, and no page number on
+// the cover page (its header and footer text stays).
 //
 #pragma once
 
@@ -51,8 +51,14 @@ public:
     // (0 … cover_end()-1 of `index`) as far as it must for the lines, at their sizes and
     // line spacing, to fit one page of `section` (its page size less its margins).
     static void _fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config);
-    // Different first page on, and no runs in the first-page header and footer.
-    static void _clear_header_footer(docx::Section& section);
+    // Keeps the page number off the first page of section `section_index`, and nothing
+    // else: when the header or footer that page shows holds a page number, the section
+    // gets a first page of its own whose header and footer are copies of what the page
+    // showed without the number (a line of nothing but the number and its dressing, "- 1 -",
+    // goes whole). Headers and footers shared with other sections stay as they were, and
+    // so does every other text. Returns false when the page showed no number, or when
+    // what it showed refers to pictures or links and cannot be copied (the number stays).
+    static bool _keep_page_number_off_first_page(docx::Document& doc, int section_index);
 };
 
 }  // namespace core
