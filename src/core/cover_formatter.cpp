@@ -262,12 +262,6 @@ std::vector<docx::field::Field> page_fields(const xmlNode* root) {
     return out;
 }
 
-// The child of `ancestor` that holds `n` (or is it); null when `ancestor` does not hold it.
-xmlNode* child_holding(xmlNode* ancestor, xmlNode* n) {
-    for (; n && n->parent != ancestor; n = n->parent) {}
-    return n;
-}
-
 // The paragraph that holds a node; null when none does.
 xmlNode* paragraph_of(xmlNode* n) {
     for (; n; n = n->parent)
@@ -318,11 +312,10 @@ void remove_page_numbers(xmlNode* root) {
             spans.emplace_back(f.begin, f.begin);
             continue;
         }
-        // A field that ends in another paragraph (or not at all) is left as it is.
-        if (!f.end || paragraph_of(f.end) != p) continue;
-        xmlNode* first = child_holding(p, f.begin);
-        xmlNode* last = child_holding(p, f.end);
-        if (first && last) spans.emplace_back(first, last);
+        // A field whose runs do not stand side by side (one that ends in another paragraph,
+        // or begins inside a link and ends outside it) is left as it is.
+        if (!f.end || !f.begin->parent || !f.end->parent || f.begin->parent->parent != f.end->parent->parent) continue;
+        spans.emplace_back(f.begin->parent, f.end->parent);
     }
     for (const auto& [first, last] : spans) {
         std::vector<xmlNode*> gone;
