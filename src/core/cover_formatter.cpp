@@ -6,6 +6,8 @@
 #include "core/vocabulary.h"
 #include "docx/effective_style.h"
 #include "docx/errors.h"
+#include "docx/field.h"
+#include "docx/namespaces.h"
 #include "docx/units.h"
 #include "docx/xml.h"
 
@@ -182,7 +184,7 @@ StepResult CoverFormatter::run(docx::Document& doc, const DocumentIndex& index, 
     complete_page_margins(first);
     for (const auto& [side, twips] : margins) first.set_margin(side, twips);
     _set_vertical_alignment(first, page.vertical_mode);
-    if (config.exclude_header_footer) _clear_header_footer(first);
+    if (config.exclude_header_footer) keep_page_number_off_first_page(doc, first.index());
     // The cover stays on its page: the spacing the settings added shrinks as far as it
     // must for the lines to fit the cover's page.
     if (styled > 0) _fit_on_one_page(index, first, config);

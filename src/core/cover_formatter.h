@@ -1,8 +1,8 @@
 // Cover formatting: formats the cover page the document index recognises at the start
 // of a document (a handful of short lines before the first page or section break): the
 // main title, the subtitle, the issuing unit or signature line and the date line, the
-// page margins and vertical alignment of the cover's own section, and an empty header
-// and footer on the cover page.
+// page margins and vertical alignment of the cover's own section, and no page number on
+// the cover page (its header and footer text stays).
 //
 #pragma once
 
@@ -52,8 +52,10 @@ public:
     // (0 … cover_end()-1 of `index`) as far as it must for the lines, at their sizes and
     // line spacing, to fit one page of `section` (its page size less its margins).
     static void _fit_on_one_page(const DocumentIndex& index, docx::Section& section, const CoverConfig& config);
-    // Different first page on, and no runs in the first-page header and footer (core/page_parts.h).
-    static void _clear_header_footer(docx::Section& section) { clear_first_page_header_footer(section); }
+    // Keeps the page number off the first page of a section (core/page_parts.h).
+    static bool _keep_page_number_off_first_page(docx::Document& doc, int section_index) {
+        return keep_page_number_off_first_page(doc, section_index);
+    }
 };
 
 }  // namespace core

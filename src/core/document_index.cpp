@@ -61,6 +61,7 @@ QString squeezed(const QString& text) {
 }
 
 constexpr int COVER_SEARCH_LIMIT = 60;    // the cover's page ends within this many paragraphs
+constexpr int COVER_MIN_LINES = 2;        // a lone line is no sure cover
 constexpr int COVER_MAX_LINES = 24;       // "a handful of short lines"
 constexpr int COVER_LINE_MAX_LENGTH = 60; // longer is a body sentence
 constexpr int SIZE_CANDIDATE_MAX_LENGTH = 60;
@@ -313,10 +314,21 @@ bool DocumentIndex::is_matter_title(const QString& text) {
     if (exact.contains(s)) return true;
     if (s.startsWith(QStringLiteral("附录")) || s.startsWith(QStringLiteral("appendix"))) return true;
     // Declarations and lists of achievements carry the university's name in front.
-    if (s.endsWith(QStringLiteral("声明")) || s.endsWith(QStringLiteral("授权书"))) return true;
+    if (is_declaration_title(text)) return true;
     if (s.startsWith(QStringLiteral("攻读")) && s.contains(QStringLiteral("期间"))) return true;
     if (s.endsWith(QStringLiteral("摘要")) && char_count(s) <= 8) return true;
     return false;
+}
+
+bool DocumentIndex::is_declaration_title(const QString& text) {
+    // The university's name or the kind of statement may stand in front: "原创性声明",
+    // "学位论文版权使用授权书".
+    if (text.isEmpty() || longer_than(text, 30) || ends_like_sentence(text)) return false;
+    // A template's note after the title ("原创性声明（黑体三号）") is no part of it.
+    static thread_local const QRegularExpression note = unicode_re(R"(^(.+?)\s*[（(][^（()）]{1,20}[)）]$)");
+    if (const auto m = note.match(text); m.hasMatch() && is_declaration_title(m.captured(1))) return true;
+    const QString s = squeezed(text);
+    return s.endsWith(QStringLiteral("声明")) || s.endsWith(QStringLiteral("授权书"));
 }
 
 bool DocumentIndex::is_back_matter_title(const QString& text) {
@@ -647,7 +659,9 @@ int DocumentIndex::find_cover_end() const {
             return 0;
         if (item.paragraph.effective_outline_level().value_or(9) <= 4) return 0;
     }
-    if (lines == 0 || lines > COVER_MAX_LINES) return 0;
+    // One line alone on the first page is a title page, a heading or a note as often as
+    // a cover: a cover shows its title with more (a name, a unit, a date).
+    if (lines < COVER_MIN_LINES || lines > COVER_MAX_LINES) return 0;
     return end;
 }
 
@@ -1242,13 +1256,16 @@ void DocumentIndex::read_chapters() {
 void DocumentIndex::read_front_start() {
     // The first front-matter title, contents title or entry, or the first chapter. A
     // chapter ranked by its type size alone is no sure sign of where the front pages end.
+    // A declaration (声明, 授权书) is a signed form that stands before the abstract: its
+    // pages are not front matter but belong to the pages before it.
     int start = first_chapter_ >= 0 && items_[static_cast<std::size_t>(first_chapter_)].heading_source != HeadingSource::SIZE
                     ? first_chapter_
                     : -1;
     for (int i = 0; i < static_cast<int>(items_.size()) && (start < 0 || i < start); ++i) {
         const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
         if (item.role == Role::TOC_TITLE || item.role == Role::TOC_ENTRY ||
-            (item.role == Role::MATTER_TITLE && !is_back_matter_title(item.text))) {
+            (item.role == Role::MATTER_TITLE && !is_back_matter_title(item.text) &&
+             !is_declaration_title(item.text))) {
             start = i;
             break;
         }

@@ -121,10 +121,13 @@ public:
     // role outside the body.
     int unsure_body() const { return unsure_body_; }
 
-    // Paragraphs 0 … front_start()-1 stand before the first front-matter title, contents
-    // or chapter: the cover, an inner title page, forms. Only the cover step touches
-    // them: they have no role but cover line, blank or other. 0 when the document has no
-    // such title (a letter, a notice): nothing stands before it then.
+    // Where the front matter begins: the one answer every step reads. Paragraphs
+    // 0 … front_start()-1 stand before the first front-matter title (摘要, Abstract, 目录,
+    // a list of figures …), contents title or entry, or first chapter (one not ranked by
+    // its type size alone): the cover, an inner title page, declarations (声明, 授权书:
+    // signed forms that stand before the abstract) and other forms. Only the cover step
+    // touches them: they have no role but cover line, blank or other. 0 when the document
+    // has no such title (a letter, a notice), or when it stands first.
     int front_start() const { return front_start_; }
     // The kind of document. An official document is recognised by several of its
     // elements together, never by one alone; a regulation (its articles 第一条, 第二条,
@@ -157,6 +160,9 @@ public:
     // Back-matter titles: 参考文献, 致谢, 附录…, 作者简介, 攻读…期间…; every other matter
     // title opens front matter.
     static bool is_back_matter_title(const QString& text);
+    // A declaration or authorisation title ("声明", "原创性声明", "版权使用授权书"): a
+    // signed form, which stands before the front matter.
+    static bool is_declaration_title(const QString& text);
     // An appendix title ("附录A …", "附录 B", "附录一"): the appendix letter, else "".
     static QString appendix_letter(const QString& text, int ordinal);
     // A numbered line that reads like a sentence, not a title ("1. 数据采集：从传感器读取原始数据").

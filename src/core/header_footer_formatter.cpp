@@ -115,18 +115,6 @@ QString compact_text(const xmlNode* root) {
     return compact(out);
 }
 
-// True when some element below `root` refers to another part (a picture, a link): such
-// content cannot simply be copied into a new part.
-bool refers_to_parts(const xmlNode* root) {
-    bool found = false;
-    xml::walk(root, [&](xmlNode* e) {
-        for (const xmlAttr* a = e->properties; a && !found; a = a->next)
-            found = a->ns && a->ns->href && QByteArray(reinterpret_cast<const char*>(a->ns->href)) == docx::ns::R;
-        return !found;
-    });
-    return found;
-}
-
 // A plain running title: a paragraph of plain text with no field, picture or tab, and
 // no gap of spaces that sets two texts apart ("学校名称      第一章 绪论").
 bool is_plain_running_title(const xmlNode* p) {
@@ -332,19 +320,29 @@ bool begins_page(const DocumentIndex& index, int at) {
     return true;
 }
 
-// Where the front matter begins: its first title (摘要, Abstract, 目录, 声明 …) between the
-// cover and the first chapter that begins a page, so that a section may begin there; the
-// pages before it keep what they showed. The first contents line when no title is found
-// but the index saw front matter.
+// The paragraph the front-matter pages begin at, so that a section may begin there: where
+// the index says the front matter begins, or, when that shares its page with what stands
+// before it, the next front-matter title or contents title that begins a page. The pages
+// before it keep what they showed. The first chapter when no front matter stands before
+// it (declarations alone are no front matter).
 int front_matter_start(const DocumentIndex& index) {
-    int first_line = -1;
-    for (int i = index.cover_end(); i < index.first_chapter(); ++i) {
-        const Role role = index[static_cast<size_t>(i)].role;
-        if ((role == Role::MATTER_TITLE || role == Role::TOC_TITLE) && begins_page(index, i)) return i;
-        if (first_line < 0 && (role == Role::MATTER_TITLE || role == Role::TOC_TITLE || role == Role::TOC_ENTRY))
-            first_line = i;
+    int start = std::max(index.front_start(), index.cover_end());
+    if (start == 0) {
+        // The index says 0 both for a title that stands first and for no title at all.
+        const IndexedParagraph& first = index[0];
+        const bool title = first.role == Role::TOC_TITLE || first.role == Role::TOC_ENTRY ||
+                           (first.role == Role::MATTER_TITLE && !DocumentIndex::is_declaration_title(first.text));
+        if (!title) start = index.first_chapter();
     }
-    return first_line >= 0 ? first_line : index.cover_end();
+    if (start >= index.first_chapter()) return index.first_chapter();
+    if (begins_page(index, start)) return start;
+    for (int i = start + 1; i < index.first_chapter(); ++i) {
+        const IndexedParagraph& item = index[static_cast<size_t>(i)];
+        if ((item.role == Role::MATTER_TITLE || item.role == Role::TOC_TITLE) &&
+            !DocumentIndex::is_declaration_title(item.text) && begins_page(index, i))
+            return i;
+    }
+    return start;
 }
 
 // The parts of the document's sections that show nothing on the unnumbered pages.
@@ -408,7 +406,8 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
     xmlNode* chapter = front_matter ? index[static_cast<size_t>(index.first_chapter())].paragraph.element() : nullptr;
     xmlNode* front = front_matter ? index[static_cast<size_t>(front_start)].paragraph.element() : nullptr;
     if ((header_on || footer_on) && front_matter) {
-        const bool front_begins_page = front_start > 0 && begins_page(index, front_start);
+        const bool front_begins_page =
+            front_start > 0 && front_start < index.first_chapter() && begins_page(index, front_start);
         // Each break goes into a paragraph before the place it was asked for; the later
         // place first, so that the index still names the sections before it.
         start_section_at(doc, index, index.first_chapter());
@@ -526,11 +525,12 @@ StepResult HeaderFooterFormatter::run(docx::Document& doc, const DocumentIndex& 
         if (footer_on) let_section_format_show(section);
     }
     // Where a numbered section had to share the footer of the pages before the front
-    // matter, those pages (a one-page cover) show an empty first-page footer instead.
+    // matter, the first page of those pages (a one-page cover) shows no number; its
+    // header and footer text stays.
     if (number_on_unnumbered)
         for (int i = 0; i < count; ++i)
             if (plan[static_cast<size_t>(i)].part == SectionPart::UNNUMBERED)
-                clear_first_page_header_footer(sections[static_cast<size_t>(i)]);
+                keep_page_number_off_first_page(doc, i);
     if (headers_kept > 0) result.notices << NOTICE_HEADER_KEPT.arg(headers_kept);
     result.count = treated;
     return result;

@@ -3,6 +3,7 @@
 #include "core/preset.h"
 #include "docx/document.h"
 #include "docx/errors.h"
+#include "docx/field.h"
 #include "docx/package.h"
 #include "docx/xml.h"
 #include "support/corpus_check.h"
@@ -96,7 +97,9 @@ TEST(CoverRecognition, LinesAreFoundFromTheStartUpToTheFirstManualPageBreak) {
          "TSU-D-", 4},
         {"date line right after the subtitle has no unit",
          para("标题") + para("副标题") + para("2024-06-01") + para("签名") + after, "TSD--", 3},
-        {"one line", para("只有标题") + after, "T-", 1},
+        // One line alone on the first page is no sure cover (a title page, a note).
+        {"one line", para("只有标题") + after, "--", 0},
+        {"one line among blanks", para(" ") + para("First Page.") + para(" ") + after, "--", 0},
         // Empty paragraphs are not cover lines; the page-break paragraph counts when it has text.
         {"blanks and a break with text",
          para("标题") + para("  ") + para("副标题") + para("\u3000") +
@@ -178,10 +181,11 @@ TEST(CoverLines, StyleMapsResolveSizeColourAlignmentAndSpacing) {
         auto doc = open_body(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr>"
                                             "<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"00FF00\"/></w:rPr><w:t>题</w:t></w:r>"
                                             "<w:r><w:t>目</w:t></w:r></w:p>") +
-                             PAGE_BREAK + SECT);
+                             para("作者") + PAGE_BREAK + SECT);
         // Each case changes a plain line's style (宋体, 小四, not bold, 自动) for the title.
         CoverConfig plain;
         plain.title = core::CoverLineStyle{};
+        plain.subtitle.enabled = false;
         ASSERT_EQ(CoverFormatter::format_document(*doc, cover_config({{"title", c.style}}, plain)), 1);
         const docx::Paragraph p = doc->paragraphs().front();
         EXPECT_EQ(p.alignment(), c.jc);
@@ -210,7 +214,8 @@ TEST(CoverLines, SwitchedOffLinesAreLeftAloneButThePageIsStillSetUp) {
     EXPECT_EQ(s.margin("top"), 1587);
     EXPECT_EQ(s.margin("left"), 1474);
     EXPECT_EQ(s.vertical_alignment(), QStringLiteral("center"));
-    EXPECT_TRUE(s.different_first_page());
+    // No page number shows on the cover: its header and footer are left as they are.
+    EXPECT_FALSE(s.different_first_page());
 }
 
 // ---- page --------------------------------------------------------------------------
@@ -232,7 +237,7 @@ TEST(CoverPage, MarginsAndVerticalAlignmentOfTheFirstSection) {
         {QStringLiteral("<w:sectPr/>"), map({{"right_margin_cm", -1}}), {1587, 1587, 1474, 0}, "center"},
     };
     for (const Case& c : cases) {
-        auto doc = open_body(para("标题") + PAGE_BREAK +
+        auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK +
                              QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(c.sect) + para("后一节") + SECT);
         CoverFormatter::format_document(*doc, cover_config({{"page", c.page}}));
         const auto sections = doc->sections();
@@ -258,17 +263,14 @@ TEST(CoverPage, AMarginThatIsNotANumberEndsTheCallBeforeAnythingChanges) {
     EXPECT_EQ(serialized(*doc), before);
 }
 
-TEST(CoverPage, TheCoverPageGetsAnEmptyHeaderAndFooterAfterTheHeaderFooterEngine) {
+TEST(CoverPage, TheCoverLosesOnlyThePageNumberTheHeaderFooterEngineWrote) {
     auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK + para("正文") + SECT);
-    // A first-page header of its own with text in a content control and a table.
-    xmlNode* first_header = doc->sections()[0].header(docx::HeaderFooterKind::First).create_own();
-    for (xmlNode* n : xml::parse_fragment(
-             first_header,
-             "<w:sdt><w:sdtContent><w:p><w:r><w:t>旧首页页眉</w:t></w:r></w:p></w:sdtContent></w:sdt>"
-             "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>表内</w:t></w:r>"
-             "</w:p></w:tc></w:tr></w:tbl>"))
-        xml::append_node(first_header, n);
-    // The header-and-footer engine ran before with a different first page switched off.
+    // A first-page header of its own, which no page shows (no different first page).
+    xmlNode* unused = doc->sections()[0].header(docx::HeaderFooterKind::First).create_own();
+    for (xmlNode* n : xml::parse_fragment(unused, "<w:p><w:r><w:t>旧首页页眉</w:t></w:r></w:p>"))
+        xml::append_node(unused, n);
+    // The header-and-footer engine ran before with a different first page switched off:
+    // every page, the cover's too, shows its header and a page number.
     core::HeaderFooterConfig hf;
     hf.first_page_different = false;
     hf.header.content = QStringLiteral("学位论文");
@@ -279,21 +281,21 @@ TEST(CoverPage, TheCoverPageGetsAnEmptyHeaderAndFooterAfterTheHeaderFooterEngine
     CoverFormatter::format_document(*doc, panel_defaults());
     const docx::Section s = doc->sections().front();
     EXPECT_TRUE(s.different_first_page());
-    EXPECT_EQ(xml::text_content(s.header(docx::HeaderFooterKind::First).element()), QString());
-    EXPECT_TRUE(xml::has_descendant(s.header(docx::HeaderFooterKind::First).element(), "tbl"));
-    // No first-page footer existed: an empty one is made for the cover.
+    // The cover's page shows the header it showed, and no number.
+    EXPECT_EQ(xml::text_content(s.header(docx::HeaderFooterKind::First).element()), QStringLiteral("学位论文"));
     EXPECT_FALSE(s.footer(docx::HeaderFooterKind::First).is_linked_to_previous());
-    EXPECT_EQ(xml::text_content(s.footer(docx::HeaderFooterKind::First).element()), QString());
-    // The other pages keep the header just written.
+    EXPECT_TRUE(docx::field::fields(s.footer(docx::HeaderFooterKind::First).element()).empty());
+    // The other pages keep the header and the number just written.
     EXPECT_EQ(xml::text_content(s.header().element()), QStringLiteral("学位论文"));
+    EXPECT_FALSE(docx::field::fields(s.footer().element()).empty());
 }
 
 TEST(CoverPage, KeepingTheHeaderAndFooterLeavesTheFirstPageFlagAlone) {
-    auto doc = open_body(para("标题") + PAGE_BREAK + SECT);
+    auto doc = open_body(para("标题") + para("副标题") + PAGE_BREAK + SECT);
     CoverConfig config;
     config.exclude_header_footer = false;
     const QStringList parts = doc->package().part_names();
-    EXPECT_EQ(CoverFormatter::format_document(*doc, config), 1);
+    EXPECT_EQ(CoverFormatter::format_document(*doc, config), 2);
     EXPECT_FALSE(doc->sections()[0].different_first_page());
     EXPECT_EQ(doc->package().part_names(), parts);
 }

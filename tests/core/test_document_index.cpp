@@ -320,7 +320,7 @@ TEST(DocumentIndexAcrossCleaner, AKeptIndexIsWhatANewReadingGives) {
         {"no cover: blank lines at the top", blanks(5) + chapter, true, true},
         // Sixty blank lines keep the first page's break out of the cover's reach; once
         // they are gone a new reading finds a cover. (Before a chapter they would stay.)
-        {"a cover brought within reach", para(QStringLiteral("某某大学")) + blanks(60) + page_break() +
+        {"a cover brought within reach", para(QStringLiteral("某某大学")) + para(QStringLiteral("2024年6月")) + blanks(60) + page_break() +
                                              para(QStringLiteral("正文内容")),
          true, false},
         {"blank lines before the first chapter stay", para(QStringLiteral("某某大学")) + blanks(60) + page_break() + chapter,

@@ -652,6 +652,12 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
              para(QStringLiteral("摘要")) + para(QStringLiteral("本文研究排版。")) + PAGE_BREAK_P +
              para(QStringLiteral("第1章 绪论")) + final_sect(),
          {"decimal/-", "upperRoman/1", "decimal/1"}, 1},
+        // A declaration is a signed form, no front matter: its pages show no number, and
+        // without an abstract or contents the body follows them.
+        {"a declaration alone before the chapter",
+         cover + para(QStringLiteral("学位论文原创性声明")) + para(QStringLiteral("本人郑重声明。")) + PAGE_BREAK_P +
+             para(QStringLiteral("第1章 绪论")) + final_sect(),
+         {"decimal/-", "decimal/1"}, 1},
         // No front matter: body from the first page (from 1 without saying so, so that
         // a cover split off later leaves the numbers as they were), no break added.
         {"regulations", para(QStringLiteral("管理规定")) + para(QStringLiteral("第一章 总则")) +
@@ -710,6 +716,27 @@ TEST(SectionPageRules, FrontMatterRomanBodyArabicFromTheFirstChapter) {
             EXPECT_FALSE(index[static_cast<size_t>(chapter - 1)].page_break) << c.what;
         }
     }
+}
+
+TEST(SectionPageRules, DeclarationPagesStandWithTheCoverBeforeTheFrontMatter) {
+    auto doc = open_body(para(QStringLiteral("某某大学")) + para(QStringLiteral("学位论文")) + PAGE_BREAK_P +
+                         para(QStringLiteral("原创性声明")) + para(QStringLiteral("本人郑重声明。")) + PAGE_BREAK_P +
+                         para(QStringLiteral("摘要")) + para(QStringLiteral("本文研究排版。")) + PAGE_BREAK_P +
+                         para(QStringLiteral("第1章 绪论")) + final_sect());
+    format_with(*doc, panel_defaults());
+    EXPECT_EQ(numbering(*doc), (QStringList{"decimal/-", "upperRoman/1", "decimal/1"}));
+    const core::DocumentIndex index(*doc);
+    auto section_of = [&](const QString& text) {
+        for (const core::IndexedParagraph& item : index.paragraphs())
+            if (item.text == text) return item.section;
+        return -1;
+    };
+    // The declaration's page shares the cover's unnumbered section; the abstract opens
+    // the Roman-numbered front matter.
+    EXPECT_EQ(section_of(QStringLiteral("原创性声明")), 0);
+    EXPECT_EQ(section_of(QStringLiteral("摘要")), 1);
+    const xmlNode* first_footer = doc->sections().front().footer().element_if_any();
+    EXPECT_TRUE(!first_footer || page_field_count(first_footer) == 0);
 }
 
 // The cover keeps the footer it showed; the front matter, which showed the same footer,

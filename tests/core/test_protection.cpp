@@ -73,9 +73,14 @@ TEST(ProtectedFront, NothingBeforeTheFirstTitleIsTouched) {
         {"before an abstract", unrecognised_front() + para(QStringLiteral("摘  要")) + para(QStringLiteral(" 本文研究排版。")) +
                                    para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")),
          10},
-        {"before a declaration", unrecognised_front() + para(QStringLiteral("学位论文原创性声明")) +
+        // A declaration is a signed form: it stands before the front matter, with the cover.
+        {"a declaration before the first chapter", unrecognised_front() + para(QStringLiteral("学位论文原创性声明")) +
                                      para(QStringLiteral("本人郑重声明。")) + PAGE + para(QStringLiteral("第1章 绪论")),
-         10},
+         13},
+        {"a declaration before an abstract", unrecognised_front() + para(QStringLiteral("原创性声明（黑体三号）")) +
+                                     para(QStringLiteral("本人郑重声明。")) + PAGE + para(QStringLiteral("摘要")) +
+                                     para(QStringLiteral("本文研究排版。")) + PAGE + para(QStringLiteral("第1章 绪论")),
+         13},
         {"before the first chapter", unrecognised_front() + para(QStringLiteral("第1章 绪论")) + para(QStringLiteral("正文。")),
          10},
         {"before a contents", unrecognised_front() + para(QStringLiteral("目 录")) +

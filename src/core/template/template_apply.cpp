@@ -257,22 +257,10 @@ bool has_even_and_odd_headers(docx::Document& doc) {
     return v != QStringLiteral("0") && v != QStringLiteral("false") && v != QStringLiteral("off");
 }
 
-// Where the pages the template may format begin: the first front-matter title (an
-// abstract, a contents; a declaration belongs to the pages before), the contents, or the
-// first chapter. -1 when the document has none of these.
-int formatting_start(const DocumentIndex& index) {
-    const auto& items = index.paragraphs();
-    int start = index.first_chapter();
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        if (start >= 0 && i >= start) break;
-        const IndexedParagraph& item = items[static_cast<std::size_t>(i)];
-        const bool declaration = item.text.endsWith(QStringLiteral("声明")) || item.text.endsWith(QStringLiteral("授权书"));
-        if (item.role == Role::TOC_TITLE || item.role == Role::TOC_ENTRY ||
-            (item.role == Role::MATTER_TITLE && !declaration))
-            return i;
-    }
-    return start;
-}
+// Where the pages the template may format begin: where the index says the front
+// matter begins. -1 when nothing stands before it (the pages before the front matter are
+// then the cover's at most).
+int formatting_start(const DocumentIndex& index) { return index.front_start() > 0 ? index.front_start() : -1; }
 
 }  // namespace
 
@@ -412,6 +400,11 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             ++counts.body;
         }
     }
+
+    // The lines on the pages before the front matter that no role reaches (an unrecognised
+    // cover, declarations, forms) are left as they are too, and counted so.
+    for (const IndexedParagraph& item : items)
+        if (item.role == Role::OTHER && !item.text.isEmpty() && before_start(item)) ++counts.left_alone;
 
     // Header and footer. A header that shows text or a field already (a running chapter
     // title, the university's name) keeps it and takes only the template's look; the
