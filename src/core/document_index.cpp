@@ -945,7 +945,7 @@ void DocumentIndex::read_headings_and_captions() {
         // A style or an outline level says heading: believed for a line of a title's length
         // that is no code, even when it ends in a colon ("研究内容：").
         const bool ends_with_colon = text.endsWith(QChar(u'：')) || text.endsWith(QLatin1Char(':'));
-        if (!recognise::reads_as_code(text) && !longer_than(text, BODY_LIKE_LENGTH) &&
+        if (!longer_than(text, BODY_LIKE_LENGTH) && !recognise::reads_as_code(text) &&
             (!recognise::ends_sentence(text) || ends_with_colon)) {
             int level = 0;
             HeadingSource source = HeadingSource::NONE;

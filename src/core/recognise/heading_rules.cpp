@@ -52,6 +52,13 @@ const std::vector<std::pair<HeadingLevel, QRegularExpression>>& numbered_pattern
 }
 
 std::optional<HeadingLevel> match_numbered_level(const QString& text) {
+    // Every pattern begins with a digit, a capital letter, a bracket, 第 or a Chinese
+    // numeral: a line that begins otherwise is passed over without running them.
+    static const QString openers = QStringLiteral("（(第一二三四五六七八九十");
+    if (text.isEmpty()) return std::nullopt;
+    if (const QChar first = text.front();
+        !first.isDigit() && !(first >= QLatin1Char('A') && first <= QLatin1Char('Z')) && !openers.contains(first))
+        return std::nullopt;
     if (is_list_marker(text)) return std::nullopt;
     for (const auto& [level, re] : numbered_patterns())
         if (re.match(text).hasMatch()) return level;
