@@ -281,6 +281,7 @@ bool holds_seq_field(const xmlNode* p) {
 
 // The English line of a bilingual caption ("Fig. 2.1 …", "Figure 3", "Table 3.1 …").
 bool is_english_caption_line(const QString& text) {
+    if (text.isEmpty() || !QStringLiteral("FfTt").contains(text.front())) return false;
     static thread_local const QRegularExpression re =
         unicode_re(R"(^(?:Fig\.?|Figure|Table)\s*\d)", QRegularExpression::CaseInsensitiveOption);
     return re.match(text).hasMatch();
@@ -1330,6 +1331,7 @@ const QRegularExpression& ARTICLE_RE() {
 bool has_articles(const std::vector<IndexedParagraph>& items) {
     int next = 1;
     for (const IndexedParagraph& item : items) {
+        if (!item.text.startsWith(QChar(u'第'))) continue;
         const QRegularExpressionMatch m = ARTICLE_RE().match(item.text);
         if (!m.hasMatch()) continue;
         if (recognise::chinese_number_to_int(m.captured(1)) != next) return false;
@@ -1421,7 +1423,7 @@ void DocumentIndex::read_kind() {
                  (s.at(2).isDigit() || s.at(2) == QChar(u'：') || s.at(2) == QLatin1Char(':'))) &&
                 !longer_than(s, HEAD_LINE_MAX_LENGTH))
                 attachment = true;
-            if (DATE_LINE_RE().match(s).hasMatch() && previous >= 0) {
+            if (previous >= 0 && s.endsWith(QChar(u'日')) && DATE_LINE_RE().match(s).hasMatch()) {
                 const QString& signature = items_[static_cast<std::size_t>(previous)].text;
                 if (!longer_than(signature, 30) && !ends_like_sentence(signature)) signed_date = true;
             }

@@ -56,8 +56,10 @@ std::optional<HeadingLevel> match_numbered_level(const QString& text) {
     // numeral: a line that begins otherwise is passed over without running them.
     static const QString openers = QStringLiteral("（(第一二三四五六七八九十");
     if (text.isEmpty()) return std::nullopt;
-    if (const QChar first = text.front();
-        !first.isDigit() && !(first >= QLatin1Char('A') && first <= QLatin1Char('Z')) && !openers.contains(first))
+    const QChar first = text.front();
+    const bool letter = first >= QLatin1Char('A') && first <= QLatin1Char('Z');
+    if (!first.isDigit() && !openers.contains(first) &&
+        !(letter && text.size() > 1 && (text[1] == QLatin1Char('.') || text[1] == QChar(u'、'))))
         return std::nullopt;
     if (is_list_marker(text)) return std::nullopt;
     for (const auto& [level, re] : numbered_patterns())
@@ -149,6 +151,12 @@ std::optional<NumberedMarker> numbered_marker(const QString& text) {
 }
 
 bool is_list_marker(const QString& text) {
+    // A marker begins with a digit, a circled number, a bracket or a small letter.
+    if (text.isEmpty()) return false;
+    if (const QChar first = text.front(); !first.isDigit() && !(first >= QChar(u'①') && first <= QChar(u'⑳')) &&
+                                          first != QChar(u'（') && first != QLatin1Char('(') &&
+                                          !(first >= QLatin1Char('a') && first <= QLatin1Char('z')))
+        return false;
     static const QRegularExpression re = unicode_re(
         QStringLiteral(R"(^(?:\d+\s*[）)]|[①-⑳]|[（(]\s*\d+\s*[）)]|[a-z]\s*[）．)]|[a-z]\.(?![A-Za-z])))"));
     return re.match(text).hasMatch();
