@@ -813,6 +813,19 @@ void DocumentIndex::read_cover() {
     if (date - 1 >= 2) slot(date - 1) = CoverSlot::UNIT;
 }
 
+namespace {
+
+// A line of a list of figures or tables ("图1-1 设置标题样式 2"): a numbered caption's
+// text, then its page. Even set in a contents style or standing on after the contents it
+// is no entry of the contents, and no body text either: it keeps its own look.
+bool lists_a_caption(const QString& text) {
+    QString kind, number, description;
+    return DocumentIndex::caption_by_text(_split_entry_page(text).first, &kind, &number, &description) &&
+           !number.isEmpty();
+}
+
+}  // namespace
+
 void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine>& lines) {
     std::vector<TocItem> contents = _recognise_toc(doc, lines);
     QHash<const xmlNode*, int> position;
@@ -829,6 +842,7 @@ void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine
         const auto it = position.constFind(toc.paragraph.element());
         if (it == position.constEnd() || *it < cover_end_) continue;
         IndexedParagraph& item = items_[static_cast<std::size_t>(*it)];
+        if (toc.kind != TocItem::Kind::TITLE && lists_a_caption(item.text)) continue;
         if (toc.kind == TocItem::Kind::TITLE) {
             item.role = Role::TOC_TITLE;
         } else {
@@ -837,11 +851,10 @@ void DocumentIndex::read_contents(docx::Document& doc, const std::vector<TocLine
             item.toc_page = _split_entry_page(item.text).second;
         }
     }
-    // Entries in contents styles are contents wherever they stand (a list of figures
-    // under its own title).
+    // Entries in contents styles are contents wherever they stand.
     for (std::size_t i = static_cast<std::size_t>(cover_end_); i < items_.size(); ++i) {
         IndexedParagraph& item = items_[i];
-        if (item.role != Role::OTHER || !item.toc_style) continue;
+        if (item.role != Role::OTHER || !item.toc_style || lists_a_caption(item.text)) continue;
         item.role = Role::TOC_ENTRY;
         item.level = std::max(1, _entry_level(item.style_name, item.text));
         item.toc_page = _split_entry_page(item.text).second;
@@ -1159,6 +1172,7 @@ void DocumentIndex::read_references_and_lists() {
             continue;
         }
         if (item.role != Role::OTHER || item.document_title || item.caption_like) continue;
+        if (is_list_entry(item.text) && lists_a_caption(item.text)) continue;
         // The English line of a bilingual caption ("Fig.2.1 …" right under "图2-1 …") is
         // part of the caption, not body text: it keeps its look.
         if (is_english_caption_line(item.text)) {

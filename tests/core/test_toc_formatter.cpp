@@ -330,6 +330,29 @@ TEST(TocFormatting, NothingWithoutContentsAndANoticeSaysSo) {
     EXPECT_EQ(xml::serialize(none->body()), before);
 }
 
+TEST(TocFormatting, AListOfFiguresInAContentsStyleKeepsItsLook) {
+    // A template sets its list of figures in "toc 1", under a title of its own: those lines
+    // are no entries of the contents, and the contents' level-1 look must not reach them.
+    auto doc = open_body(para("目录") + para(QStringList{"第一章 绪论", "\t", "1"}, "TOC1") + page_break() +
+                         para("插图目录") + para(QStringList{"图1-1 设置标题样式", "\t", "2"}, "TOC1") +
+                         para(QStringList{"表1-1 支持的格式", "\t", "3"}, "TOC1"));
+    const auto ps = doc->paragraphs();
+    const QString figures = xml::serialize(ps[4].element()) + xml::serialize(ps[5].element());
+    const DocumentIndex index(*doc);
+    EXPECT_EQ(index[1].role, Role::TOC_ENTRY);
+    EXPECT_NE(index[4].role, Role::TOC_ENTRY);
+    EXPECT_NE(index[5].role, Role::TOC_ENTRY);
+    TocFormatter::run(*doc, index, TocConfig{});
+    EXPECT_EQ(own_tabs(ps[1]), QStringList{"8957 right dot"});
+    EXPECT_EQ(xml::serialize(ps[4].element()) + xml::serialize(ps[5].element()), figures);
+
+    // Typed by hand in the body's style, such a line is no body text either.
+    auto typed = open_body(para("插图目录") + para("图1-1 设置标题样式……2") + para("正文的第一句话在这里。"));
+    const DocumentIndex typed_index(*typed);
+    EXPECT_EQ(typed_index[1].role, Role::OTHER);
+    EXPECT_EQ(typed_index[2].role, Role::BODY);
+}
+
 TEST(TocFormatting, HandTypedEntriesBecomeTextTabAndPageAtARightTabStop) {
     auto doc = open_body(para("目录") + para(QStringList{"1.1 研究", "背景......12"}) + para("摘要…………II") +
                          para(QStringList{"第一章 绪论", "\t", "3"}, {}, "<w:tabs><w:tab w:val=\"left\" w:pos=\"500\"/></w:tabs>"));
