@@ -531,6 +531,28 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     EXPECT_EQ(chapter.alignment(), "center");
 }
 
+TEST(TemplateNoHarm, AnOfficialDocumentIsLeftAsItIsAndSaysWhy) {
+    // A notice with its letterhead, issue number, title, addressee, signature, date and
+    // imprint: a thesis template laid over it would set its title left and its letterhead
+    // black. Nothing changes, and the result says why.
+    const QString centred = QStringLiteral("<w:jc w:val=\"center\"/>");
+    const QString notice =
+        para(r("某某市教育局文件", "<w:color w:val=\"FF0000\"/><w:sz w:val=\"60\"/>"), centred) +
+        para(r("某教发〔2020〕5号"), centred) + para(r("关于做好2021年招生工作的通知"), centred) +
+        para(r("各区教育局：")) + para(r("为做好今年的招生工作，现将有关事项通知如下。")) +
+        para(r("第1章 工作目标"), "<w:pStyle w:val=\"Heading1\"/>") + para(r("确保招生平稳有序。")) +
+        para(r("某某市教育局")) + para(r("2020年12月24日")) + para(r("抄送：市招生办。"));
+    QTemporaryDir dir;
+    const QString in = testsupport::write_docx(dir, QStringLiteral("notice.docx"), notice);
+    auto doc = docx::Document::open(in);
+    ASSERT_EQ(core::DocumentIndex(*doc).kind(), core::DocumentKind::OFFICIAL);
+    const QString before = x::serialize(doc->body());
+    const ApplyCounts counts = _apply_detected_styles(*doc, THESIS_TEMPLATE);
+    EXPECT_TRUE(counts.official);
+    EXPECT_EQ(x::serialize(doc->body()), before);
+    EXPECT_EQ(_left_alone_notice(counts), core::NOTICE_OFFICIAL_DOCUMENT);
+}
+
 TEST(TemplateNoHarm, LatinTextKeepsItsFontAndColouredTextItsColour) {
     QTemporaryDir dir;
     const QString in = testsupport::write_docx(dir, QStringLiteral("in.docx"), small_thesis());

@@ -4,6 +4,7 @@
 #include "core/vocabulary.h"
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
+#include "core/step.h"
 #include "docx/effective_style.h"
 #include "docx/field.h"
 #include "docx/units.h"
@@ -317,6 +318,10 @@ std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data
 ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data) {
     ApplyCounts counts;
     const DocumentIndex index(doc);
+    if (index.kind() == DocumentKind::OFFICIAL) {
+        counts.official = true;
+        return counts;
+    }
     const auto& items = index.paragraphs();
     // The pages before the front matter (cover, title page, declarations, forms) are
     // left as they are, whether or not a cover was recognised there; only a recognised
@@ -425,6 +430,7 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
 }
 
 QString _left_alone_notice(const ApplyCounts& counts) {
+    if (counts.official) return NOTICE_OFFICIAL_DOCUMENT;
     if (counts.left_alone <= 0) return {};
     return QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
 }

@@ -29,6 +29,9 @@ struct ApplyCounts {
     // pages before the front matter (cover, title page, declarations), or captions
     // that read as sentences.
     int left_alone = 0;
+    // The target reads as an official document (公文): a thesis template is not laid
+    // over it, and nothing is changed.
+    bool official = false;
 };
 
 // Some key beginning with `prefix` has a value.
