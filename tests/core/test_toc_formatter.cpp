@@ -916,8 +916,20 @@ TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
     const QString path = testsupport::corpus_file(QStringLiteral("thesis-template-zh.docx"));
     if (path.isEmpty()) GTEST_SKIP() << "no corpus beside the checkout";
     auto doc = docx::Document::open(path);
-    const auto items = recognised(*doc);
+    // Its lists of figures and tables ("图1-1 设置标题样式 2", set in "toc 1") are no
+    // entries of the contents: they keep their look.
+    std::vector<std::pair<Kind, int>> items;
+    std::vector<int> figure_lines;
+    const QStringList texts = testsupport::paragraph_texts(*doc);
+    static const QRegularExpression figure_line(QStringLiteral("^[图表]\\d"));
+    for (const auto& item : recognised(*doc)) {
+        if (item.first == Kind::ENTRY && figure_line.match(texts[item.second]).hasMatch()) figure_lines.push_back(item.second);
+        else items.push_back(item);
+    }
     ASSERT_GT(items.size(), 30u);
+    ASSERT_GE(figure_lines.size(), 8u);
+    QStringList figure_xml;
+    for (int i : figure_lines) figure_xml << xml::serialize(doc->paragraphs()[static_cast<std::size_t>(i)].element());
     const Snapshot before = snapshot(*doc, items);
     const int links_before = static_cast<int>(xml::descendants(doc->body(), "hyperlink").size());
     ASSERT_TRUE(fields_balanced(before.fields));
@@ -934,6 +946,12 @@ TEST(TocCorpus, TemplateFieldStaysBalancedAndShowsEachEntryOnce) {
         EXPECT_EQ(shown_runs(ps[index]), (QStringList{text, "\t", page})) << index;
         EXPECT_EQ(pageref_results(ps[index]), QStringList{page}) << index;
         EXPECT_EQ(own_tabs(ps[index]), QStringList{"8957 right dot"}) << index;
+    }
+    for (std::size_t k = 0; k < figure_lines.size(); ++k) {
+        // Only the page field is marked for update.
+        QString xml_after = xml::serialize(ps[static_cast<std::size_t>(figure_lines[k])].element());
+        xml_after.remove(QStringLiteral(" w:dirty=\"true\""));
+        EXPECT_EQ(xml_after, figure_xml[k]) << figure_lines[k];
     }
     EXPECT_EQ(xml::child_val(saved->settings(), "updateFields"), QStringLiteral("true"));
 }
