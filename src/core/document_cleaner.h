@@ -40,10 +40,4 @@ CleanResult clean_document_spacing(docx::Document& doc, const DocumentIndex& ind
 // the document has no cover.
 int clean_document_spacing(docx::Document& doc, bool preserve_chapter_page_breaks = true, int cover_end = 0);
 
-// Whether the cleaner counts the paragraph as blank: its text (`text`, as
-// docx::Paragraph::text reads it, untrimmed) holds only spaces, tabs, no-break spaces
-// and ideographic spaces, and no text element anywhere inside holds a word or an
-// underlined blank (a fill-in line).
-bool is_wordless(const docx::Paragraph& p, const QString& text);
-
 }  // namespace core

@@ -1,6 +1,6 @@
 #include "core/document_index.h"
 
-#include "core/document_cleaner.h"
+#include "core/recognise/blank_rules.h"
 #include "core/recognise/caption_rules.h"
 #include "core/recognise/contents_rules.h"
 #include "core/recognise/cover_rules.h"
