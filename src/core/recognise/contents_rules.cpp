@@ -20,23 +20,6 @@ QRegularExpression unicode_re(const QString& pattern,
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
 }
 
-// Unicode decimal digits (full-width and others) as ASCII, so that the text reads as a number.
-QString ascii_digits(QString text) {
-    for (QChar& c : text)
-        if (c.isDigit()) c = QLatin1Char(static_cast<char>('0' + c.digitValue()));
-    return text;
-}
-
-// The first run of decimal digits as a number (INT_MAX when it overflows), if any.
-std::optional<int> first_integer(const QString& text) {
-    static const QRegularExpression digits = unicode_re(QStringLiteral("\\d+"));
-    const QRegularExpressionMatch m = digits.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    bool ok = false;
-    const int value = ascii_digits(m.captured(0)).toInt(&ok);
-    return ok ? value : INT_MAX;
-}
-
 // What the recogniser and the page lookup read of one top-level paragraph, read once.
 struct ParagraphInfo {
     const TocLine* line;
@@ -105,6 +88,21 @@ std::vector<TocItem> recognise(const std::vector<ParagraphInfo>& paragraphs, doc
 }
 
 }  // namespace
+
+QString ascii_digits(QString text) {
+    for (QChar& c : text)
+        if (c.isDigit()) c = QLatin1Char(static_cast<char>('0' + c.digitValue()));
+    return text;
+}
+
+std::optional<int> first_integer(const QString& text) {
+    static const QRegularExpression digits = unicode_re(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = digits.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const int value = ascii_digits(m.captured(0)).toInt(&ok);
+    return ok ? value : INT_MAX;
+}
 
 const QRegularExpression& TOC_STYLE_RE() {
     static const QRegularExpression re =

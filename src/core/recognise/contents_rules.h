@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,5 +37,10 @@ bool _paragraph_has_page_break(const docx::Paragraph& paragraph);
 // True when the body (tables and content controls included) holds a field whose
 // instruction names `field_name` as its first word, in any letter case.
 bool _document_has_field(docx::Document& doc, const QString& field_name);
+
+// Unicode decimal digits (full-width and others) as ASCII, so that the text reads as a number.
+QString ascii_digits(QString text);
+// The first run of decimal digits as a number (INT_MAX when it overflows), if any.
+std::optional<int> first_integer(const QString& text);
 
 }  // namespace core
