@@ -31,12 +31,6 @@ namespace x = docx::xml;
 
 namespace {
 
-QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
-    QRegularExpression re(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption | extra);
-    re.optimize();
-    return re;
-}
-
 }  // namespace
 
 // ---- rewriting part of a paragraph's text -------------------------------------------

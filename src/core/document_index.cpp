@@ -45,12 +45,6 @@ bool longer_than(const QString& text, int limit) {
     return char_count(text) > limit;
 }
 
-QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
-    QRegularExpression re(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption | extra);
-    re.optimize();
-    return re;
-}
-
 // The text without any white space, in lower case: "摘  要" → "摘要", "ABSTRACT" → "abstract".
 QString squeezed(const QString& text) {
     QString out;

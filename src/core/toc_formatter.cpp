@@ -20,11 +20,6 @@ namespace xml = docx::xml;
 
 namespace {
 
-QRegularExpression unicode_re(const QString& pattern,
-                              QRegularExpression::PatternOptions extra = QRegularExpression::NoPatternOption) {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
-}
-
 // Heading text → the page it stands on, counted in hard page breaks; the contents'
 // own pages (from a contents title to the next page break) are passed over. What a
 // heading is, the index says: a heading or a front- or back-matter title.

@@ -244,4 +244,10 @@ bool is_toc_title_text(const QString& text) {
     return t.startsWith(u'目') && t.endsWith(u'录') && spaced.match(t).hasMatch();
 }
 
+QRegularExpression unicode_re(const QString& pattern, QRegularExpression::PatternOptions extra) {
+    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
+    re.optimize();
+    return re;
+}
+
 }  // namespace core

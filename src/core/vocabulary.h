@@ -8,6 +8,7 @@
 
 #include <QVariant>
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -147,5 +148,9 @@ void apply_run_color(docx::RunWriter& w, const docx::Run& run, const docx::Docum
                      const ColorSetting& setting);
 // Font size in points (w:sz, half-points).
 void apply_run_size(docx::Run run, double points);
+
+// A pattern read with Unicode properties (\d, \s and \w take every script's digits,
+// spaces and letters), compiled at once.
+QRegularExpression unicode_re(const QString& pattern, QRegularExpression::PatternOptions extra = {});
 
 }  // namespace core

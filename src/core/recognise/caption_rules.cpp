@@ -1,5 +1,7 @@
 #include "core/recognise/caption_rules.h"
 
+#include "core/vocabulary.h"
+
 #include "docx/errors.h"
 
 #include <QHash>
@@ -12,12 +14,6 @@ namespace core::recognise {
 // interface thread may match at the same time.
 
 namespace {
-
-QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
-    QRegularExpression re(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption | extra);
-    re.optimize();
-    return re;
-}
 
 // "Heading 1" or "标题 1" in any letter case and with any spaces, read without
 // building a new string for every paragraph.

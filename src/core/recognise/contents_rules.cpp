@@ -15,11 +15,6 @@ namespace xml = docx::xml;
 
 namespace {
 
-QRegularExpression unicode_re(const QString& pattern,
-                              QRegularExpression::PatternOptions extra = QRegularExpression::NoPatternOption) {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption | extra);
-}
-
 // What the recogniser and the page lookup read of one top-level paragraph, read once.
 struct ParagraphInfo {
     const TocLine* line;

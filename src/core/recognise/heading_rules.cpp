@@ -1,5 +1,7 @@
 #include "core/recognise/heading_rules.h"
 
+#include "core/vocabulary.h"
+
 #include <algorithm>
 
 namespace core::recognise {
@@ -14,10 +16,6 @@ int char_count(const QString& text) {
     for (QChar c : text)
         if (!c.isLowSurrogate()) ++n;
     return n;
-}
-
-QRegularExpression unicode_re(const QString& pattern) {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
 }
 
 HeadingLevel level_from_number(int n) { return static_cast<HeadingLevel>(std::clamp(n, 1, 5)); }

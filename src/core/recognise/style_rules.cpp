@@ -1,6 +1,7 @@
 #include "core/recognise/style_rules.h"
 
 #include "core/body_style_config.h"
+#include "core/vocabulary.h"
 
 namespace core::recognise {
 
@@ -8,12 +9,6 @@ namespace {
 
 using body_style::HEADING_STYLE_PREFIXES;
 using body_style::NON_BODY_STYLE_KEYWORDS;
-
-QRegularExpression unicode_re(const char* pattern, QRegularExpression::PatternOptions extra = {}) {
-    QRegularExpression re(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption | extra);
-    re.optimize();
-    return re;
-}
 
 bool starts_with_any(const QString& text, const QStringList& prefixes, Qt::CaseSensitivity cs = Qt::CaseSensitive) {
     for (const QString& p : prefixes)
