@@ -9,6 +9,7 @@
 // titles, headings, captions, reference entries, list items, body.
 #pragma once
 
+#include "core/document_kind.h"
 #include "core/recognise/roles.h"
 #include "docx/document.h"
 #include "docx/paragraph.h"
@@ -27,11 +28,6 @@ enum class Role { BLANK, COVER_LINE, TOC_TITLE, TOC_ENTRY, MATTER_TITLE, HEADING
 // line (学号：…, 导师：…) that keeps its layout, or any other line of the cover.
 enum class CoverSlot { NONE, TITLE, SUBTITLE, UNIT, DATE, FIELD, OTHER };
 
-// What kind of document the index was read from: a thesis (cover, abstract, contents,
-// chapters), a report (headings without a thesis's front matter), an official document
-// (公文: letterhead, issue number, title "关于…的通知", addressee, signature and date,
-// imprint), or anything else.
-enum class DocumentKind { THESIS, REPORT, OFFICIAL, OTHER };
 
 // How a heading was recognised, strongest first.
 enum class HeadingSource { NONE, STYLE, OUTLINE, NUMBER, SIZE };

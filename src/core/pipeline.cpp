@@ -9,6 +9,7 @@
 #include "core/file_handler.h"
 #include "core/header_footer_formatter.h"
 #include "core/heading_formatter.h"
+#include "core/official_formatter.h"
 #include "core/toc_formatter.h"
 #include "docx/document.h"
 #include "docx/errors.h"
@@ -98,8 +99,16 @@ void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result)
     // An official document is laid out by rules of its own: no thesis step (cover,
     // headings, body, captions, contents, header and footer) touches it, nor the cleaner,
     // whose blank lines it would take for stray ones.
-    if (current_index().kind() == DocumentKind::OFFICIAL) {
-        result.notices << NOTICE_OFFICIAL_DOCUMENT;
+    result.kind = job.kind.value_or(current_index().kind());
+    if (result.kind == DocumentKind::OFFICIAL) {
+        if (!job.apply_official) {
+            result.notices << NOTICE_OFFICIAL_DOCUMENT;
+            return;
+        }
+        const StepResult r = OfficialFormatter::run(doc, current_index(), job.official_config, job.check_only);
+        result.official_count = r.count;
+        result.finding_count = r.details.value(QStringLiteral("findings"));
+        result.notices << r.notices;
         return;
     }
     const bool body_on = job.apply_body_style && job.body_range_config && job.body_style_config;
@@ -151,7 +160,7 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         // Saving over the source, the backup is the only copy of the original: without
         // one the file is not saved. Saved as a new file, the source stays as it was,
         // so a backup that could not be made is a notice.
-        if (!job.save_as_new || job.backup) {
+        if (!job.check_only && (!job.save_as_new || job.backup)) {
             if (!BackupManager::create_backup(path)) {
                 if (!job.save_as_new)
                     throw docx::SaveError(QStringLiteral("无法在 %1 中备份原文件，为免丢失原稿，未覆盖保存")
@@ -162,6 +171,12 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         auto doc = docx::Document::open(path);
 
         run_steps(*doc, job, result);
+        if (job.check_only) {
+            // A check reports and leaves every file as it is.
+            result.notices << doc->notices();
+            result.success = true;
+            return result;
+        }
 
         result.output_path = !job.save_as_new          ? path
                              : !output_path.isEmpty() ? output_path

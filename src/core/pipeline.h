@@ -5,6 +5,8 @@
 
 #include "core/caption_config.h"
 #include "core/cover_config.h"
+#include "core/document_kind.h"
+#include "core/official_config.h"
 #include "core/header_footer_config.h"
 #include "core/heading_config.h"
 #include "core/toc_config.h"
@@ -34,6 +36,11 @@ struct ProcessResult {
     int header_footer_count = 0;
     int toc_count = 0;
     int cover_count = 0;
+    // The kind the file was formatted as (recognised, or forced by the run).
+    DocumentKind kind = DocumentKind::OTHER;
+    int official_count = 0;  // paragraphs the official-document step formatted
+    // Where an official document departs from the official layout (each also a notice).
+    int finding_count = 0;
     QStringList notices;
 };
 
@@ -52,6 +59,13 @@ struct FormatJob {
     bool apply_header_footer = false;
     bool apply_toc = false;
     bool apply_cover = false;
+    // An official document gets the official layout instead of the thesis steps.
+    bool apply_official = true;
+    OfficialConfig official_config;
+    // The kind every file is formatted as; empty: as each file is recognised.
+    std::optional<DocumentKind> kind;
+    // Report what the steps find and would change, and save nothing (no backup either).
+    bool check_only = false;
     bool renumber_captions = true;
     bool save_as_new = true;
     QString output_dir;  // empty: beside the source
