@@ -662,6 +662,8 @@ int DocumentIndex::find_cover_end() const {
 
 bool DocumentIndex::follow_cleaning(docx::Document& doc, const std::vector<int>& removed, bool trimmed) {
     if (doc.xml() != xml_) return false;
+    // The positions of an official document's elements are not followed: read again.
+    if (official_.title_first >= 0 || official_.date >= 0) return false;
     // Trimming can change the sizes and indents that rank headings in a document that
     // marks none otherwise (a run of blanks emptied, blanks turned into an indent).
     if (trimmed && size_ranked_) return false;
@@ -1317,6 +1319,12 @@ const QRegularExpression& DATE_LINE_RE() {
     return re;
 }
 
+// A further item of an attachment note: "2.××××", "3．××××".
+const QRegularExpression& NOTE_ITEM_RE() {
+    static const QRegularExpression re = unicode_re(R"(^\d{1,2}[.．、])");
+    return re;
+}
+
 bool is_red(const docx::Paragraph& p) {
     for (const docx::Run& run : p.runs()) {
         const std::optional<QString> colour = run.color();
@@ -1388,11 +1396,12 @@ bool ends_with_colon(const QString& text) { return text.endsWith(QChar(u'：')) 
 
 void DocumentIndex::read_kind() {
     const int n = static_cast<int>(items_.size());
+    OfficialLayout& layout = official_;
+    layout = {};
     // The head of the document: its first short lines, up to the first body sentence.
     constexpr int HEAD_LINES = 12;
     constexpr int HEAD_LINE_MAX_LENGTH = 60;
-    bool letterhead = false, issue_number = false, signer = false, addressee = false, imprint = false;
-    bool attachment = false, signed_date = false;
+    constexpr int SIGNATURE_MAX_LENGTH = 30;
     int title = -1;
     for (int i = 0, lines = 0; i < n && lines < HEAD_LINES; ++i) {
         const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
@@ -1400,17 +1409,18 @@ void DocumentIndex::read_kind() {
         ++lines;
         if (longer_than(item.text, HEAD_LINE_MAX_LENGTH) || ends_like_sentence(item.text)) break;
         const QString s = squeezed(item.text);
-        if (s.contains(QStringLiteral("签发人")) && (s.contains(QChar(u'：')) || s.contains(QLatin1Char(':')))) signer = true;
+        if (s.contains(QStringLiteral("签发人")) && (s.contains(QChar(u'：')) || s.contains(QLatin1Char(':'))))
+            layout.signer = i;
         if (ISSUE_NUMBER_RE().match(s).hasMatch() && !longer_than(s, 40)) {
-            issue_number = true;
+            if (layout.issue_number < 0) layout.issue_number = i;
             continue;
         }
-        if (!letterhead && title < 0 && !longer_than(s, 30)) {
+        if (layout.letterhead < 0 && title < 0 && !longer_than(s, 30)) {
             const bool centred = item.paragraph.alignment().value_or(QString()) == QStringLiteral("center");
             const double size = recognise::max_font_size(item.paragraph).value_or(0);
             const bool red = is_red(item.paragraph);
             if ((s.endsWith(QStringLiteral("文件")) && (centred || red || size >= 22)) || (centred && red && size >= 22)) {
-                letterhead = true;
+                layout.letterhead = i;
                 continue;
             }
         }
@@ -1418,29 +1428,73 @@ void DocumentIndex::read_kind() {
             !recognise::match_numbered_level(item.text))
             title = i;
     }
+    // A title may run over several lines: the lines right above the one that names the
+    // document's type, set as it is (same alignment, much the same size), below the
+    // letterhead and the issue number.
+    auto set_title = [&](int last_line) {
+        const IndexedParagraph& last = items_[static_cast<std::size_t>(last_line)];
+        const std::optional<QString> alignment = last.paragraph.alignment();
+        const double size = recognise::max_font_size(last.paragraph).value_or(0);
+        int first = last_line;
+        const int floor = std::max({layout.letterhead, layout.issue_number, layout.signer});
+        for (int i = last_line - 1; i > floor; --i) {
+            const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+            if (item.text.isEmpty() || longer_than(item.text, HEAD_LINE_MAX_LENGTH) || ends_like_sentence(item.text) ||
+                ends_with_colon(item.text) || item.paragraph.alignment() != alignment ||
+                std::abs(recognise::max_font_size(item.paragraph).value_or(0) - size) > 1)
+                break;
+            first = i;
+        }
+        layout.title_first = first;
+        layout.title_last = last_line;
+    };
+    bool addressee = false, attachment = false, signed_date = false, imprint = false;
     if (title >= 0) {
+        set_title(title);
         int previous = -1;  // the last line with text
         for (int i = title + 1; i < n; ++i) {
             const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
             if (item.text.isEmpty()) continue;
             const QString s = squeezed(item.text);
             if (previous < 0 && ends_with_colon(item.text) && !longer_than(item.text, HEAD_LINE_MAX_LENGTH) &&
-                !item.text.contains(QChar(u'。')))
+                !item.text.contains(QChar(u'。'))) {
                 addressee = true;
-            if ((s.startsWith(QStringLiteral("附件")) && s.size() > 2 &&
-                 (s.at(2).isDigit() || s.at(2) == QChar(u'：') || s.at(2) == QLatin1Char(':'))) &&
-                !longer_than(s, HEAD_LINE_MAX_LENGTH))
+                layout.addressee = i;
+            }
+            const bool attachment_line = s.startsWith(QStringLiteral("附件")) && s.size() > 2 &&
+                                         (s.at(2).isDigit() || s.at(2) == QChar(u'：') || s.at(2) == QLatin1Char(':')) &&
+                                         !longer_than(s, HEAD_LINE_MAX_LENGTH);
+            if (attachment_line) {
                 attachment = true;
+                // The attachment note stands between the text and the date; an attachment's
+                // own head after the date is the attachment itself.
+                if (layout.date < 0 && layout.attachment_first < 0) layout.attachment_first = layout.attachment_last = i;
+            } else if (layout.attachment_last >= 0 && layout.attachment_last == previous && layout.date < 0 &&
+                       NOTE_ITEM_RE().match(s).hasMatch() && !longer_than(s, HEAD_LINE_MAX_LENGTH)) {
+                layout.attachment_last = i;  // "2.××××" under "附件：1.××××"
+            }
             if (previous >= 0 && s.endsWith(QChar(u'日')) && DATE_LINE_RE().match(s).hasMatch()) {
                 const QString& signature = items_[static_cast<std::size_t>(previous)].text;
-                if (!longer_than(signature, 30) && !ends_like_sentence(signature)) signed_date = true;
+                if (!longer_than(signature, SIGNATURE_MAX_LENGTH) && !ends_like_sentence(signature)) {
+                    signed_date = true;
+                    if (layout.date < 0) {
+                        layout.date = i;
+                        if (previous != layout.attachment_last && previous != layout.addressee &&
+                            !signature.contains(QChar(u'：')) && !signature.contains(QLatin1Char(':')))
+                            layout.signature = previous;
+                    }
+                }
             }
             if (s.startsWith(QStringLiteral("抄送：")) || s.startsWith(QStringLiteral("抄送:")) ||
-                (s.endsWith(QStringLiteral("印发")) && s.contains(QChar(u'年')) && !longer_than(s, 60)))
+                (s.endsWith(QStringLiteral("印发")) && s.contains(QChar(u'年')) && !longer_than(s, 60))) {
                 imprint = true;
+                layout.imprint.push_back(i);
+            }
             previous = i;
         }
     }
+    const bool letterhead = layout.letterhead >= 0, issue_number = layout.issue_number >= 0,
+               signer = layout.signer >= 0;
     const int specific = letterhead + issue_number + signer + addressee + imprint;
     const int elements = specific + (title >= 0) + attachment + signed_date;
     bool thesis_front = front_matter_;
@@ -1463,6 +1517,34 @@ void DocumentIndex::read_kind() {
                 regulation = is_regulation_head(item.text) || i == title;
             }
         }
+    }
+    // A regulation's title: its head line that names a regulation ("…管理办法", "…实施细则"),
+    // centred, perhaps over two lines.
+    if (regulation && layout.title_first < 0) {
+        for (int i = 0, lines = 0; i < n && lines < HEAD_LINES; ++i) {
+            const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
+            if (item.text.isEmpty()) continue;
+            ++lines;
+            if (longer_than(item.text, HEAD_LINE_MAX_LENGTH) || ends_like_sentence(item.text)) break;
+            if (is_regulation_head(item.text) && !squeezed(item.text).startsWith(QStringLiteral("附件")) &&
+                item.paragraph.alignment().value_or(QString()) == QStringLiteral("center")) {
+                set_title(i);
+                break;
+            }
+        }
+    }
+    // The text: after the addressee (or the title, or the head), up to the attachment note,
+    // the signature and date, or the imprint, whichever comes first.
+    {
+        int first = layout.addressee >= 0 ? layout.addressee + 1 : layout.title_last >= 0 ? layout.title_last + 1 : -1;
+        if (first < 0) first = std::max({layout.letterhead, layout.issue_number, layout.signer}) + 1;
+        int end = n;
+        for (const int stop : {layout.attachment_first, layout.signature, layout.date})
+            if (stop >= first) end = std::min(end, stop);
+        for (const int line : layout.imprint)
+            if (line >= first) end = std::min(end, line);
+        layout.body_first = first;
+        layout.body_end = std::max(first, end);
     }
     if (!thesis_front && ((specific >= 1 && elements >= 3 && (title >= 0 || issue_number || letterhead)) || regulation))
         kind_ = DocumentKind::OFFICIAL;

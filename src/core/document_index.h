@@ -29,6 +29,25 @@ enum class Role { BLANK, COVER_LINE, TOC_TITLE, TOC_ENTRY, MATTER_TITLE, HEADING
 enum class CoverSlot { NONE, TITLE, SUBTITLE, UNIT, DATE, FIELD, OTHER };
 
 
+// Where the elements of an official document stand, as positions among the top-level
+// paragraphs (-1: not found). The index reads them for every document; only an official
+// document, or one taken as one, has most of them.
+struct OfficialLayout {
+    int letterhead = -1;    // 发文机关标志: the organ's name, large, centred or red, at the top
+    int issue_number = -1;  // 发文字号: "…〔2020〕5号"
+    int signer = -1;        // the line with 签发人
+    int title_first = -1;   // the title, which may run over several lines
+    int title_last = -1;
+    int addressee = -1;     // 主送机关: a line ending in "：" right after the title
+    int body_first = -1;    // the text: from here up to (not including) body_end
+    int body_end = -1;
+    int attachment_first = -1;  // 附件说明 ("附件：1.…") and its further items
+    int attachment_last = -1;
+    int signature = -1;     // 发文机关署名, the line above the date
+    int date = -1;          // 成文日期
+    std::vector<int> imprint;  // 版记: 抄送：…, …印发
+};
+
 // How a heading was recognised, strongest first.
 enum class HeadingSource { NONE, STYLE, OUTLINE, NUMBER, SIZE };
 
@@ -129,6 +148,8 @@ public:
     // elements together, never by one alone; a regulation (its articles 第一条, 第二条,
     // 第三条, or the official type with a regulation's title) is laid out as one.
     DocumentKind kind() const { return kind_; }
+    // Where the official document's elements stand (see OfficialLayout).
+    const OfficialLayout& official() const { return official_; }
 
     // The top-level paragraphs as the contents recogniser reads them, from this reading.
     std::vector<TocLine> toc_lines() const;
@@ -204,6 +225,7 @@ private:
     int first_chapter_ = -1;
     int front_start_ = 0;
     DocumentKind kind_ = DocumentKind::OTHER;
+    OfficialLayout official_;
     bool front_matter_ = false;
     bool size_ranked_ = false;  // headings were ranked by font size, boldness and indent
     int unsure_headings_ = 0;

@@ -3,6 +3,7 @@
 // an official document, which gets none of the thesis steps.
 #include "core/cover_formatter.h"
 #include "core/document_index.h"
+#include "core/official_formatter.h"
 #include "core/pipeline.h"
 #include "core/toc_formatter.h"
 #include "docx/docx_fixture.h"
@@ -311,16 +312,28 @@ TEST(DocumentKindRecognition, AnOfficialDocumentIsKnownBySeveralElementsTogether
     }
 }
 
-TEST(DocumentKindRecognition, AnOfficialDocumentGetsNoThesisStepAndOneNotice) {
+TEST(DocumentKindRecognition, AnOfficialDocumentGetsNoThesisStep) {
+    // With the official layout switched off it stays as it was, with one notice; with it
+    // on, it gets that layout and still none of the thesis steps.
     for (const QString& body : {notice_with_letterhead(), letter_without_letterhead(), regulation_with_articles(),
                                 norm_in_official_type()}) {
         docxtest::Fixture f(body);
         const QStringList before = body_xml(*f.doc);
+        core::FormatJob job = all_steps();
+        job.apply_official = false;
         core::ProcessResult result;
-        core::run_steps(*f.doc, all_steps(), result);
+        core::run_steps(*f.doc, job, result);
         EXPECT_EQ(body_xml(*f.doc), before);  // blank lines, colours, alignment as they were
         EXPECT_EQ(result.notices, QStringList{core::NOTICE_OFFICIAL_DOCUMENT});
         EXPECT_EQ(result.heading_count + result.body_count + result.toc_count + result.cover_count, 0);
+
+        docxtest::Fixture g(body);
+        core::ProcessResult laid_out;
+        core::run_steps(*g.doc, all_steps(), laid_out);
+        EXPECT_EQ(laid_out.kind, DocumentKind::OFFICIAL);
+        EXPECT_EQ(laid_out.notices.value(0), core::NOTICE_OFFICIAL_LAYOUT);
+        EXPECT_GT(laid_out.official_count, 0);
+        EXPECT_EQ(laid_out.heading_count + laid_out.body_count + laid_out.toc_count + laid_out.cover_count, 0);
     }
 }
 
