@@ -6,6 +6,7 @@
 #include "docx/document.h"
 #include "docx/effective_style.h"
 #include "docx/field.h"
+#include "docx/fonts.h"
 #include "docx/paragraph.h"
 #include "docx/run.h"
 #include "docx/section.h"
@@ -376,6 +377,12 @@ public:
         signature_and_date();
         imprint();
         page_numbers();
+        // A machine without a face the layout names shows its fallback.
+        if (apply_ && formatted_ > 0)
+            for (const OfficialFont* f : {&config_.issue_number, &config_.title, &config_.addressee, &config_.body,
+                                          &config_.level1, &config_.level2, &config_.level3, &config_.level4,
+                                          &config_.imprint, &config_.page_number.font})
+                docx::name_font_alternative(doc_, f->font_name, f->fallback);
         return formatted_;
     }
 

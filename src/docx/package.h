@@ -23,6 +23,7 @@ inline constexpr char OFFICE_DOCUMENT[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 inline constexpr char STYLES[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 inline constexpr char SETTINGS[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+inline constexpr char FONT_TABLE[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable";
 inline constexpr char HEADER[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/header";
 inline constexpr char FOOTER[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer";
 inline constexpr char NUMBERING[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
