@@ -26,7 +26,8 @@ private:
 // object changes only the fields it names); an unknown key or a value of the wrong type
 // throws PresetError naming the key as a dotted path. An "enabled" key inside the
 // contents, header-and-footer or cover configuration, which older presets hold, is
-// accepted; false switches that step off.
+// accepted; false switches that step off. "kind" is one of kind_choices(); a preset
+// without it, or without the official record, keeps the defaults for them.
 FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults);
 
 // One configuration record as the preset writes it, and read over `config` the same
