@@ -35,6 +35,9 @@ QJsonObject result_to_json(const core::ProcessResult& r) {
             {QStringLiteral("header_footer_count"), r.header_footer_count},
             {QStringLiteral("toc_count"), r.toc_count},
             {QStringLiteral("cover_count"), r.cover_count},
+            {QStringLiteral("kind"), core::kind_key(r.kind)},
+            {QStringLiteral("official_count"), r.official_count},
+            {QStringLiteral("finding_count"), r.finding_count},
             {QStringLiteral("notices"), QJsonArray::fromStringList(r.notices)}};
 }
 
@@ -84,6 +87,9 @@ struct Options {
     bool quiet = false;
     bool print_default = false;
     bool help = false;
+    bool check = false;
+    std::optional<core::DocumentKind> kind;
+    bool kind_given = false;
     QStringList paths;
 };
 
@@ -94,7 +100,9 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
         QStringLiteral("批量排版 Word 文档（.docx）。另存到原文件旁时先备份原文件；用 --output-dir 另存时原文件不变，"
                        "不做备份（除非给出 --backup）；--in-place 总是先备份，无法备份则不覆盖。\n"
                        "扫描文件夹时跳过隐藏文件夹、备份文件夹、输出文件夹和原文件旁的排版结果。\n"
-                       "退出码：0 全部成功；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误。"));
+                       "--kind 指定文档类型（默认 auto：逐个识别为论文、报告或公文）；公文按公文格式排版，不经论文的各步骤。\n"
+                       "--check 只检查：照常识别和排版，报告每个文件的情况与公文不合规范之处，不保存任何文件，也不备份。\n"
+                       "退出码：0 全部成功（检查发现的不合规范之处不算失败）；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误。"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
     const QCommandLineOption output(QStringLiteral("output-dir"), QStringLiteral("输出文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（先备份，无法备份则不覆盖）"));
@@ -103,10 +111,14 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
                                   QStringLiteral("1"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("每个文件输出一行 JSON"));
     const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("不显示进度和汇总"));
+    const QCommandLineOption kind(QStringLiteral("kind"),
+                                  QStringLiteral("文档类型：auto（自动识别）、thesis（论文）、report（报告）、official（公文）"),
+                                  QStringLiteral("KIND"));
+    const QCommandLineOption check(QStringLiteral("check"), QStringLiteral("只检查并报告，不保存、不备份任何文件"));
     const QCommandLineOption print_default(QStringLiteral("print-default-config"),
                                            QStringLiteral("输出默认预设（可编辑后用于 --config）"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助"));
-    p.addOptions({config, output, in_place, backup, jobs, json, quiet, print_default, help});
+    p.addOptions({config, output, in_place, backup, jobs, json, quiet, kind, check, print_default, help});
     p.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("要处理的文件或文件夹"), QStringLiteral("PATH..."));
     if (!p.parse(QStringList{QStringLiteral("fenmarq-batch")} + args)) {
         err << "fenmarq-batch: " << p.errorText() << "\n";
@@ -125,6 +137,17 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     o.quiet = p.isSet(quiet);
     o.print_default = p.isSet(print_default);
     o.paths = p.positionalArguments();
+    o.check = p.isSet(check);
+    o.kind_given = p.isSet(kind);
+    if (o.kind_given) {
+        const QString value = p.value(kind);
+        bool known = false;
+        o.kind = core::kind_from_choice(value, &known);
+        if (!known) {
+            err << "fenmarq-batch: --kind 的值“" << printable(value) << "”无效，应为 " << core::kind_choices() << "\n";
+            return false;
+        }
+    }
     bool ok = false;
     o.jobs = p.value(jobs).toInt(&ok);
     if (!ok || o.jobs < 1 || o.jobs > 64) {
@@ -135,16 +158,29 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
         err << "fenmarq-batch: --output-dir 与 --in-place 不能同时使用\n";
         return false;
     }
+    if (o.check) {
+        // A check saves nothing, so where results would go and backups have no meaning.
+        for (const QCommandLineOption* saving : {&in_place, &output, &backup})
+            if (p.isSet(*saving)) {
+                err << "fenmarq-batch: --check 只检查、不保存任何文件，不能与 --" << saving->names().constFirst()
+                    << " 同用\n";
+                return false;
+            }
+    }
     if (o.print_default) {
-        if (!o.paths.isEmpty() || p.isSet(config)) {
-            err << "fenmarq-batch: --print-default-config 不与其他参数同用\n";
+        // Only a kind may come with it: it chooses which preset is printed.
+        const bool other = !o.paths.isEmpty() || p.isSet(config) || p.isSet(output) || p.isSet(in_place) ||
+                           p.isSet(backup) || p.isSet(jobs) || p.isSet(json) || p.isSet(quiet) || o.check;
+        if (other) {
+            err << "fenmarq-batch: --print-default-config 只可与 --kind 同用\n";
             return false;
         }
         return true;
     }
     if (o.paths.isEmpty()) {
         err << "fenmarq-batch: 请给出要处理的文件或文件夹\n"
-            << "用法：fenmarq-batch [--config FILE] [--output-dir DIR [--backup] | --in-place] [--jobs N] [--json] [--quiet] PATH...\n";
+            << "用法：fenmarq-batch [--config FILE] [--kind auto|thesis|report|official] "
+               "[--output-dir DIR [--backup] | --in-place | --check] [--jobs N] [--json] [--quiet] PATH...\n";
         return false;
     }
     return true;
@@ -174,6 +210,16 @@ bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
             err << "fenmarq-batch: 预设文件 " << o.config << "：" << e.message() << "\n";
             return false;
         }
+    }
+    if (o.kind_given) job.kind = o.kind;
+    if (o.check) {
+        // Nothing is written, so no folder is made: a preset's output folder only keeps
+        // earlier results out of the scan.
+        job.check_only = true;
+        job.save_as_new = true;
+        job.backup = false;
+        if (!job.output_dir.isEmpty()) job.output_dir = QFileInfo(job.output_dir).absoluteFilePath();
+        return true;
     }
     if (o.in_place) job.save_as_new = false;
     if (!o.output_dir.isEmpty()) {
@@ -209,10 +255,36 @@ core::FormatJob default_job() {
     return job;
 }
 
+QJsonObject default_preset(std::optional<core::DocumentKind> kind) {
+    core::FormatJob job = default_job();
+    job.kind = kind;
+    if (kind != core::DocumentKind::OFFICIAL) return core::preset_to_json(job);
+    // Every file an official document: the thesis steps never run, so their records
+    // would only be noise.
+    const QJsonObject full = core::preset_to_json(job);
+    QJsonObject preset;
+    for (const char* key : {"kind", "save_as_new", "output_dir", "official"})
+        preset.insert(QLatin1String(key), full.value(QLatin1String(key)));
+    preset.insert(QStringLiteral("apply"), QJsonObject{{QStringLiteral("official"), job.apply_official}});
+    return preset;
+}
+
+QString describe_result(const core::ProcessResult& r) {
+    if (!r.success) return {};
+    QString line = core::kind_label(r.kind);
+    if (r.finding_count > 0) line += QStringLiteral("，不合规范 %1 处").arg(r.finding_count);
+    return line;
+}
+
 bool only_prints_default_config(const QStringList& args) {
     const QString print = QStringLiteral("--print-default-config");
-    return (args.size() == 1 && args[0] == print) ||
-           (args.size() == 2 && args[0] == QLatin1String("merge") && args[1] == print);
+    if (args.size() == 2 && args[0] == QLatin1String("merge") && args[1] == print) return true;
+    // The print, and at most a kind ("--kind X" or "--kind=X"), in either order.
+    QStringList rest = args;
+    if (rest.removeAll(print) != 1) return false;
+    if (rest.isEmpty()) return true;
+    if (rest.size() == 1) return rest[0].startsWith(QLatin1String("--kind="));
+    return rest.size() == 2 && rest[0] == QLatin1String("--kind");
 }
 
 int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -222,7 +294,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     if (!parse(args, o, out, err)) return EXIT_USAGE;
     if (o.help) return EXIT_ALL_OK;
     if (o.print_default) {
-        out << QJsonDocument(core::preset_to_json(default_job())).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(default_preset(o.kind)).toJson(QJsonDocument::Indented);
         return EXIT_ALL_OK;
     }
     core::FormatJob job;
@@ -241,7 +313,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     // choose them, so that files formatted at once never take the same name.
     const int total = static_cast<int>(files.size());
     QStringList outputs;
-    if (job.save_as_new) {
+    if (job.save_as_new && !job.check_only) {
         QSet<QString> reserved;
         for (const QString& file : std::as_const(files)) {
             outputs << core::FileHandler::save_as_new(file, job.output_dir, reserved);
@@ -264,6 +336,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
             const QString name = printable(QFileInfo(r.file_path).fileName());
             if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
             if (!r.success) err << name << "：" << printable(r.error) << "\n";
+            if (terminal && r.success) out << name << "：" << describe_result(r) << "\n";
             if (terminal)
                 for (const QString& notice : r.notices) out << name << "：⚠️ " << printable(notice) << "\n";
         }
@@ -277,7 +350,8 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
                 out << "[" << (i + 1) << "/" << total << "] " << printable(QFileInfo(files[i]).fileName()) << "\n";
                 out.flush();
             }
-            core::ProcessResult r = core::process_single(files[i], job, job.save_as_new ? outputs[i] : QString());
+            core::ProcessResult r =
+                core::process_single(files[i], job, job.save_as_new && !job.check_only ? outputs[i] : QString());
             std::lock_guard<std::mutex> guard(lock);
             results[static_cast<size_t>(i)] = std::move(r);
             done[static_cast<size_t>(i)] = true;
@@ -290,7 +364,7 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     for (std::thread& t : pool) t.join();
 
     // The summary the window shows at the end of a run.
-    int succeeded = 0, cover = 0, body = 0, header_footer = 0, toc = 0;
+    int succeeded = 0, cover = 0, body = 0, header_footer = 0, toc = 0, official = 0, findings = 0;
     for (const core::ProcessResult& r : results) {
         if (!r.success) continue;
         ++succeeded;
@@ -298,6 +372,8 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         body += r.body_count;
         header_footer += r.header_footer_count;
         toc += r.toc_count;
+        if (r.kind == core::DocumentKind::OFFICIAL) ++official;
+        findings += r.finding_count;
     }
     const int failed = total - succeeded;
     if (terminal) {
@@ -309,7 +385,10 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
             out << "📝 修改正文：" << body << " 段\n";
         if (job.apply_header_footer) out << "页眉页脚：" << header_footer << " 个分节\n";
         if (job.apply_toc) out << "目录格式：" << toc << " 项\n";
-        out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
+        if (official > 0) out << "公文：" << official << " 个文件\n";
+        out << (job.check_only ? "检查完成，成功 " : "处理完成，成功 ") << succeeded << " / " << total << " 个文件";
+        if (official > 0 || findings > 0) out << "，不合规范 " << findings << " 处";
+        out << (job.check_only ? "，未保存任何文件。\n" : "。\n");
     }
     out.flush();
     return failed == 0 && skipped == 0 ? EXIT_ALL_OK : EXIT_SOME_FAILED;

@@ -1,5 +1,7 @@
 #include "core/preset.h"
 
+#include "core/vocabulary.h"
+
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
@@ -387,6 +389,138 @@ const std::vector<Field<CoverConfig>>& cover_fields() {
     return fields;
 }
 
+// ---- the official-document record -----------------------------------------------
+
+[[noreturn]] void invalid_value(const QString& path, const QString& why) {
+    throw PresetError(QStringLiteral("配置项“%1”的取值无效：%2").arg(path, why));
+}
+
+// A font size as the panels write it: a size name ("三号") or a number of points ("16",
+// "10.5") that a word processor can set.
+bool is_size_label(const QString& label) {
+    if (WORD_SIZE_MAP().contains(label)) return true;
+    bool ok = false;
+    const double points = label.toDouble(&ok);
+    return ok && std::isfinite(points) && points >= 1 && points <= 1638;
+}
+
+template <typename T>
+Field<T> size_label(const char* name, QString T::*member) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member](T& t, const QJsonValue& v, const QString& path) {
+                QString label;
+                from_json(label, v, path);
+                if (!is_size_label(label.trimmed()))
+                    invalid_value(path, QStringLiteral("“%1”不是字号（应为“三号”这样的字号名或“16”这样的磅值）").arg(label));
+                t.*member = label.trimmed();
+            }};
+}
+
+// A number of millimetres or characters that cannot be negative.
+template <typename T>
+Field<T> non_negative(const char* name, double T::*member) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member](T& t, const QJsonValue& v, const QString& path) {
+                double d = 0;
+                from_json(d, v, path);
+                if (!std::isfinite(d) || d < 0) invalid_value(path, QStringLiteral("不能为负数"));
+                t.*member = d;
+            }};
+}
+
+// Lines on a page, characters on a line.
+template <typename T>
+Field<T> grid_count(const char* name, int T::*member) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member](T& t, const QJsonValue& v, const QString& path) {
+                int n = 0;
+                from_json(n, v, path);
+                if (n < 1 || n > 100) invalid_value(path, QStringLiteral("应为 1 到 100 之间的整数"));
+                t.*member = n;
+            }};
+}
+
+const std::vector<Field<OfficialFont>>& official_font_fields() {
+    using F = OfficialFont;
+    static const std::vector<Field<F>> fields = {field("font_name", &F::font_name), field("fallback", &F::fallback),
+                                                 size_label("font_size", &F::font_size), field("bold", &F::bold)};
+    return fields;
+}
+
+const std::vector<Field<OfficialPageConfig>>& official_page_fields() {
+    using P = OfficialPageConfig;
+    static const std::vector<Field<P>> fields = {
+        field("enabled", &P::enabled),
+        non_negative("top_margin_mm", &P::top_margin_mm),
+        non_negative("left_margin_mm", &P::left_margin_mm),
+        non_negative("text_width_mm", &P::text_width_mm),
+        non_negative("text_height_mm", &P::text_height_mm),
+        grid_count("lines_per_page", &P::lines_per_page),
+        grid_count("chars_per_line", &P::chars_per_line)};
+    return fields;
+}
+
+const std::vector<Field<OfficialPageNumberConfig>>& official_page_number_fields() {
+    using N = OfficialPageNumberConfig;
+    static const std::vector<Field<N>> fields = {field("enabled", &N::enabled),
+                                                 nested("font", &N::font, official_font_fields()),
+                                                 non_negative("gap_mm", &N::gap_mm), field("outside", &N::outside)};
+    return fields;
+}
+
+const std::vector<Field<OfficialConfig>>& official_fields() {
+    using C = OfficialConfig;
+    static const std::vector<Field<C>> fields = {
+        nested("page", &C::page, official_page_fields()),
+        nested("issue_number", &C::issue_number, official_font_fields()),
+        field("bracket_years", &C::bracket_years),
+        field("add_separator_line", &C::add_separator_line),
+        nested("title", &C::title, official_font_fields()),
+        nested("addressee", &C::addressee, official_font_fields()),
+        nested("body", &C::body, official_font_fields()),
+        non_negative("first_line_indent_chars", &C::first_line_indent_chars),
+        nested("level1", &C::level1, official_font_fields()),
+        nested("level2", &C::level2, official_font_fields()),
+        nested("level3", &C::level3, official_font_fields()),
+        nested("level4", &C::level4, official_font_fields()),
+        non_negative("attachment_indent_chars", &C::attachment_indent_chars),
+        non_negative("date_right_indent_chars", &C::date_right_indent_chars),
+        nested("imprint", &C::imprint, official_font_fields()),
+        nested("page_number", &C::page_number, official_page_number_fields())};
+    return fields;
+}
+
+// What no single value shows: the text block and its margins must fit on the A4 sheet,
+// the page number below the block, an indent on a line.
+void check_official(const OfficialConfig& c, const QString& path) {
+    constexpr double PAGE_WIDTH_MM = 210, PAGE_HEIGHT_MM = 297;
+    const QString page = path + QStringLiteral(".page.");
+    const auto mm = [](double v) { return QString::number(tidy(v)); };
+    if (c.page.text_width_mm <= 0) invalid_value(page + QStringLiteral("text_width_mm"), QStringLiteral("版心宽度应大于 0"));
+    if (c.page.text_height_mm <= 0)
+        invalid_value(page + QStringLiteral("text_height_mm"), QStringLiteral("版心高度应大于 0"));
+    if (c.page.left_margin_mm + c.page.text_width_mm > PAGE_WIDTH_MM)
+        throw PresetError(QStringLiteral("配置项“%1left_margin_mm”与“%1text_width_mm”之和为 %2 毫米，超出 A4 纸宽 210 毫米")
+                              .arg(page, mm(c.page.left_margin_mm + c.page.text_width_mm)));
+    if (c.page.top_margin_mm + c.page.text_height_mm > PAGE_HEIGHT_MM)
+        throw PresetError(QStringLiteral("配置项“%1top_margin_mm”与“%1text_height_mm”之和为 %2 毫米，超出 A4 纸高 297 毫米")
+                              .arg(page, mm(c.page.top_margin_mm + c.page.text_height_mm)));
+    const double bottom = PAGE_HEIGHT_MM - c.page.top_margin_mm - c.page.text_height_mm;
+    if (c.page_number.gap_mm > bottom)
+        invalid_value(path + QStringLiteral(".page_number.gap_mm"),
+                      QStringLiteral("页码距版心 %1 毫米，超出版心下方的 %2 毫米").arg(mm(c.page_number.gap_mm), mm(bottom)));
+    const std::pair<const char*, double> indents[] = {{"first_line_indent_chars", c.first_line_indent_chars},
+                                                      {"attachment_indent_chars", c.attachment_indent_chars},
+                                                      {"date_right_indent_chars", c.date_right_indent_chars}};
+    for (const auto& [name, chars] : indents)
+        if (chars >= c.page.chars_per_line)
+            invalid_value(path + QLatin1Char('.') + QLatin1String(name),
+                          QStringLiteral("缩进 %1 字不短于每行的 %2 字").arg(mm(chars)).arg(c.page.chars_per_line));
+}
+
+// The kinds a run can be told to take every file for; "auto" lets the index decide.
+const char* const KIND_CHOICES = "auto、thesis、report 或 official";
+
 // Older presets switch a step off inside its own configuration ("enabled": false); the
 // run's switch for that step is the one that counts, and such a preset still turns it off.
 void read_retired_switch(const QJsonValue& value, const QString& path, bool& apply) {
@@ -465,6 +599,7 @@ void caption_from_json(CaptionConfig& config, const QJsonValue& value) {
 QJsonObject config_to_json(const TocConfig& config) { return record_to_json(config, toc_fields()); }
 QJsonObject config_to_json(const HeaderFooterConfig& config) { return record_to_json(config, header_footer_fields()); }
 QJsonObject config_to_json(const CoverConfig& config) { return record_to_json(config, cover_fields()); }
+QJsonObject config_to_json(const OfficialConfig& config) { return record_to_json(config, official_fields()); }
 
 void config_from_json(TocConfig& config, const QJsonValue& json, const QString& path) {
     record_from_json(config, json, path, toc_fields());
@@ -475,6 +610,20 @@ void config_from_json(HeaderFooterConfig& config, const QJsonValue& json, const 
 void config_from_json(CoverConfig& config, const QJsonValue& json, const QString& path) {
     record_from_json(config, json, path, cover_fields());
 }
+void config_from_json(OfficialConfig& config, const QJsonValue& json, const QString& path) {
+    OfficialConfig read = config;
+    record_from_json(read, json, path, official_fields());
+    check_official(read, path);
+    config = read;
+}
+
+std::optional<DocumentKind> kind_from_choice(const QString& choice, bool* ok) {
+    const std::optional<DocumentKind> kind = kind_from_key(choice);
+    *ok = choice == QLatin1String("auto") || (kind && *kind != DocumentKind::OTHER);
+    return *ok ? kind : std::nullopt;
+}
+
+QString kind_choices() { return QString::fromUtf8(KIND_CHOICES); }
 
 QJsonObject preset_to_json(const FormatJob& job) {
     QJsonObject apply{{QStringLiteral("heading"), job.apply_heading},
@@ -482,8 +631,10 @@ QJsonObject preset_to_json(const FormatJob& job) {
                       {QStringLiteral("body_style"), job.apply_body_style},
                       {QStringLiteral("header_footer"), job.apply_header_footer},
                       {QStringLiteral("toc"), job.apply_toc},
-                      {QStringLiteral("cover"), job.apply_cover}};
+                      {QStringLiteral("cover"), job.apply_cover},
+                      {QStringLiteral("official"), job.apply_official}};
     QJsonObject o;
+    o.insert(QStringLiteral("kind"), job.kind ? kind_key(*job.kind) : QStringLiteral("auto"));
     o.insert(QStringLiteral("apply"), apply);
     o.insert(QStringLiteral("renumber_captions"), job.renumber_captions);
     o.insert(QStringLiteral("preserve_chapter_page_breaks"), job.preserve_chapter_page_breaks);
@@ -494,6 +645,7 @@ QJsonObject preset_to_json(const FormatJob& job) {
     o.insert(QStringLiteral("toc"), config_to_json(job.toc_config));
     o.insert(QStringLiteral("header_footer"), config_to_json(job.header_footer_config));
     o.insert(QStringLiteral("cover"), config_to_json(job.cover_config));
+    o.insert(QStringLiteral("official"), config_to_json(job.official_config));
     o.insert(QStringLiteral("body_range"), job.body_range_config
                                                ? QJsonValue(record_to_json(*job.body_range_config, body_range_fields()))
                                                : QJsonValue(QJsonValue::Null));
@@ -519,10 +671,19 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults) {
                                : a.key() == QLatin1String("header_footer") ? &job.apply_header_footer
                                : a.key() == QLatin1String("toc")           ? &job.apply_toc
                                : a.key() == QLatin1String("cover")         ? &job.apply_cover
+                               : a.key() == QLatin1String("official")      ? &job.apply_official
                                                                            : nullptr;
                 if (!target) unknown_key(path);
                 from_json(*target, a.value(), path);
             }
+        } else if (key == QLatin1String("kind")) {
+            QString choice;
+            from_json(choice, v, key);
+            bool ok = false;
+            job.kind = kind_from_choice(choice, &ok);
+            if (!ok) invalid_value(key, QStringLiteral("“%1”不是文档类型，应为 %2").arg(choice, kind_choices()));
+        } else if (key == QLatin1String("official")) {
+            config_from_json(job.official_config, v, key);
         } else if (key == QLatin1String("renumber_captions")) {
             from_json(job.renumber_captions, v, key);
         } else if (key == QLatin1String("preserve_chapter_page_breaks")) {

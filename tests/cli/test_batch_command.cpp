@@ -2,6 +2,7 @@
 // results go, and that formatting several files at once changes nothing but the time.
 #include "cli/batch_command.h"
 #include "core/backup.h"
+#include "core/document_index.h"
 #include "docx/package.h"
 #include "support/corpus_check.h"
 #include "support/test_support.h"
@@ -175,8 +176,10 @@ TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWou
     EXPECT_EQ(read.toc_config, core::TocConfig{});
     EXPECT_EQ(read.header_footer_config, core::HeaderFooterConfig{});
     EXPECT_EQ(read.cover_config, core::CoverConfig{});
+    EXPECT_EQ(read.official_config, core::OfficialConfig{});
+    EXPECT_FALSE(read.kind.has_value());  // each file as recognised
     for (const bool on : {read.apply_heading, read.apply_caption, read.apply_body_style, read.apply_header_footer,
-                          read.apply_toc, read.apply_cover})
+                          read.apply_toc, read.apply_cover, read.apply_official})
         EXPECT_TRUE(on);
 
     // Run through --config, the file comes out as the panels' own job formats it.
@@ -220,6 +223,211 @@ TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnl
     toc.show_levels = QStringLiteral("2级");
     EXPECT_EQ(job.toc_config, toc);
     EXPECT_FALSE(job.body_style_config.has_value());
+}
+
+// The preset for official documents names the kind, so that given back to --config it
+// lays out every file as an official document, and carries nothing of the thesis steps.
+TEST(BatchCommandPreset, PrintedOfficialPresetReadsBackAsOfficialAndFormatsEveryFileAsOne) {
+    const Outcome printed = batch({QStringLiteral("--print-default-config"), QStringLiteral("--kind"), QStringLiteral("official")});
+    ASSERT_EQ(printed.status, cli::EXIT_ALL_OK) << printed.err.toStdString();
+    const QJsonObject preset = QJsonDocument::fromJson(printed.out.toUtf8()).object();
+    EXPECT_EQ(preset.value(QStringLiteral("kind")).toString(), QStringLiteral("official"));
+    EXPECT_EQ(preset.value(QStringLiteral("apply")).toObject(), (QJsonObject{{QStringLiteral("official"), true}}));
+    for (const char* thesis_only : {"heading", "caption", "toc", "header_footer", "cover", "body_style", "body_range"})
+        EXPECT_FALSE(preset.contains(QLatin1String(thesis_only))) << thesis_only;
+    const core::FormatJob read = core::preset_from_json(preset, core::FormatJob{});
+    EXPECT_EQ(read.kind, core::DocumentKind::OFFICIAL);
+    EXPECT_TRUE(read.apply_official);
+    EXPECT_EQ(read.official_config, core::OfficialConfig{});
+    EXPECT_EQ(core::config_to_json(read.official_config), preset.value(QStringLiteral("official")).toObject());
+
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目")));
+    const QString path = write_json(dir, QStringLiteral("公文.json"), preset);
+    const Outcome run = batch({QStringLiteral("--config"), path, QStringLiteral("--json"), doc});
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    EXPECT_EQ(run.results().value(0).value(QStringLiteral("kind")).toString(), QStringLiteral("official"));
+
+    // Any other kind prints the whole default preset under that kind.
+    const Outcome thesis = batch({QStringLiteral("--print-default-config"), QStringLiteral("--kind=thesis")});
+    ASSERT_EQ(thesis.status, cli::EXIT_ALL_OK);
+    QJsonObject expected = default_preset();
+    expected.insert(QStringLiteral("kind"), QStringLiteral("thesis"));
+    EXPECT_EQ(QJsonDocument::fromJson(thesis.out.toUtf8()).object(), expected);
+    const Outcome automatic = batch({QStringLiteral("--print-default-config"), QStringLiteral("--kind"), QStringLiteral("auto")});
+    EXPECT_EQ(QJsonDocument::fromJson(automatic.out.toUtf8()).object(), default_preset());
+}
+
+// ---- kinds and checks -----------------------------------------------------------------------
+
+// --kind takes every file for that kind; auto leaves it to the file. An official document
+// gets the official layout and none of the thesis steps.
+TEST(BatchCommandKind, KindOnTheCommandLineDecidesHowEveryFileIsFormatted) {
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目")));
+    const QString recognised = core::kind_key(core::DocumentIndex(*docx::Document::open(doc)).kind());
+    ASSERT_NE(recognised, QStringLiteral("official"));
+    // A preset that says official is overridden by the command line, and the other way round.
+    QJsonObject preset;
+    preset.insert(QStringLiteral("kind"), QStringLiteral("official"));
+    const QString official_preset = write_json(dir, QStringLiteral("official.json"), preset);
+    preset.insert(QStringLiteral("kind"), QStringLiteral("thesis"));
+    const QString thesis_preset = write_json(dir, QStringLiteral("thesis.json"), preset);
+    struct Case {
+        QStringList args;
+        QString kind;
+        bool thesis_steps;
+    };
+    const Case cases[] = {
+        {{}, recognised, true},
+        {{QStringLiteral("--kind"), QStringLiteral("auto")}, recognised, true},
+        {{QStringLiteral("--kind"), QStringLiteral("thesis")}, QStringLiteral("thesis"), true},
+        {{QStringLiteral("--kind"), QStringLiteral("report")}, QStringLiteral("report"), true},
+        {{QStringLiteral("--kind"), QStringLiteral("official")}, QStringLiteral("official"), false},
+        {{QStringLiteral("--config"), official_preset}, QStringLiteral("official"), false},
+        {{QStringLiteral("--config"), official_preset, QStringLiteral("--kind"), QStringLiteral("auto")}, recognised, true},
+        {{QStringLiteral("--config"), thesis_preset, QStringLiteral("--kind=official")}, QStringLiteral("official"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Outcome run = batch(QStringList{QStringLiteral("--check"), QStringLiteral("--json")} + c.args + QStringList{doc});
+        ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+        const QJsonObject r = run.results().value(0);
+        EXPECT_EQ(r.value(QStringLiteral("kind")).toString(), c.kind);
+        EXPECT_EQ(r.value(QStringLiteral("heading_count")).toInt() > 0, c.thesis_steps);
+    }
+}
+
+// The process result as --json writes it: the kind, the paragraphs the official step
+// formatted and the departures it found, beside the counts of the other steps.
+TEST(BatchCommandKind, JsonResultsCarryTheKindAndTheOfficialCounts) {
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("a.docx"), thesis_body(QStringLiteral("题目")));
+    const Outcome run = batch({QStringLiteral("--kind"), QStringLiteral("official"), QStringLiteral("--json"),
+                               QStringLiteral("--output-dir"), dir.filePath(QStringLiteral("out")), doc});
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    const QJsonObject r = run.results().value(0);
+    // The same file through the pipeline with the same job.
+    core::FormatJob job;
+    job.kind = core::DocumentKind::OFFICIAL;
+    job.backup = false;
+    job.output_dir = dir.filePath(QStringLiteral("direct"));
+    QDir().mkpath(job.output_dir);
+    const core::ProcessResult expected = core::process_single(doc, job);
+    ASSERT_TRUE(expected.success);
+    EXPECT_EQ(r.value(QStringLiteral("kind")), QJsonValue(QStringLiteral("official")));
+    ASSERT_TRUE(r.value(QStringLiteral("official_count")).isDouble());
+    ASSERT_TRUE(r.value(QStringLiteral("finding_count")).isDouble());
+    EXPECT_EQ(r.value(QStringLiteral("official_count")).toInt(), expected.official_count);
+    EXPECT_EQ(r.value(QStringLiteral("finding_count")).toInt(), expected.finding_count);
+}
+
+// A check runs every file through the steps and reports, and leaves the folder exactly
+// as it was: no result, no backup, no output folder, whatever the preset says.
+TEST(BatchCommandKind, CheckReportsEveryFileAndWritesNothing) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("稿件"));
+    QDir().mkpath(folder);
+    const QString a = testsupport::write_docx(dir, QStringLiteral("稿件/甲.docx"), thesis_body(QStringLiteral("甲")));
+    const QString b = testsupport::write_docx(dir, QStringLiteral("稿件/乙.docx"), thesis_body(QStringLiteral("乙")));
+    QJsonObject preset = default_preset();
+    preset.insert(QStringLiteral("output_dir"), folder + QStringLiteral("/结果"));
+    const QString preset_path = write_json(dir, QStringLiteral("preset.json"), preset);
+    const QByteArray before_a = read_all(a), before_b = read_all(b);
+    const QStringList listing = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    for (const QStringList& mode : {QStringList{QStringLiteral("--json")}, QStringList{},
+                                    QStringList{QStringLiteral("--kind"), QStringLiteral("official"), QStringLiteral("--jobs"),
+                                                QStringLiteral("2")}}) {
+        SCOPED_TRACE(mode.join(u' ').toStdString());
+        const Outcome run =
+            batch(QStringList{QStringLiteral("--check"), QStringLiteral("--config"), preset_path} + mode + QStringList{folder});
+        EXPECT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+        if (mode.contains(QStringLiteral("--json"))) {
+            const QList<QJsonObject> results = run.results();
+            ASSERT_EQ(results.size(), 2);
+            for (const QJsonObject& r : results) {
+                EXPECT_TRUE(r.value(QStringLiteral("success")).toBool());
+                EXPECT_EQ(r.value(QStringLiteral("output_path")).toString(), QString());
+                EXPECT_GT(r.value(QStringLiteral("heading_count")).toInt(), 0);  // what a run would do
+            }
+        } else {
+            EXPECT_TRUE(run.out.contains(QStringLiteral("检查完成，成功 2 / 2 个文件"))) << run.out.toStdString();
+            EXPECT_TRUE(run.out.contains(QStringLiteral("未保存任何文件")));
+            EXPECT_FALSE(run.out.contains(QStringLiteral("处理完成")));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' '),
+                  QStringLiteral("乙.docx 甲.docx"));
+        EXPECT_EQ(read_all(a), before_a);
+        EXPECT_EQ(read_all(b), before_b);
+    }
+}
+
+// The terminal says of each file what it was taken for and, for an official document,
+// how many departures from the layout were found; the last line counts them over the run.
+TEST(BatchCommandKind, TerminalNamesEachFilesKindAndCountsFindings) {
+    struct Case {
+        core::DocumentKind kind;
+        int findings;
+        bool success;
+        QString says;
+    };
+    const Case cases[] = {
+        {core::DocumentKind::OFFICIAL, 3, true, QStringLiteral("公文，不合规范 3 处")},
+        {core::DocumentKind::OFFICIAL, 0, true, QStringLiteral("公文")},
+        {core::DocumentKind::THESIS, 0, true, QStringLiteral("论文")},
+        {core::DocumentKind::REPORT, 0, true, QStringLiteral("报告")},
+        {core::DocumentKind::OTHER, 0, true, QStringLiteral("其他")},
+        {core::DocumentKind::OFFICIAL, 2, false, QString()},  // a failure is said by its error
+    };
+    for (const Case& c : cases) {
+        core::ProcessResult r;
+        r.kind = c.kind;
+        r.finding_count = c.findings;
+        r.success = c.success;
+        EXPECT_EQ(cli::describe_result(r), c.says);
+    }
+
+    QTemporaryDir dir;
+    const QString doc = testsupport::write_docx(dir, QStringLiteral("通知.docx"), thesis_body(QStringLiteral("题目")));
+    const Outcome run = batch({QStringLiteral("--check"), QStringLiteral("--kind"), QStringLiteral("official"), doc});
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    const core::ProcessResult expected = core::process_single(doc, [] {
+        core::FormatJob job;
+        job.kind = core::DocumentKind::OFFICIAL;
+        job.check_only = true;
+        return job;
+    }());
+    EXPECT_TRUE(run.out.contains(QStringLiteral("通知.docx：") + cli::describe_result(expected) + QLatin1Char('\n')))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("公文：1 个文件")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("，不合规范 %1 处，").arg(expected.finding_count))) << run.out.toStdString();
+    for (const QString& notice : expected.notices)
+        EXPECT_TRUE(run.out.contains(QStringLiteral("通知.docx：⚠️ ") + notice)) << notice.toStdString();
+}
+
+// Answered before the application object is built: only a printed default, with or
+// without a kind.
+TEST(BatchCommandUsage, OnlyAPrintedDefaultIsAnsweredWithoutTheApplication) {
+    const QString print = QStringLiteral("--print-default-config");
+    struct Case {
+        QStringList args;
+        bool only;
+    };
+    const Case cases[] = {
+        {{print}, true},
+        {{QStringLiteral("merge"), print}, true},
+        {{print, QStringLiteral("--kind"), QStringLiteral("official")}, true},
+        {{QStringLiteral("--kind"), QStringLiteral("official"), print}, true},
+        {{print, QStringLiteral("--kind=report")}, true},
+        {{print, QStringLiteral("--kind")}, false},
+        {{print, QStringLiteral("a.docx")}, false},
+        {{print, QStringLiteral("--json")}, false},
+        {{print, print}, false},
+        {{QStringLiteral("--kind"), QStringLiteral("official"), QStringLiteral("a.docx")}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::only_prints_default_config(c.args), c.only) << c.args.join(u' ').toStdString();
 }
 
 // ---- files and folders ----------------------------------------------------------------------
@@ -416,6 +624,18 @@ TEST(BatchCommandUsage, WrongCommandLinesAreUsageErrorsThatSayWhy) {
         {{QStringLiteral("--print-default-config"), doc}, "--print-default-config"},
         {{QStringLiteral("--output-dir"), doc, doc}, "输出位置不是文件夹"},
         {{QStringLiteral("--no-such-option"), doc}, "no-such-option"},
+        {{QStringLiteral("--kind"), QStringLiteral("memo"), doc}, "--kind 的值“memo”无效，应为 auto、thesis、report 或 official"},
+        {{QStringLiteral("--kind=Official"), doc}, "“Official”"},
+        {{QStringLiteral("--kind"), QStringLiteral("other"), doc}, "“other”"},
+        {{QStringLiteral("--kind="), doc}, "--kind 的值“”无效"},
+        {{QStringLiteral("--kind"), QStringLiteral("a\nb"), doc}, "“a\\x0Ab”"},
+        {{doc, QStringLiteral("--kind")}, "kind"},
+        {{QStringLiteral("--check"), QStringLiteral("--in-place"), doc}, "--check 只检查、不保存任何文件，不能与 --in-place 同用"},
+        {{QStringLiteral("--check"), QStringLiteral("--output-dir"), dir.filePath(QStringLiteral("out")), doc}, "--output-dir"},
+        {{QStringLiteral("--check"), QStringLiteral("--backup"), doc}, "--backup"},
+        {{QStringLiteral("--print-default-config"), QStringLiteral("--json")}, "只可与 --kind 同用"},
+        {{QStringLiteral("--print-default-config"), QStringLiteral("--check")}, "只可与 --kind 同用"},
+        {{QStringLiteral("--print-default-config"), QStringLiteral("--kind"), QStringLiteral("letter")}, "“letter”"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

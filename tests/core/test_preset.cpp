@@ -81,6 +81,26 @@ CoverConfig changed_cover() {
     return c;
 }
 
+OfficialConfig changed_official() {
+    OfficialConfig c;
+    c.page = {false, 30, 25, 160, 230, 20, 30};
+    int n = 0;
+    for (OfficialFont* f : {&c.issue_number, &c.title, &c.addressee, &c.body, &c.level1, &c.level2, &c.level3, &c.level4,
+                            &c.imprint, &c.page_number.font}) {
+        ++n;
+        *f = {QStringLiteral("字体%1").arg(n), QStringLiteral("备用%1").arg(n), QString::number(10 + n), !f->bold};
+    }
+    c.bracket_years = false;
+    c.add_separator_line = false;
+    c.first_line_indent_chars = 1.5;
+    c.attachment_indent_chars = 3;
+    c.date_right_indent_chars = 5;
+    c.page_number.enabled = false;
+    c.page_number.gap_mm = 5.5;
+    c.page_number.outside = false;
+    return c;
+}
+
 template <typename Record>
 Record read_back(const Record& record) {
     Record out;
@@ -97,10 +117,13 @@ TEST(PresetRecords, EveryRecordComesBackFromItsJsonDefaultOrChanged) {
     EXPECT_EQ(read_back(changed_header_footer()), changed_header_footer());
     EXPECT_EQ(read_back(CoverConfig{}), CoverConfig{});
     EXPECT_EQ(read_back(changed_cover()), changed_cover());
+    EXPECT_EQ(read_back(OfficialConfig{}), OfficialConfig{});
+    EXPECT_EQ(read_back(changed_official()), changed_official());
     // The changed records really differ from the defaults in what they write.
     EXPECT_NE(config_to_json(changed_toc()), config_to_json(TocConfig{}));
     EXPECT_NE(config_to_json(changed_header_footer()), config_to_json(HeaderFooterConfig{}));
     EXPECT_NE(config_to_json(changed_cover()), config_to_json(CoverConfig{}));
+    EXPECT_NE(config_to_json(changed_official()), config_to_json(OfficialConfig{}));
 }
 
 TEST(PresetRecords, AWholeJobComesBackFromItsJson) {
@@ -117,8 +140,15 @@ TEST(PresetRecords, AWholeJobComesBackFromItsJson) {
     job.body_range_config->exclude_keywords = {QStringLiteral("注")};
     job.apply_toc = job.apply_cover = true;
     job.apply_caption = false;
+    job.official_config = changed_official();
+    job.apply_official = false;
+    job.kind = DocumentKind::REPORT;
     const QJsonObject json = preset_to_json(job);
+    EXPECT_EQ(json.value(QStringLiteral("kind")), QJsonValue(QStringLiteral("report")));
     const FormatJob read = preset_from_json(json, FormatJob{});
+    EXPECT_EQ(read.kind, DocumentKind::REPORT);
+    EXPECT_FALSE(read.apply_official);
+    EXPECT_EQ(read.official_config, job.official_config);
     EXPECT_EQ(read.toc_config, job.toc_config);
     EXPECT_EQ(read.header_footer_config, job.header_footer_config);
     EXPECT_EQ(read.cover_config, job.cover_config);
@@ -208,6 +238,128 @@ TEST(PresetReading, WrongKeysAndTypesNameTheirPath) {
             ADD_FAILURE() << "read without error: " << c.path;
         } catch (const PresetError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("“%1”").arg(QLatin1String(c.path)))) << e.message().toStdString();
+        }
+    }
+}
+
+// The kind a run takes every file for: "auto" (or no key, as in presets written before
+// there were kinds) leaves it to each file.
+TEST(PresetReading, KindIsReadByNameAndAutoOrNoKeyLeavesItToEachFile) {
+    struct Case {
+        const char* json;
+        std::optional<DocumentKind> kind;
+    };
+    const Case cases[] = {{R"({"kind": "auto"})", std::nullopt},
+                          {R"({"kind": "thesis"})", DocumentKind::THESIS},
+                          {R"({"kind": "report"})", DocumentKind::REPORT},
+                          {R"({"kind": "official"})", DocumentKind::OFFICIAL},
+                          {R"({})", DocumentKind::THESIS}};  // keeps what the defaults say
+    FormatJob defaults;
+    defaults.kind = DocumentKind::THESIS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(preset_from_json(parse(c.json), defaults).kind, c.kind);
+    }
+    EXPECT_EQ(preset_to_json(FormatJob{}).value(QStringLiteral("kind")), QJsonValue(QStringLiteral("auto")));
+}
+
+// A preset written before official documents had a layout of their own: no kind, no
+// switch, no record. It loads, and the official step keeps its defaults.
+TEST(PresetReading, PresetWithoutKindOrOfficialRecordLoadsWithTheirDefaults) {
+    const FormatJob job = preset_from_json(
+        parse(R"({"apply": {"heading": true, "toc": true, "cover": false}, "save_as_new": true,
+                  "output_dir": null, "heading": {"h1": {"font_size": 18}}, "cover": {"enabled": false}})"),
+        FormatJob{});
+    EXPECT_FALSE(job.kind.has_value());
+    EXPECT_TRUE(job.apply_official);
+    EXPECT_EQ(job.official_config, OfficialConfig{});
+    EXPECT_TRUE(job.apply_toc);
+    EXPECT_EQ(job.heading_config.h1->font_size, 18);
+}
+
+// An official record changes only what it names; the page still has to fit on A4 with
+// the values it keeps.
+TEST(PresetReading, OfficialRecordChangesOnlyWhatItNamesAndTakesSizeNamesOrPoints) {
+    OfficialConfig c;
+    config_from_json(c,
+                     parse(R"({"body": {"font_size": "小四"}, "title": {"font_size": "22"},
+                               "level1": {"font_size": "10.5", "bold": true}, "page": {"lines_per_page": 20}})"),
+                     QStringLiteral("official"));
+    OfficialConfig expected;
+    expected.body.font_size = QStringLiteral("小四");
+    expected.title.font_size = QStringLiteral("22");
+    expected.level1.font_size = QStringLiteral("10.5");
+    expected.level1.bold = true;
+    expected.page.lines_per_page = 20;
+    EXPECT_EQ(c, expected);
+}
+
+// Values no page can take are refused with the key that holds them, and the record
+// being read stays as it was.
+TEST(PresetReading, OfficialValuesThatCannotBeNameTheirKey) {
+    struct Case {
+        const char* json;
+        QStringList keys;  // each named in the message
+    };
+    const Case cases[] = {
+        {R"({"page": {"lines_per_page": 0}})", {"official.page.lines_per_page"}},
+        {R"({"page": {"lines_per_page": 101}})", {"official.page.lines_per_page"}},
+        {R"({"page": {"chars_per_line": -3}})", {"official.page.chars_per_line"}},
+        {R"({"page": {"chars_per_line": 28.5}})", {"official.page.chars_per_line"}},
+        {R"({"page": {"lines_per_page": "22"}})", {"official.page.lines_per_page"}},
+        {R"({"body": {"font_size": "大号"}})", {"official.body.font_size"}},
+        {R"({"title": {"font_size": "0"}})", {"official.title.font_size"}},
+        {R"({"title": {"font_size": "5000"}})", {"official.title.font_size"}},
+        {R"({"imprint": {"font_size": 14}})", {"official.imprint.font_size"}},
+        {R"({"page_number": {"font": {"font_size": ""}}})", {"official.page_number.font.font_size"}},
+        {R"({"page": {"top_margin_mm": -1}})", {"official.page.top_margin_mm"}},
+        {R"({"page": {"text_width_mm": 0}})", {"official.page.text_width_mm"}},
+        // 28 + 190 mm is wider than the 210 mm sheet; 37 + 270 mm taller than its 297 mm.
+        {R"({"page": {"text_width_mm": 190}})", {"official.page.left_margin_mm", "official.page.text_width_mm"}},
+        {R"({"page": {"left_margin_mm": 60}})", {"official.page.left_margin_mm", "official.page.text_width_mm"}},
+        {R"({"page": {"text_height_mm": 270}})", {"official.page.top_margin_mm", "official.page.text_height_mm"}},
+        // The number 7 mm under the block: with the block 35 mm above the sheet's foot it fits,
+        // 40 mm under it does not.
+        {R"({"page_number": {"gap_mm": 40}})", {"official.page_number.gap_mm"}},
+        {R"({"page_number": {"gap_mm": -2}})", {"official.page_number.gap_mm"}},
+        {R"({"first_line_indent_chars": 28})", {"official.first_line_indent_chars"}},
+        {R"({"date_right_indent_chars": -4})", {"official.date_right_indent_chars"}},
+        {R"({"page": {"chars_per_line": 4}, "attachment_indent_chars": 2, "date_right_indent_chars": 4})",
+         {"official.date_right_indent_chars"}},
+        {R"({"page": {"margin": 3}})", {"official.page.margin"}},
+        {R"({"seal": true})", {"official.seal"}},
+        {R"({"body": "仿宋"})", {"official.body"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        OfficialConfig config;
+        config.body.font_name = QStringLiteral("楷体");  // what was there before
+        const OfficialConfig before = config;
+        try {
+            config_from_json(config, parse(c.json), QStringLiteral("official"));
+            ADD_FAILURE() << "read without error";
+        } catch (const PresetError& e) {
+            for (const QString& key : c.keys)
+                EXPECT_TRUE(e.message().contains(QStringLiteral("“%1”").arg(key))) << e.message().toStdString();
+        }
+        EXPECT_EQ(config, before);
+    }
+    // The same through a whole preset, and the kind and the switch beside it.
+    const std::pair<const char*, const char*> in_preset[] = {
+        {R"({"official": {"page": {"lines_per_page": 0}}})", "official.page.lines_per_page"},
+        {R"({"kind": "memo"})", "kind"},
+        {R"({"kind": "other"})", "kind"},
+        {R"({"kind": "Official"})", "kind"},
+        {R"({"kind": 3})", "kind"},
+        {R"({"apply": {"official": "yes"}})", "apply.official"},
+    };
+    for (const auto& [json, key] : in_preset) {
+        SCOPED_TRACE(json);
+        try {
+            preset_from_json(parse(json), FormatJob{});
+            ADD_FAILURE() << "read without error";
+        } catch (const PresetError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("“%1”").arg(QLatin1String(key)))) << e.message().toStdString();
         }
     }
 }
