@@ -191,6 +191,7 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         failed.file_path = path;
         failed.caption_detail = zero_caption_counts();
         failed.notices = result.notices;
+        failed.kind = job.kind.value_or(result.kind);
         failed.error = describe_current_exception();
         return failed;
     }
