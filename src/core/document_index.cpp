@@ -1456,8 +1456,11 @@ void DocumentIndex::read_kind() {
             const IndexedParagraph& item = items_[static_cast<std::size_t>(i)];
             if (item.text.isEmpty()) continue;
             const QString s = squeezed(item.text);
+            // An organ or a list of organs; a sentence that leads into the text ("现将有关事项
+            // 通知如下：") is text.
             if (previous < 0 && ends_with_colon(item.text) && !longer_than(item.text, HEAD_LINE_MAX_LENGTH) &&
-                !item.text.contains(QChar(u'。'))) {
+                !item.text.contains(QChar(u'。')) && !item.text.contains(QChar(u'，')) &&
+                !item.text.contains(QStringLiteral("如下"))) {
                 addressee = true;
                 layout.addressee = i;
             }

@@ -78,11 +78,11 @@ bool has_local(const xmlNode* root, std::string_view local) {
 
 double points_of(const QString& size_label) { return size_from_name(size_label); }
 
-// "三号" for 16 pt, "10.5" for a size without a name.
+// "三号" for 16 pt, "19.5 磅" for a size without a name.
 QString size_label(double points) {
     for (const SizeEntry& e : WORD_FONT_SIZES())
         if (std::abs(e.points - points) < 0.01) return e.name;
-    return numeric_size_label(points);
+    return numeric_size_label(points) + QStringLiteral(" 磅");
 }
 
 QString mm_text(double mm) { return QString::number(std::round(mm * 10) / 10); }

@@ -269,6 +269,20 @@ TEST(OfficialLayout, WhatADocumentLacksOrHasOfItsOwnIsSaid) {
     }
 }
 
+TEST(OfficialLayout, ASentenceThatLeadsIntoTheTextIsNoAddressee) {
+    docxtest::Fixture f(para(QStringLiteral("某某市教育局文件"), CENTRED, RED_LARGE) +
+                        para(QStringLiteral("某教发〔2020〕5号"), CENTRED) +
+                        para(QStringLiteral("关于做好招生工作的通知"), CENTRED) +
+                        para(QStringLiteral("现将有关事项通知如下：")) + para(QStringLiteral("一、工作目标")) +
+                        para(QStringLiteral("某某市教育局")) + para(QStringLiteral("2020年12月24日")));
+    const DocumentIndex index(*f.doc);
+    ASSERT_EQ(index.kind(), DocumentKind::OFFICIAL);
+    EXPECT_EQ(index.official().addressee, -1);
+    EXPECT_EQ(index.official().body_first, 3);
+    run_official(*f.doc);
+    EXPECT_EQ(ind(f.doc->paragraphs().at(3), "firstLineChars"), 200);
+}
+
 TEST(OfficialLayout, AParagraphThatBeginsWithAMarkerIsTextUnlessItIsATitleLine) {
     docxtest::Fixture f(para(QStringLiteral("关于加强安全管理的通知"), CENTRED) + para(QStringLiteral("各单位：")) +
                         para(QStringLiteral("一、总体要求。各单位要高度重视安全工作，落实责任。")) +
