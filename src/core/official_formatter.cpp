@@ -536,8 +536,9 @@ private:
                     findings_.left(QStringLiteral("发文字号年份使用了%1，%2").arg(brackets,
                                    apply_ ? QStringLiteral("已改为〔〕") : QStringLiteral("应为〔〕")));
             }
-            // Beside a signer (上行文) the number stands where the document put it.
-            if (layout_.signer != number && p.alignment().value_or(QString()) != QStringLiteral("center")) {
+            // With a signer (上行文) the number stands where the document put it: left, the
+            // signer on the right of the same line.
+            if (layout_.signer < 0 && p.alignment().value_or(QString()) != QStringLiteral("center")) {
                 findings_.departs(QStringLiteral("发文字号"), QStringLiteral("未居中"), QStringLiteral("居中"));
                 if (apply_) docx::ParagraphWriter(p).set_alignment("center");
             }
@@ -697,6 +698,9 @@ private:
                 else w.set_left_chars(indent + label, pt);
             }
             format(i, config_.body, false);
+            // One line below the text: a space of one line where no blank line stands.
+            if (i == layout_.attachment_first && i > 0 && !item(i - 1).text.isEmpty())
+                docx::ParagraphWriter(item(i).paragraph).set_space_before_twips(pitch_);
         }
     }
 
