@@ -694,8 +694,8 @@ private:
                 docx::ParagraphWriter w(item(i).paragraph);
                 w.set_alignment("both");
                 clear_indents(w);
-                if (i == layout_.attachment_first) w.set_first_line_chars(indent, pt);
-                else w.set_left_chars(indent + label, pt);
+                // The first line of each item, at the place of the first one's number.
+                w.set_first_line_chars(i == layout_.attachment_first ? indent : indent + label, pt);
             }
             format(i, config_.body, false);
             // One line below the text: a space of one line where no blank line stands.

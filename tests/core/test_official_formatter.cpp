@@ -169,7 +169,7 @@ TEST(OfficialLayout, EachElementIsSetAsTheNationalLayoutSays) {
     EXPECT_EQ(ind(p(5), "firstLine") + ind(p(5), "firstLineChars") + ind(p(5), "left"), 0);
     // The attachment note: two characters in; the second item under the first one's number.
     EXPECT_EQ(ind(p(11), "firstLineChars"), 200);
-    EXPECT_EQ(ind(p(12), "leftChars"), 500);
+    EXPECT_EQ(ind(p(12), "firstLineChars"), 500);
     EXPECT_EQ(docx::effective_paragraph(p(11)).before_twips, 579);  // one line below the text
     // The date four characters from the right; the signature centred over it
     // ("2020年12月24日" is 7 characters wide, "某某市教育局" 6).
