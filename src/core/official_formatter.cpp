@@ -337,23 +337,19 @@ void write_page_number(xmlNode* root, docx::HeaderFooter& hf, const OfficialPage
     }
 }
 
-// A header's content copied into a new part of its own for even pages.
-void copy_header_to_even(docx::Document& doc, docx::Section& section) {
-    docx::HeaderFooter odd = section.header(docx::HeaderFooterKind::Default);
-    xmlNode* source = odd.element_if_any();
-    if (!source) return;
-    docx::HeaderFooter even = section.header(docx::HeaderFooterKind::Even);
-    xmlNode* root = even.create_own();
-    for (xmlNode* c = root->children; c;) {
-        xmlNode* next = c->next;
-        xml::remove(c);
-        c = next;
+// Even pages show the header the odd pages show: the section's reference to its header
+// is given for even pages too (one part, two references), unless it has one for them.
+void share_header_with_even_pages(docx::Section& section) {
+    xmlNode* odd = nullptr;
+    for (xmlNode* ref : xml::children(section.element(), "headerReference")) {
+        const QString type = xml::attr_or(ref, "type", QStringLiteral("default"));
+        if (type == QStringLiteral("even")) return;
+        if (type == QStringLiteral("default")) odd = ref;
     }
-    for (xmlNode* c = source->children; c; c = c->next) {
-        xmlNode* copy = xmlDocCopyNode(c, root->doc, 1);
-        if (copy) xmlAddChild(root, copy);
-    }
-    (void)doc;
+    if (!odd) return;
+    xmlNode* even = xmlCopyNode(odd, 1);
+    xml::set_attr(even, "type", QStringLiteral("even"));
+    xml::insert_after(odd, even);
 }
 
 // ---- the step ------------------------------------------------------------------------
@@ -778,7 +774,7 @@ private:
         const OfficialPageNumberConfig& c = config_.page_number;
         if (!c.enabled) return;
         std::vector<docx::Section> sections = doc_.sections();
-        bool other_content = false, written = false;
+        bool other_content = false;
         // Footers that show nothing but a page number (or nothing) are rewritten.
         for (docx::Section& section : sections) {
             for (const auto kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::Even}) {
@@ -805,12 +801,8 @@ private:
         const double number_mm = points_of(c.font.font_size) * docx::units::MM_PER_INCH / 72;
         const int footer_twips = docx::units::mm_to_twips(std::max(0.0, bottom_mm - c.gap_mm - number_mm));
         if (c.outside && !even_on) {
-            // Even pages get a header of their own, the same as the odd pages'.
-            for (docx::Section& section : sections) {
-                docx::HeaderFooter header = section.header(docx::HeaderFooterKind::Default);
-                if (section.index() > 0 && header.is_linked_to_previous()) continue;
-                if (header.element_if_any()) copy_header_to_even(doc_, section);
-            }
+            // Even pages show the header the odd pages show.
+            for (docx::Section& section : sections) share_header_with_even_pages(section);
             xml::remove_attr(xml::get_or_insert(doc_.settings(), "evenAndOddHeaders"), "val");
         }
         for (docx::Section& section : sections) {
@@ -825,10 +817,8 @@ private:
                 if (kind == docx::HeaderFooterKind::First && !footer.element_if_any()) continue;
                 xmlNode* root = footer.element_if_any() ? footer.element() : footer.create_own();
                 write_page_number(root, footer, c, odd);
-                written = true;
             }
         }
-        (void)written;
     }
 
     docx::Document& doc_;

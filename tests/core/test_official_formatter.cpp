@@ -284,6 +284,23 @@ TEST(OfficialLayout, ASentenceThatLeadsIntoTheTextIsNoAddressee) {
     EXPECT_EQ(ind(f.doc->paragraphs().at(3), "firstLineChars"), 200);
 }
 
+TEST(OfficialLayout, EvenPagesShowTheHeaderTheOddPagesShow) {
+    // The page numbers need even pages of their own; a header the document has stays on them.
+    docxtest::Fixture f(notice());
+    {
+        docx::Section section = f.doc->sections().front();
+        docx::HeaderFooter header = section.header(docx::HeaderFooterKind::Default);
+        header.create_own();
+        header.add_paragraph(QStringLiteral("某某市教育局"));
+    }
+    run_official(*f.doc);
+    docx::Section section = f.doc->sections().front();
+    QString even;
+    for (const docx::Paragraph& p : section.header(docx::HeaderFooterKind::Even).paragraphs()) even += p.text();
+    EXPECT_EQ(even, QStringLiteral("某某市教育局"));
+    f.save_and_check();
+}
+
 TEST(OfficialLayout, AParagraphThatBeginsWithAMarkerIsTextUnlessItIsATitleLine) {
     docxtest::Fixture f(para(QStringLiteral("关于加强安全管理的通知"), CENTRED) + para(QStringLiteral("各单位：")) +
                         para(QStringLiteral("一、总体要求。各单位要高度重视安全工作，落实责任。")) +
