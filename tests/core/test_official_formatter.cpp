@@ -213,21 +213,10 @@ TEST(OfficialLayout, NoWordOfTheTextChangesButTheYearsBrackets) {
 
 TEST(OfficialLayout, ACheckReportsAndChangesNothing) {
     docxtest::Fixture f(notice());
-    QStringList before;
-    for (const docx::Paragraph& p : f.doc->paragraphs()) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, p.element()->doc, p.element(), 0, 0);
-        before << QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-        xmlBufferFree(buffer);
-    }
+    // The whole body, the sections' page set-up and footer references included.
+    const QString before = xml::serialize(f.doc->body());
     const core::ProcessResult result = run_official(*f.doc, true);
-    QStringList after;
-    for (const docx::Paragraph& p : f.doc->paragraphs()) {
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, p.element()->doc, p.element(), 0, 0);
-        after << QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
-        xmlBufferFree(buffer);
-    }
+    const QString after = xml::serialize(f.doc->body());
     EXPECT_EQ(after, before);
     EXPECT_EQ(result.official_count, 0);
     EXPECT_TRUE(result.notices.contains(QStringLiteral("正文字号为小四，应为三号"))) << result.notices.join('\n').toStdString();
