@@ -449,6 +449,11 @@ private:
             findings_.left(QStringLiteral("页面设置超出 A4 纸张，未调整页面"));
             return;
         }
+        if (!apply_ && !doc_.final_sectpr()) {
+            // Reading the sections would write the page set-up the document leaves unsaid.
+            findings_.left(QStringLiteral("文档未写明页面设置，应为 A4 纸、公文版心"));
+            return;
+        }
         const int top_t = docx::units::mm_to_twips(c.top_margin_mm), left_t = docx::units::mm_to_twips(c.left_margin_mm);
         const int bottom_t = docx::units::mm_to_twips(bottom), right_t = docx::units::mm_to_twips(right);
         bool margins_differ = false, paper_differs = false, grid_differs = false;
@@ -773,6 +778,10 @@ private:
     void page_numbers() {
         const OfficialPageNumberConfig& c = config_.page_number;
         if (!c.enabled) return;
+        if (!apply_ && !doc_.final_sectpr()) {
+            findings_.left(QStringLiteral("页码应为“— 1 —”式，单页居右、双页居左"));
+            return;
+        }
         std::vector<docx::Section> sections = doc_.sections();
         bool other_content = false;
         // Footers that show nothing but a page number (or nothing) are rewritten.

@@ -217,7 +217,7 @@ TEST(OfficialLayout, ACheckReportsAndChangesNothing) {
     const QString before = xml::serialize(f.doc->body());
     const core::ProcessResult result = run_official(*f.doc, true);
     const QString after = xml::serialize(f.doc->body());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(after.toStdString(), before.toStdString());
     EXPECT_EQ(result.official_count, 0);
     EXPECT_TRUE(result.notices.contains(QStringLiteral("正文字号为小四，应为三号"))) << result.notices.join('\n').toStdString();
     EXPECT_TRUE(result.notices.contains(QStringLiteral("发文字号年份使用了[]，应为〔〕")));
