@@ -44,6 +44,8 @@ class CoverSettings;
 class FileArea;
 class HeaderFooterSettings;
 class HeadingSettings;
+class OfficialSettings;
+class StyledComboBox;
 class TocSettings;
 }  // namespace ui
 
@@ -93,6 +95,10 @@ public:
     ui::CaptionSettings* caption_settings = nullptr;
     ui::TocSettings* toc_settings = nullptr;
     ui::HeaderFooterSettings* header_footer_settings = nullptr;
+    ui::OfficialSettings* official_settings = nullptr;
+    // "文档类型": 自动识别 (each file as it is recognised) or the kind every file is
+    // formatted as; the item's data is the kind's key, empty for 自动识别.
+    ui::StyledComboBox* document_kind_combo = nullptr;
     QCheckBox* chk_cover = nullptr;
     QCheckBox* chk_heading = nullptr;
     QCheckBox* chk_body_style = nullptr;
@@ -101,6 +107,7 @@ public:
     QCheckBox* chk_preserve_page_breaks = nullptr;
     QCheckBox* chk_toc = nullptr;
     QCheckBox* chk_header_footer = nullptr;
+    QCheckBox* chk_official = nullptr;
     QCheckBox* chk_save_new = nullptr;
     QLabel* label_output_dir = nullptr;
     QPushButton* btn_output_dir = nullptr;
@@ -134,6 +141,8 @@ public:
 
     // ---- File-processing operations -----------------------------------------------
     void _on_files_changed(const QStringList& files);
+    // The kind chosen in "文档类型"; empty for 自动识别.
+    std::optional<core::DocumentKind> forced_kind() const;
     void _select_output_dir();
     void _on_preview();
     void _on_execute();
@@ -169,6 +178,8 @@ private:
     void _on_finished(const QList<core::ProcessResult>& run_results);
     void _release_worker();
     QString _build_summary() const;
+    // "公文格式检查：3 处不合规范", or that nothing departed from the official layout.
+    static QString _findings_text(int finding_count);
 
     // Shows a message box through exec_dialog; returns the standard button clicked
     // (QMessageBox::NoButton when none was).

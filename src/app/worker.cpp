@@ -32,7 +32,8 @@ void FormatWorker::run() {
         results.append(result);
         emit file_done({{QStringLiteral("file"), name},
                         {QStringLiteral("success"), result.success},
-                        {QStringLiteral("error"), result.error}});
+                        {QStringLiteral("error"), result.error},
+                        {QStringLiteral("kind"), core::kind_key(result.kind)}});
     }
     // The window goes on running: what the documents held goes back to the system.
     core::release_unused_memory();
