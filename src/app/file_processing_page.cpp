@@ -2,6 +2,7 @@
 // format tabs, output folder, status bar, and the batch run with its summary.
 #include "app/main_window.h"
 
+#include "app/kind_reader.h"
 #include "app/worker.h"
 #include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
@@ -227,6 +228,11 @@ QWidget* MainWindow::_create_file_processing_page() {
     for (QPushButton* button : page->findChildren<QPushButton*>()) button->setCursor(Qt::PointingHandCursor);
 
     connect(file_area, &ui::FileArea::files_changed, this, &MainWindow::_on_files_changed);
+    kind_reader = new KindReader(this);
+    connect(kind_reader, &KindReader::kind_read, this, [this](const QString& path, const QString& key) {
+        const std::optional<core::DocumentKind> kind = core::kind_from_key(key);
+        if (kind && !kind_settled_.contains(path)) show_kind(file_area, path, *kind, std::nullopt, kind);
+    });
     connect(btn_output_dir, &QPushButton::clicked, this, &MainWindow::_select_output_dir);
     connect(btn_preview, &QPushButton::clicked, this, &MainWindow::_on_preview);
     connect(btn_execute, &QPushButton::clicked, this, &MainWindow::_on_execute);
@@ -451,6 +457,18 @@ void MainWindow::_sync_format_sections() {
 void MainWindow::_on_files_changed(const QStringList& files) {
     // While a run is going its buttons stay off: a second run must not start over it.
     const bool ready = !files.isEmpty() && !processing_;
+    // The kinds of new files are read in the background; an emptied list forgets them.
+    if (files.isEmpty()) {
+        kind_reader->clear();
+        kind_asked_.clear();
+        kind_settled_.clear();
+    } else {
+        QStringList unread;
+        for (const QString& path : files)
+            if (!kind_asked_.contains(path) && !kind_settled_.contains(path)) unread << path;
+        kind_asked_.unite(QSet<QString>(unread.begin(), unread.end()));
+        if (!processing_) kind_reader->enqueue(unread);
+    }
     btn_preview->setEnabled(ready);
     btn_execute->setEnabled(ready);
     body_style_editor->set_has_files(!files.isEmpty());
@@ -505,7 +523,10 @@ void MainWindow::_on_preview() {
     dialog.set_forced_kind(forced);
     // The preview has read the documents: the list shows their kinds from now on.
     for (const ui::PreviewDialog::FileRecord& record : dialog.preview_data())
-        if (record.kind) show_kind(file_area, record.path, *record.kind, forced, record.kind);
+        if (record.kind) {
+            show_kind(file_area, record.path, *record.kind, forced, record.kind);
+            kind_settled_.insert(record.path);
+        }
     exec_dialog(dialog);
 }
 
@@ -568,6 +589,8 @@ void MainWindow::_start_processing(const QStringList& files) {
         return;
     }
 
+    // The run reads every file anyway; the background waits until it is over.
+    kind_reader->clear();
     results.clear();
     cancelled_ = false;
     run_files_ = files;
@@ -635,10 +658,13 @@ void MainWindow::_on_file_done(const QVariantMap& info) {
     const QString& path = run_files_[done_count_++];
     if (info.value(QStringLiteral("success")).toBool()) {
         file_area->set_status(path, QStringLiteral("成功"));
-        if (const auto kind = core::kind_from_key(info.value(QStringLiteral("kind")).toString()))
+        if (const auto kind = core::kind_from_key(info.value(QStringLiteral("kind")).toString())) {
             show_kind(file_area, path, *kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
-    } else
+            kind_settled_.insert(path);
+        }
+    } else {
         file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("error")).toString());
+    }
 }
 
 void MainWindow::_on_error(const QString& text) {
@@ -720,12 +746,19 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
                               result.success ? QString() : result.error);
         if (!result.success) continue;
         show_kind(file_area, result.file_path, result.kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
+        kind_settled_.insert(result.file_path);
         ++success_count;
         if (first_output.isEmpty()) first_output = result.output_path;
     }
     for (const QString& path : run_files_)
         if (!reached.contains(path))
             file_area->set_status(path, QStringLiteral("已跳过"), QStringLiteral("处理已取消，此文件未处理"));
+    // Files the run did not get to (or that failed, or were added meanwhile) are read
+    // in the background again.
+    QStringList unread;
+    for (const QString& path : file_area->get_files())
+        if (!kind_settled_.contains(path)) unread << path;
+    kind_reader->enqueue(unread);
 
     const QString summary = _build_summary();
     if (cancelled_) {

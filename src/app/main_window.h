@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -52,6 +53,7 @@ class TocSettings;
 namespace app {
 
 class FormatWorker;
+class KindReader;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -68,6 +70,8 @@ public:
     QString theme_mode;     // "system", "light" or "dark": the user's choice
     QString current_theme;  // the choice resolved to "light" or "dark"
     FormatWorker* worker = nullptr;  // the worker of the current (or last) run
+    // Reads the kind of each imported file in the background for the file list.
+    KindReader* kind_reader = nullptr;
     std::optional<body_style::BodyRangeConfig> body_range_config;
     std::optional<body_style::BodyStyleConfig> body_style_config;
     bool body_style_settings_applied = false;
@@ -194,6 +198,10 @@ private:
     bool cancelled_ = false;   // the current run was stopped by the user
     QStringList run_files_;    // the files of the current run, in order
     int done_count_ = 0;       // files of the current run reported done
+    // Files whose kind a preview or a run has given: a background reading comes later
+    // and says less (it knows nothing of a chosen kind), so it does not replace it.
+    QSet<QString> kind_settled_;
+    QSet<QString> kind_asked_;  // files handed to the background reader
 };
 
 }  // namespace app

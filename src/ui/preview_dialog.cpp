@@ -32,7 +32,7 @@ const QString DIALOG_STYLE = QStringLiteral(R"QSS(
 QDialog { background-color: #eef2f7; }
 QFrame#previewCard { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 16px; padding: 18px; }
 QLabel#previewTitle { font-weight: 700; font-size: 18px; color: #0f172a; background: transparent; border: none; padding: 0px; }
-QLabel#previewSummary { color: #64748b; font-size: 13px; background: transparent; border: none; padding: 0px; }
+QLabel#previewSummary, QLabel#previewKinds { color: #64748b; font-size: 13px; background: transparent; border: none; padding: 0px; }
 QCheckBox { background: transparent; }
 QTableWidget#previewTable {
     border: 1px solid #dbe4f0; border-radius: 14px; background-color: #ffffff; gridline-color: #edf2f7;
@@ -130,7 +130,7 @@ void PreviewDialog::_build_ui() {
     summary_layout->addWidget(title);
     summary_layout->addWidget(summary_label);
     kind_label = new QLabel(summary_card);
-    kind_label->setObjectName(QStringLiteral("previewSummary"));
+    kind_label->setObjectName(QStringLiteral("previewKinds"));
     kind_label->setWordWrap(true);
     summary_layout->addWidget(kind_label);
     layout->addWidget(summary_card);

@@ -3,6 +3,8 @@
 // confirmation, a run with a damaged file, cancelling, the summary and its buttons.
 #include "window_test_helpers.h"
 
+#include "app/kind_reader.h"
+
 #include "docx/document.h"
 #include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
@@ -814,7 +816,6 @@ TEST(DocumentKind, ThePreviewShowsEachFilesKindAndTheListKeepsIt) {
     w.show();
     const QStringList files = {write_notice(dir, QStringLiteral("通知.docx")), write_doc(dir, QStringLiteral("b.docx"))};
     f.drop_files(files);
-    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QString()) << "no kind before a document was read";
 
     QString kind_line;
     f.on_dialog = [&](QDialog& dialog) {
@@ -884,4 +885,34 @@ TEST(DocumentKind, TheSummaryCountsWhereOfficialDocumentsDepartFromTheLayout) {
     click_check(w.chk_official);
     const QString without = summary_of(reported);
     EXPECT_FALSE(without.contains(QStringLiteral("公文格式检查"))) << without.toStdString();
+}
+
+TEST(DocumentKind, ImportedFilesGetTheirKindInTheBackgroundUnlessARunGaveIt) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_notice(dir, QStringLiteral("通知.docx")), write_doc(dir, QStringLiteral("b.docx"))};
+    f.drop_files(files);
+    ASSERT_TRUE(WindowFixture::wait_until(
+        [&] { return !file_table(w)->item(0, 3)->text().isEmpty() && !file_table(w)->item(1, 3)->text().isEmpty(); },
+        60000))
+        << "the kinds were not read";
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("公文"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("自动识别为公文"));
+    EXPECT_NE(file_table(w)->item(1, 3)->text(), QStringLiteral("公文"));
+
+    // What a run formatted a file as stays, whatever a later reading says.
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : button_text(box, QStringLiteral("关闭"));
+    };
+    w.document_kind_combo->setCurrentIndex(w.document_kind_combo->findText(QStringLiteral("报告")));
+    f.run_batch();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("报告"));
+    w.kind_reader->enqueue(files);
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return w.kind_reader->pending().isEmpty() && w.kind_reader->isFinished(); },
+                                          60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("报告"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("按所选文档类型处理为报告"));
 }
