@@ -104,11 +104,14 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     // The kind is known once a preview or a run has read the file.
-    // The name takes the width the other columns leave.
+    // The name takes the width the other columns leave, on one line, shortened in its
+    // middle so that its end stays readable (the path is the tool tip).
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    file_list->setColumnWidth(1, 62);
-    file_list->setColumnWidth(2, 56);
-    file_list->setColumnWidth(3, 44);
+    file_list->setColumnWidth(1, 56);
+    file_list->setColumnWidth(2, 50);
+    file_list->setColumnWidth(3, 46);
+    file_list->setWordWrap(false);
+    file_list->setTextElideMode(Qt::ElideMiddle);
     file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     file_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
