@@ -46,7 +46,8 @@ QLabel#officialGroupTitle { font-size: 13px; font-weight: 600; color: #334155; }
 QLabel#officialGroupTitle:disabled { color: #9ca3af; }
 QLabel#officialNote { font-size: 12px; color: #64748b; }
 QLabel#officialPageHint { font-size: 12px; color: #64748b; }
-QLabel#officialPageHint[warning="true"] { color: #b91c1c; }
+QLabel#officialPageHint[warning="true"], QLabel#officialApplyStatus[warning="true"] { color: #b91c1c; }
+QLabel#officialApplyStatus { font-size: 12px; color: #15803d; }
 )QSS");
 
 QFrame* make_card(const QString& title, QVBoxLayout** body) {
@@ -248,7 +249,10 @@ OfficialSettings::OfficialSettings(QWidget* parent) : QWidget(parent) {
         button->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(button);
     }
-    buttons->addStretch(1);
+    apply_status_label = new QLabel;
+    apply_status_label->setObjectName(QStringLiteral("officialApplyStatus"));
+    apply_status_label->setWordWrap(true);
+    buttons->addWidget(apply_status_label, 1);
     column->addLayout(buttons);
     column->addStretch(1);
     cards_ << reset_button;
@@ -454,14 +458,23 @@ bool OfficialSettings::is_valid(QString* why) const {
 
 bool OfficialSettings::apply() {
     QString why;
-    if (!is_valid(&why)) return false;
+    const bool valid = is_valid(&why);
+    // Success is told by the owner (the window's status line); a refusal here.
+    apply_status_label->setText(valid ? QString() : why + QStringLiteral("，未应用"));
+    apply_status_label->setProperty("warning", !valid);
+    apply_status_label->style()->unpolish(apply_status_label);
+    apply_status_label->style()->polish(apply_status_label);
+    if (!valid) return false;
     applied_ = config();
     shown_base_ = applied_;
     emit applied(applied_);
     return true;
 }
 
-void OfficialSettings::cancel() { set_config(applied_); }
+void OfficialSettings::cancel() {
+    set_config(applied_);
+    apply_status_label->clear();
+}
 
 void OfficialSettings::reset_defaults() { set_config(core::OfficialConfig{}); }
 

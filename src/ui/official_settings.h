@@ -110,6 +110,8 @@ public:
     QPushButton* apply_button = nullptr;
     QPushButton* cancel_button = nullptr;
     QPushButton* reset_button = nullptr;
+    // Beside the buttons: why 应用 did not take effect (empty otherwise).
+    QLabel* apply_status_label = nullptr;
 
 signals:
     void enabled_changed();

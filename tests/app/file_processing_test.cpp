@@ -769,6 +769,8 @@ TEST(DocumentKind, TheKindChoiceAndTheOfficialSettingsReachTheRunsJob) {
     w.format_tabs->setCurrentWidget(w.official_settings);
     w.official_settings->date_right_indent_spin->setValue(3);
     w.official_settings->page_number_check->setChecked(false);
+    QTest::mouseClick(w.official_settings->apply_button, Qt::LeftButton);
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("公文格式设置已应用，点击“开始处理”后用于识别为公文的文档。"));
     f.run_batch();
     core::OfficialConfig expected;
     expected.date_right_indent_chars = 3;

@@ -195,6 +195,12 @@ TEST(OfficialSettingsPanel, AnEmptyFontNameIsRefused) {
     EXPECT_FALSE(panel.is_valid(&why));
     EXPECT_EQ(why, "正文字体未填写");
     EXPECT_FALSE(panel.apply());
+    EXPECT_EQ(panel.apply_status_label->text(), "正文字体未填写，未应用");
+    EXPECT_EQ(panel.applied_config(), core::OfficialConfig{});
+    panel.body.font_combo->setEditText("仿宋");
+    EXPECT_TRUE(panel.apply());
+    EXPECT_EQ(panel.apply_status_label->text(), "");
+    EXPECT_EQ(panel.applied_config().body.font_name, "仿宋");
 }
 
 TEST(OfficialSettingsPanel, SwitchesGreyWhatTheyTurnOff) {
