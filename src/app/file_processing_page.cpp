@@ -2,6 +2,7 @@
 // format tabs, output folder, status bar, and the batch run with its summary.
 #include "app/main_window.h"
 
+#include "app/kind_reader.h"
 #include "app/worker.h"
 #include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
@@ -9,9 +10,14 @@
 #include "ui/file_area.h"
 #include "ui/header_footer_settings.h"
 #include "ui/heading_settings.h"
+#include "ui/official_settings.h"
+#include "ui/panel_layout.h"
+#include "ui/styled_combo.h"
 #include "ui/preview_dialog.h"
 #include "ui/message_text.h"
 #include "ui/toc_settings.h"
+
+#include "core/document_kind.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -47,6 +53,21 @@ namespace {
 const QString STATUS_READY = QStringLiteral("就绪，请先导入 Word 文档开始处理。");
 const QString OUTPUT_BESIDE_SOURCE = QStringLiteral("与源文件同目录");
 
+// What the file list says about a file's kind: the kind it is (or was) formatted as,
+// and in the tool tip whether that was recognised or chosen.
+void show_kind(ui::FileArea* area, const QString& path, core::DocumentKind kind,
+               std::optional<core::DocumentKind> forced, std::optional<core::DocumentKind> recognised) {
+    QString detail;
+    if (forced) {
+        detail = QStringLiteral("按所选文档类型处理为") + core::kind_label(*forced);
+        if (recognised && *recognised != *forced)
+            detail += QStringLiteral("（自动识别为") + core::kind_label(*recognised) + QStringLiteral("）");
+    } else {
+        detail = QStringLiteral("自动识别为") + core::kind_label(kind);
+    }
+    area->set_kind(path, core::kind_label(forced ? *forced : kind), detail);
+}
+
 // The left column sits in a scroll area so that a short screen scrolls it instead of
 // squeezing its cards over one another. Word-wrapped texts make a column layout treat
 // each card's preferred height as its minimum; the scroll area is therefore told the
@@ -71,8 +92,9 @@ QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
     return area;
 }
 
-// The format tabs show their icons when the six tabs fit with them; on a narrow window
-// the icons go, so that every tab stays in view without scroll arrows.
+// The format tabs show their icons when the tabs fit with them; on a narrow window the
+// icons go, then the tabs come closer, so that every tab stays in view, its text whole,
+// without scroll arrows.
 class TabIconFitter : public QObject {
 public:
     explicit TabIconFitter(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
@@ -94,13 +116,26 @@ private:
     void _set_icons(bool shown) {
         for (int i = 0; i < tabs_->count() && i < icons_.size(); ++i) tabs_->setTabIcon(i, shown ? icons_[i] : QIcon());
     }
+    // Without icons the tabs may still be too wide for the card: then they come closer
+    // together, their texts kept whole.
+    void _set_compact(bool compact) {
+        if (compact_ == compact) return;
+        compact_ = compact;
+        tabs_->tabBar()->setStyleSheet(compact ? QStringLiteral("QTabBar::tab { padding-left: 7px; padding-right: 7px;"
+                                                                " margin-right: 2px; }")
+                                               : QString());
+    }
     void _fit() {
+        _set_compact(false);
         _set_icons(true);
-        if (tabs_->tabBar()->sizeHint().width() > tabs_->width()) _set_icons(false);
+        if (tabs_->tabBar()->sizeHint().width() <= tabs_->width()) return;
+        _set_icons(false);
+        if (tabs_->tabBar()->sizeHint().width() > tabs_->width()) _set_compact(true);
     }
 
     QTabWidget* tabs_;
     QList<QIcon> icons_;
+    bool compact_ = false;
 };
 
 // A label that shows a long path shortened in its middle, whole in its tool tip; the
@@ -193,6 +228,11 @@ QWidget* MainWindow::_create_file_processing_page() {
     for (QPushButton* button : page->findChildren<QPushButton*>()) button->setCursor(Qt::PointingHandCursor);
 
     connect(file_area, &ui::FileArea::files_changed, this, &MainWindow::_on_files_changed);
+    kind_reader = new KindReader(this);
+    connect(kind_reader, &KindReader::kind_read, this, [this](const QString& path, const QString& key) {
+        const std::optional<core::DocumentKind> kind = core::kind_from_key(key);
+        if (kind && !kind_settled_.contains(path)) show_kind(file_area, path, *kind, std::nullopt, kind);
+    });
     connect(btn_output_dir, &QPushButton::clicked, this, &MainWindow::_select_output_dir);
     connect(btn_preview, &QPushButton::clicked, this, &MainWindow::_on_preview);
     connect(btn_execute, &QPushButton::clicked, this, &MainWindow::_on_execute);
@@ -216,6 +256,24 @@ QWidget* MainWindow::_create_options_card() {
     QVBoxLayout* layout = card_layout(card, 10);
     layout->addWidget(_create_section_header(QStringLiteral("process-options"), QStringLiteral("处理选项"),
                                              QStringLiteral("按需开启处理模块，默认优先安全和连续性。")));
+    // The kind every file is formatted as, or each as it is recognised.
+    auto* kind_row = new QHBoxLayout;
+    kind_row->setSpacing(8);
+    auto* kind_label = new QLabel(QStringLiteral("文档类型："), card);
+    document_kind_combo = new ui::StyledComboBox(card);
+    document_kind_combo->setObjectName(QStringLiteral("documentKindCombo"));
+    ui::set_combo_width(document_kind_combo, 120);
+    document_kind_combo->addItem(QStringLiteral("自动识别"), QString());
+    for (const core::DocumentKind kind :
+         {core::DocumentKind::THESIS, core::DocumentKind::REPORT, core::DocumentKind::OFFICIAL})
+        document_kind_combo->addItem(core::kind_label(kind), core::kind_key(kind));
+    document_kind_combo->setAccessibleName(QStringLiteral("文档类型"));
+    document_kind_combo->setToolTip(QStringLiteral("自动识别：按文档内容判断每个文件是论文、报告还是公文"));
+    kind_label->setBuddy(document_kind_combo);
+    kind_row->addWidget(kind_label);
+    kind_row->addWidget(document_kind_combo);
+    kind_row->addStretch(1);
+    layout->addLayout(kind_row);
     const auto add = [&](const QString& text) {
         auto* box = new QCheckBox(text, card);
         box->setChecked(true);
@@ -234,6 +292,8 @@ QWidget* MainWindow::_create_options_card() {
     chk_preserve_page_breaks->setToolTip(QStringLiteral("分页符始终保留：清理空行时不会删除任何分页符或分节符。"));
     chk_toc = add(QStringLiteral("批量格式化目录格式"));
     chk_header_footer = add(QStringLiteral("批量格式化页眉页脚"));
+    chk_official = add(QStringLiteral("批量格式化公文格式"));
+    chk_official->setToolTip(QStringLiteral("识别为公文的文档按“公文格式”设置排版（GB/T 9704-2012），并报告不合规范之处。"));
     chk_save_new = add(QStringLiteral("另存为新文件（不覆盖原文件）"));
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return card;
@@ -274,6 +334,7 @@ QWidget* MainWindow::_create_format_card() {
     caption_settings = new ui::CaptionSettings();
     toc_settings = new ui::TocSettings();
     header_footer_settings = new ui::HeaderFooterSettings();
+    official_settings = new ui::OfficialSettings();
     const auto add_tab = [&](QWidget* content, const char* icon_file, const QString& text) {
         const QString path = resource_dir + QLatin1Char('/') + QString::fromUtf8(icon_file);
         format_tabs->addTab(content, QFileInfo::exists(path) ? QIcon(path) : QIcon(), text);
@@ -287,6 +348,7 @@ QWidget* MainWindow::_create_format_card() {
     add_tab(scrolled(caption_settings, format_tabs), "format-caption.png", QStringLiteral("题注格式"));
     add_tab(scrolled(toc_settings, format_tabs), "题目格式.png", QStringLiteral("目录格式"));
     add_tab(scrolled(header_footer_settings, format_tabs), "页眉页脚.png", QStringLiteral("页眉页脚"));
+    add_tab(official_settings, "official-format.svg", QStringLiteral("公文格式"));
     (new TabIconFitter(format_tabs))->remember_icons();
     layout->addWidget(format_tabs, 1);
 
@@ -345,6 +407,10 @@ void MainWindow::_connect_option_boxes() {
     couple(chk_cover, cover_settings);
     couple(chk_toc, toc_settings);
     couple(chk_header_footer, header_footer_settings);
+    couple(chk_official, official_settings);
+    connect(official_settings, &ui::OfficialSettings::applied, this, [this] {
+        label_status->setText(QStringLiteral("公文格式设置已应用，点击“开始处理”后用于识别为公文的文档。"));
+    });
 
     connect(chk_body_style, &QCheckBox::toggled, body_style_editor, &QWidget::setEnabled);
 
@@ -379,6 +445,7 @@ void MainWindow::_sync_format_sections() {
     cover_settings->set_enabled(chk_cover->isChecked());
     toc_settings->set_enabled(chk_toc->isChecked());
     header_footer_settings->set_enabled(chk_header_footer->isChecked());
+    official_settings->set_enabled(chk_official->isChecked());
     heading_settings->setEnabled(chk_heading->isChecked());
     caption_settings->setEnabled(chk_caption->isChecked());
     body_style_editor->setEnabled(chk_body_style->isChecked());
@@ -390,6 +457,18 @@ void MainWindow::_sync_format_sections() {
 void MainWindow::_on_files_changed(const QStringList& files) {
     // While a run is going its buttons stay off: a second run must not start over it.
     const bool ready = !files.isEmpty() && !processing_;
+    // The kinds of new files are read in the background; an emptied list forgets them.
+    if (files.isEmpty()) {
+        kind_reader->clear();
+        kind_asked_.clear();
+        kind_settled_.clear();
+    } else {
+        QStringList unread;
+        for (const QString& path : files)
+            if (!kind_asked_.contains(path) && !kind_settled_.contains(path)) unread << path;
+        kind_asked_.unite(QSet<QString>(unread.begin(), unread.end()));
+        if (!processing_) kind_reader->enqueue(unread);
+    }
     btn_preview->setEnabled(ready);
     btn_execute->setEnabled(ready);
     body_style_editor->set_has_files(!files.isEmpty());
@@ -440,7 +519,19 @@ void MainWindow::_on_preview() {
                              apply_heading ? heading_settings->get_config() : core::HeadingConfig{},
                              apply_caption ? caption_settings->get_config() : core::CaptionConfig{},
                              apply_heading, apply_caption, chk_renumber->isChecked(), this);
+    const std::optional<core::DocumentKind> forced = forced_kind();
+    dialog.set_forced_kind(forced);
+    // The preview has read the documents: the list shows their kinds from now on.
+    for (const ui::PreviewDialog::FileRecord& record : dialog.preview_data())
+        if (record.kind) {
+            show_kind(file_area, record.path, *record.kind, forced, record.kind);
+            kind_settled_.insert(record.path);
+        }
     exec_dialog(dialog);
+}
+
+std::optional<core::DocumentKind> MainWindow::forced_kind() const {
+    return core::kind_from_key(document_kind_combo->currentData().toString());
 }
 
 void MainWindow::_on_execute() {
@@ -491,6 +582,15 @@ void MainWindow::_start_processing(const QStringList& files) {
         }
     }
 
+    QString official_problem;
+    if (chk_official->isChecked() && !official_settings->is_valid(&official_problem)) {
+        _message(QMessageBox::Warning, QStringLiteral("公文格式设置有误"),
+                 official_problem + QStringLiteral("。请在“公文格式”中修改后再开始处理。"), QMessageBox::Ok);
+        return;
+    }
+
+    // The run reads every file anyway; the background waits until it is over.
+    kind_reader->clear();
     results.clear();
     cancelled_ = false;
     run_files_ = files;
@@ -511,6 +611,7 @@ void MainWindow::_start_processing(const QStringList& files) {
     if (chk_header_footer->isChecked()) job.header_footer_config = header_footer_settings->config();
     if (chk_toc->isChecked()) job.toc_config = toc_settings->config();
     if (chk_cover->isChecked()) job.cover_config = cover_settings->config();
+    if (chk_official->isChecked()) job.official_config = official_settings->config();
     job.body_range_config = body_range_config;
     job.body_style_config = body_style_config;
     job.apply_heading = chk_heading->isChecked();
@@ -519,6 +620,8 @@ void MainWindow::_start_processing(const QStringList& files) {
     job.apply_header_footer = chk_header_footer->isChecked();
     job.apply_toc = chk_toc->isChecked();
     job.apply_cover = chk_cover->isChecked();
+    job.apply_official = chk_official->isChecked();
+    job.kind = forced_kind();
     job.renumber_captions = chk_renumber->isChecked();
     job.preserve_chapter_page_breaks = chk_preserve_page_breaks->isChecked();
     job.save_as_new = chk_save_new->isChecked();
@@ -553,14 +656,24 @@ void MainWindow::_on_file_done(const QVariantMap& info) {
     // The worker takes the files in order, so the n-th report is the n-th file.
     if (done_count_ >= run_files_.size()) return;
     const QString& path = run_files_[done_count_++];
-    if (info.value(QStringLiteral("success")).toBool())
+    if (info.value(QStringLiteral("success")).toBool()) {
         file_area->set_status(path, QStringLiteral("成功"));
-    else
+        if (const auto kind = core::kind_from_key(info.value(QStringLiteral("kind")).toString())) {
+            show_kind(file_area, path, *kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
+            kind_settled_.insert(path);
+        }
+    } else {
         file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("error")).toString());
+    }
 }
 
 void MainWindow::_on_error(const QString& text) {
     _message(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok);
+}
+
+QString MainWindow::_findings_text(int finding_count) {
+    return finding_count > 0 ? QStringLiteral("公文格式检查：%1 处不合规范").arg(finding_count)
+                             : QStringLiteral("公文格式检查：未发现不合规范之处");
 }
 
 QString MainWindow::_build_summary() const {
@@ -569,6 +682,8 @@ QString MainWindow::_build_summary() const {
     int body_total = 0;
     int header_footer_total = 0;
     int toc_total = 0;
+    int official_files = 0;
+    int finding_total = 0;
     QStringList lines;
     for (const core::ProcessResult& result : results) {
         const QString source = QFileInfo(result.file_path).fileName().toHtmlEscaped();
@@ -580,6 +695,13 @@ QString MainWindow::_build_summary() const {
             toc_total += result.toc_count;
             QString line = QStringLiteral("✅ ") + source + QStringLiteral(" → ") +
                            QFileInfo(result.output_path).fileName().toHtmlEscaped();
+            // An official document says how far it departed from the official layout;
+            // what each departure was is among its notices.
+            if (result.kind == core::DocumentKind::OFFICIAL && chk_official->isChecked()) {
+                ++official_files;
+                finding_total += result.finding_count;
+                line += QStringLiteral("<br>📋 ") + _findings_text(result.finding_count);
+            }
             for (const QString& notice : result.notices)
                 line += QStringLiteral("<br>⚠️ ") + notice.toHtmlEscaped();
             lines << line;
@@ -600,6 +722,8 @@ QString MainWindow::_build_summary() const {
     if (chk_header_footer->isChecked())
         summary += QStringLiteral("页眉页脚：%1 个分节<br>").arg(header_footer_total);
     if (chk_toc->isChecked()) summary += QStringLiteral("目录格式：%1 项<br>").arg(toc_total);
+    if (official_files > 0)
+        summary += QStringLiteral("公文：%1 个文件，%2<br>").arg(official_files).arg(_findings_text(finding_total));
     summary += QStringLiteral("<br>") + lines.join(QStringLiteral("<br>"));
     return summary;
 }
@@ -621,12 +745,20 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
         file_area->set_status(result.file_path, result.success ? QStringLiteral("成功") : QStringLiteral("失败"),
                               result.success ? QString() : result.error);
         if (!result.success) continue;
+        show_kind(file_area, result.file_path, result.kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
+        kind_settled_.insert(result.file_path);
         ++success_count;
         if (first_output.isEmpty()) first_output = result.output_path;
     }
     for (const QString& path : run_files_)
         if (!reached.contains(path))
             file_area->set_status(path, QStringLiteral("已跳过"), QStringLiteral("处理已取消，此文件未处理"));
+    // Files the run did not get to (or that failed, or were added meanwhile) are read
+    // in the background again.
+    QStringList unread;
+    for (const QString& path : file_area->get_files())
+        if (!kind_settled_.contains(path)) unread << path;
+    kind_reader->enqueue(unread);
 
     const QString summary = _build_summary();
     if (cancelled_) {

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/merge_page.h"
+#include "app/kind_reader.h"
 #include "app/worker.h"
 #include "ui/body_style_editor.h"
 #include "ui/accessibility.h"
@@ -79,6 +80,9 @@ MainWindow::MainWindow(const QString& resource_folder, QWidget* parent) : QMainW
 }
 
 MainWindow::~MainWindow() {
+    // The background reading stops after the file it is reading.
+    delete kind_reader;
+    kind_reader = nullptr;
     // A run still going when the window closes is stopped after its current file; the
     // thread must have ended before its object goes.
     if (worker) {

@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -44,12 +45,15 @@ class CoverSettings;
 class FileArea;
 class HeaderFooterSettings;
 class HeadingSettings;
+class OfficialSettings;
+class StyledComboBox;
 class TocSettings;
 }  // namespace ui
 
 namespace app {
 
 class FormatWorker;
+class KindReader;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -66,6 +70,8 @@ public:
     QString theme_mode;     // "system", "light" or "dark": the user's choice
     QString current_theme;  // the choice resolved to "light" or "dark"
     FormatWorker* worker = nullptr;  // the worker of the current (or last) run
+    // Reads the kind of each imported file in the background for the file list.
+    KindReader* kind_reader = nullptr;
     std::optional<body_style::BodyRangeConfig> body_range_config;
     std::optional<body_style::BodyStyleConfig> body_style_config;
     bool body_style_settings_applied = false;
@@ -93,6 +99,10 @@ public:
     ui::CaptionSettings* caption_settings = nullptr;
     ui::TocSettings* toc_settings = nullptr;
     ui::HeaderFooterSettings* header_footer_settings = nullptr;
+    ui::OfficialSettings* official_settings = nullptr;
+    // "文档类型": 自动识别 (each file as it is recognised) or the kind every file is
+    // formatted as; the item's data is the kind's key, empty for 自动识别.
+    ui::StyledComboBox* document_kind_combo = nullptr;
     QCheckBox* chk_cover = nullptr;
     QCheckBox* chk_heading = nullptr;
     QCheckBox* chk_body_style = nullptr;
@@ -101,6 +111,7 @@ public:
     QCheckBox* chk_preserve_page_breaks = nullptr;
     QCheckBox* chk_toc = nullptr;
     QCheckBox* chk_header_footer = nullptr;
+    QCheckBox* chk_official = nullptr;
     QCheckBox* chk_save_new = nullptr;
     QLabel* label_output_dir = nullptr;
     QPushButton* btn_output_dir = nullptr;
@@ -134,6 +145,8 @@ public:
 
     // ---- File-processing operations -----------------------------------------------
     void _on_files_changed(const QStringList& files);
+    // The kind chosen in "文档类型"; empty for 自动识别.
+    std::optional<core::DocumentKind> forced_kind() const;
     void _select_output_dir();
     void _on_preview();
     void _on_execute();
@@ -169,6 +182,8 @@ private:
     void _on_finished(const QList<core::ProcessResult>& run_results);
     void _release_worker();
     QString _build_summary() const;
+    // "公文格式检查：3 处不合规范", or that nothing departed from the official layout.
+    static QString _findings_text(int finding_count);
 
     // Shows a message box through exec_dialog; returns the standard button clicked
     // (QMessageBox::NoButton when none was).
@@ -183,6 +198,10 @@ private:
     bool cancelled_ = false;   // the current run was stopped by the user
     QStringList run_files_;    // the files of the current run, in order
     int done_count_ = 0;       // files of the current run reported done
+    // Files whose kind a preview or a run has given: a background reading comes later
+    // and says less (it knows nothing of a chosen kind), so it does not replace it.
+    QSet<QString> kind_settled_;
+    QSet<QString> kind_asked_;  // files handed to the background reader
 };
 
 }  // namespace app

@@ -30,9 +30,12 @@ void FormatWorker::run() {
         emit progress(i + 1, total, name);
         ProcessResult result = _process_single(path);
         results.append(result);
-        emit file_done({{QStringLiteral("file"), name},
-                        {QStringLiteral("success"), result.success},
-                        {QStringLiteral("error"), result.error}});
+        QVariantMap info{{QStringLiteral("file"), name},
+                         {QStringLiteral("success"), result.success},
+                         {QStringLiteral("error"), result.error}};
+        // A file that failed was formatted as nothing.
+        if (result.success) info.insert(QStringLiteral("kind"), core::kind_key(result.kind));
+        emit file_done(info);
     }
     // The window goes on running: what the documents held goes back to the system.
     core::release_unused_memory();

@@ -33,7 +33,8 @@ public:
 signals:
     // Before each file: position from 1, the number of files, the file's base name.
     void progress(int current, int total, const QString& file_name);
-    // After each file: "file" (base name), "success" (flag), "error" (text).
+    // After each file: "file" (base name), "success" (flag), "error" (text) and, for a
+    // file that succeeded, "kind" (the key of the kind it was formatted as).
     void file_done(const QVariantMap& info);
     // Once, at the end of the run (also after a stop), with the results of the files
     // that were processed. It hides QThread's own parameterless `finished`, which

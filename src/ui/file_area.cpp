@@ -93,19 +93,25 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     stack->setContentsMargins(1, 1, 1, 1);
     stack->setSpacing(0);
 
-    file_list = new QTableWidget(0, 3, wrapper);
+    file_list = new QTableWidget(0, 4, wrapper);
     file_list->setObjectName(QStringLiteral("fileList"));
     file_list->setHorizontalHeaderLabels(
-        {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("状态")});
+        {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("状态"), QStringLiteral("类型")});
     file_list->setMinimumHeight(94);
     QHeaderView* header = file_list->horizontalHeader();
     header->setFixedHeight(28);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    file_list->setColumnWidth(0, 146);
-    file_list->setColumnWidth(1, 65);
-    file_list->setColumnWidth(2, 62);
+    // The kind is known once a preview or a run has read the file.
+    // The name takes the width the other columns leave, on one line, shortened in its
+    // middle so that its end stays readable (the path is the tool tip).
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    file_list->setColumnWidth(1, 56);
+    file_list->setColumnWidth(2, 50);
+    file_list->setColumnWidth(3, 46);
+    file_list->setWordWrap(false);
+    file_list->setTextElideMode(Qt::ElideMiddle);
     file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     file_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -217,7 +223,7 @@ void FileArea::_append_row(const QString& path) {
     const int row = file_list->rowCount();
     file_list->insertRow(row);
     const QStringList cells{QFileInfo(path).fileName(), _format_mib(_file_size(path)) + QStringLiteral("MB"),
-                            QStringLiteral("待处理")};
+                            QStringLiteral("待处理"), QString()};
     for (int column = 0; column < cells.size(); ++column) {
         auto* item = new QTableWidgetItem(cells[column]);
         item->setToolTip(path);
@@ -233,6 +239,15 @@ void FileArea::set_status(const QString& path, const QString& status, const QStr
     QTableWidgetItem* item = file_list->item(row, 2);
     if (!item) return;
     item->setText(status);
+    item->setToolTip(detail.isEmpty() ? path : detail);
+}
+
+void FileArea::set_kind(const QString& path, const QString& kind, const QString& detail) {
+    const int row = static_cast<int>(file_paths.indexOf(path));
+    if (row < 0 || row >= file_list->rowCount()) return;
+    QTableWidgetItem* item = file_list->item(row, 3);
+    if (!item) return;
+    item->setText(kind);
     item->setToolTip(detail.isEmpty() ? path : detail);
 }
 

@@ -1,6 +1,6 @@
 // The file-import area of the file-processing workspace: three buttons (add files,
 // add a folder, clear), a hint line that reports what the last addition did, a table
-// of the imported documents (name, size, status) and a statistics line. Files and
+// of the imported documents (name, size, status, kind once known) and a statistics line. Files and
 // folders can also be dragged onto it from the desktop.
 //
 // Every addition goes through FileHandler::scan_files, so only documents that open
@@ -31,6 +31,9 @@ public:
     // "已跳过"); `detail` becomes the cell's tool tip (the error of a failed file),
     // the path when empty. Unknown paths are ignored.
     void set_status(const QString& path, const QString& status, const QString& detail = {});
+    // Shows a file's document kind in its "类型" cell ("论文", "公文", …) with `detail`
+    // (how the kind was decided) as the cell's tool tip. Unknown paths are ignored.
+    void set_kind(const QString& path, const QString& kind, const QString& detail = {});
     // Every listed file back to "待处理".
     void reset_statuses();
     // The folder results are saved in ("" beside the sources): folder scans pass over it.

@@ -32,7 +32,7 @@ const QString DIALOG_STYLE = QStringLiteral(R"QSS(
 QDialog { background-color: #eef2f7; }
 QFrame#previewCard { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 16px; padding: 18px; }
 QLabel#previewTitle { font-weight: 700; font-size: 18px; color: #0f172a; background: transparent; border: none; padding: 0px; }
-QLabel#previewSummary { color: #64748b; font-size: 13px; background: transparent; border: none; padding: 0px; }
+QLabel#previewSummary, QLabel#previewKinds { color: #64748b; font-size: 13px; background: transparent; border: none; padding: 0px; }
 QCheckBox { background: transparent; }
 QTableWidget#previewTable {
     border: 1px solid #dbe4f0; border-radius: 14px; background-color: #ffffff; gridline-color: #edf2f7;
@@ -129,6 +129,10 @@ void PreviewDialog::_build_ui() {
     summary_label->setTextFormat(Qt::RichText);
     summary_layout->addWidget(title);
     summary_layout->addWidget(summary_label);
+    kind_label = new QLabel(summary_card);
+    kind_label->setObjectName(QStringLiteral("previewKinds"));
+    kind_label->setWordWrap(true);
+    summary_layout->addWidget(kind_label);
     layout->addWidget(summary_card);
 
     auto* options_card = new QFrame(this);
@@ -199,6 +203,7 @@ void PreviewDialog::_load_preview() {
             // The steps' own reading of the document: what the preview lists is what
             // the heading and caption steps will touch.
             const core::DocumentIndex index(*doc);
+            record.kind = index.kind();
             const core::HeadingDetection headings = index.headings();
             const core::CaptionDetection captions = index.captions();
             for (const auto& [level, items] : headings) {
@@ -227,6 +232,7 @@ void PreviewDialog::_load_preview() {
         if (record.error) {
             record.headings.clear();
             record.captions.clear();
+            record.kind.reset();
         }
         preview_data_.push_back(std::move(record));
     }
@@ -279,6 +285,28 @@ void PreviewDialog::_refresh() {
                                .arg(file_paths.size())
                                .arg(heading_count)
                                .arg(caption_count));
+    kind_label->setText(kind_text());
+}
+
+void PreviewDialog::set_forced_kind(std::optional<core::DocumentKind> kind) {
+    forced_kind_ = kind;
+    kind_label->setText(kind_text());
+}
+
+QString PreviewDialog::kind_text() const {
+    // One file's kind: what it was recognised as, and what it will be formatted as
+    // when the run names a kind.
+    const auto describe = [this](const FileRecord& record) -> QString {
+        if (!record.kind) return QStringLiteral("无法读取");
+        if (forced_kind_ && *forced_kind_ != *record.kind)
+            return QStringLiteral("%1（识别为%2，按所选类型处理）")
+                .arg(core::kind_label(*forced_kind_), core::kind_label(*record.kind));
+        return core::kind_label(*record.kind);
+    };
+    if (preview_data_.size() == 1) return QStringLiteral("文档类型：") + describe(preview_data_.front());
+    QStringList parts;
+    for (const FileRecord& record : preview_data_) parts << _short_name(record.path) + QStringLiteral(" ") + describe(record);
+    return QStringLiteral("文档类型：") + parts.join(QStringLiteral("；"));
 }
 
 }  // namespace ui

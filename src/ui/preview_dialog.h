@@ -2,10 +2,11 @@
 // run would touch in the first few listed documents, with the action it would take.
 // Each document is opened read-only once, when the dialog is built; nothing is saved.
 // The two check boxes only filter what the table shows. Both buttons just close the
-// dialog ("取消" rejects, "确认应用" accepts).
+// dialog ("取消" rejects, "确认应用" accepts). The summary names each document's kind.
 #pragma once
 
 #include "core/caption_config.h"
+#include "core/document_kind.h"
 #include "core/heading_config.h"
 
 #include <QDialog>
@@ -48,6 +49,8 @@ public:
         QString path;
         std::vector<HeadingEntry> headings;
         std::vector<CaptionEntry> captions;
+        // The kind the document was recognised as; empty when it could not be read.
+        std::optional<core::DocumentKind> kind;
         std::optional<QString> error;
     };
 
@@ -60,6 +63,12 @@ public:
 
     // One record per document read, in the order of the paths.
     const std::vector<FileRecord>& preview_data() const { return preview_data_; }
+
+    // The kind the run will format every file as (empty: each as recognised); the
+    // kind line names it beside what each file was recognised as.
+    void set_forced_kind(std::optional<core::DocumentKind> kind);
+    // The kind line: "文档类型：公文" for one file, each file's name and kind for several.
+    QString kind_text() const;
 
 private:
     void _build_ui();
@@ -76,7 +85,10 @@ private:
     bool renumber_captions;
     std::vector<FileRecord> preview_data_;
 
+    std::optional<core::DocumentKind> forced_kind_;
+
     QLabel* summary_label = nullptr;
+    QLabel* kind_label = nullptr;
     QCheckBox* chk_heading = nullptr;
     QCheckBox* chk_caption = nullptr;
     QTableWidget* table = nullptr;

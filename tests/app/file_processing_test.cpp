@@ -3,16 +3,21 @@
 // confirmation, a run with a damaged file, cancelling, the summary and its buttons.
 #include "window_test_helpers.h"
 
+#include "app/kind_reader.h"
+
 #include "docx/document.h"
 #include "ui/body_style_editor.h"
 #include "ui/caption_settings.h"
 #include "ui/cover_settings.h"
 #include "ui/heading_settings.h"
 #include "ui/message_text.h"
+#include "ui/official_settings.h"
+#include "ui/styled_combo.h"
 #include "ui/preview_dialog.h"
 #include "ui/toc_settings.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +52,7 @@ QString write_doc(const QTemporaryDir& dir, const QString& name) {
 QStringList check_texts(const app::MainWindow& w) {
     QStringList out;
     for (QCheckBox* box : {w.chk_cover, w.chk_heading, w.chk_body_style, w.chk_caption, w.chk_renumber,
-                           w.chk_preserve_page_breaks, w.chk_toc, w.chk_header_footer, w.chk_save_new})
+                           w.chk_preserve_page_breaks, w.chk_toc, w.chk_header_footer, w.chk_official, w.chk_save_new})
         out << box->text() + (box->isChecked() ? QString() : QStringLiteral("(off)"));
     return out;
 }
@@ -64,7 +69,7 @@ TEST(FileProcessingPage, StartsIdleWithEveryModuleOn) {
                            QStringLiteral("批量格式化正文格式"), QStringLiteral("批量格式化题注格式"),
                            QStringLiteral("重新编号题注（保证连续不重复）"), QStringLiteral("保留章节分页符"),
                            QStringLiteral("批量格式化目录格式"), QStringLiteral("批量格式化页眉页脚"),
-                           QStringLiteral("另存为新文件（不覆盖原文件）")}));
+                           QStringLiteral("批量格式化公文格式"), QStringLiteral("另存为新文件（不覆盖原文件）")}));
     // The cleaner keeps every page break, so the page-break choice is shown made and
     // cannot be cleared; its tool tip says why.
     EXPECT_FALSE(w.chk_preserve_page_breaks->isEnabled());
@@ -72,7 +77,8 @@ TEST(FileProcessingPage, StartsIdleWithEveryModuleOn) {
     QStringList tabs;
     for (int i = 0; i < w.format_tabs->count(); ++i) tabs << w.format_tabs->tabText(i);
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("封面格式"), QStringLiteral("标题格式"), QStringLiteral("正文格式"),
-                                 QStringLiteral("题注格式"), QStringLiteral("目录格式"), QStringLiteral("页眉页脚")}));
+                                 QStringLiteral("题注格式"), QStringLiteral("目录格式"), QStringLiteral("页眉页脚"),
+                                 QStringLiteral("公文格式")}));
     EXPECT_FALSE(w.format_tabs->tabIcon(0).isNull());  // icons come from the resources folder
     EXPECT_EQ(w.label_status->text(), QStringLiteral("就绪，请先导入 Word 文档开始处理。"));
     EXPECT_EQ(w.label_output_dir->text(), QStringLiteral("与源文件同目录"));
@@ -82,6 +88,8 @@ TEST(FileProcessingPage, StartsIdleWithEveryModuleOn) {
     EXPECT_TRUE(w.progress_bar->isHidden());
     EXPECT_TRUE(w.cover_settings->is_enabled());
     EXPECT_TRUE(w.toc_settings->is_enabled());
+    EXPECT_TRUE(w.official_settings->is_enabled());
+    EXPECT_EQ(w.document_kind_combo->currentText(), QStringLiteral("自动识别"));
     EXPECT_TRUE(w.heading_settings->isEnabled());
     EXPECT_TRUE(w.chk_renumber->isEnabled());
 }
@@ -687,4 +695,226 @@ TEST(FileProcessingPage, ALongOutputFolderIsShortenedInTheMiddle) {
     EXPECT_TRUE(shown.endsWith(QStringLiteral("终稿"))) << "the folder's own name stays readable";
     EXPECT_LE(w.label_output_dir->fontMetrics().horizontalAdvance(shown), w.label_output_dir->width());
     EXPECT_EQ(w.label_output_dir->toolTip(), QDir::toNativeSeparators(folder));
+}
+
+// ---- Document kinds and official documents ----------------------------------------------------
+
+namespace {
+
+// A notice with an issue number, a title, an addressee, a signature and a date.
+QString write_notice(const QTemporaryDir& dir, const QString& name) {
+    return testsupport::write_docx(
+        dir, name,
+        para(QStringLiteral("某市教育局〔2024〕5号")) + para(QStringLiteral("关于开展校园安全检查的通知")) +
+            para(QStringLiteral("各区教育局：")) +
+            para(QStringLiteral("为切实做好校园安全工作，现就开展安全检查有关事项通知如下。")) +
+            para(QStringLiteral("某市教育局")) + para(QStringLiteral("2024年3月1日")));
+}
+
+QTableWidget* file_table(const app::MainWindow& w) {
+    return w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+}
+
+}  // namespace
+
+TEST(DocumentKind, TheKindChoiceAndTheOfficialSettingsReachTheRunsJob) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QString file = write_doc(dir, QStringLiteral("a.docx"));
+    f.drop_files({file});
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : button_text(box, QStringLiteral("关闭"));
+    };
+    auto* combo = f.child<ui::StyledComboBox>(QStringLiteral("documentKindCombo"));
+    ASSERT_EQ(combo, w.document_kind_combo);
+    EXPECT_EQ(combo->accessibleName(), QStringLiteral("文档类型"));
+    EXPECT_EQ(combo->toolTip(), QStringLiteral("自动识别：按文档内容判断每个文件是论文、报告还是公文"));
+
+    struct Case {
+        const char* item;
+        std::optional<core::DocumentKind> kind;
+    };
+    const Case cases[] = {
+        {"论文", core::DocumentKind::THESIS},
+        {"报告", core::DocumentKind::REPORT},
+        {"公文", core::DocumentKind::OFFICIAL},
+        {"自动识别", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QString item = QString::fromUtf8(c.item);
+        combo->setCurrentIndex(combo->findText(item));
+        ASSERT_EQ(combo->currentText(), item);
+        f.run_batch();
+        ASSERT_NE(w.worker, nullptr);
+        EXPECT_EQ(w.worker->job().kind, c.kind) << c.item;
+        ASSERT_EQ(w.results.size(), 1);
+        ASSERT_TRUE(w.results[0].success) << w.results[0].error.toStdString();
+        // The list shows what the file was formatted as, and how that was decided.
+        const QTableWidgetItem* kind_cell = file_table(w)->item(0, 3);
+        EXPECT_EQ(kind_cell->text(), core::kind_label(w.results[0].kind)) << c.item;
+        if (c.kind) {
+            EXPECT_EQ(kind_cell->text(), item);
+            EXPECT_TRUE(kind_cell->toolTip().startsWith(QStringLiteral("按所选文档类型处理为") + item))
+                << kind_cell->toolTip().toStdString();
+        } else {
+            EXPECT_TRUE(kind_cell->toolTip().startsWith(QStringLiteral("自动识别为"))) << kind_cell->toolTip().toStdString();
+        }
+    }
+
+    // The module switch and the panel's record go with the job.
+    EXPECT_TRUE(w.worker->job().apply_official);
+    EXPECT_EQ(w.worker->job().official_config, core::OfficialConfig{});
+    w.format_tabs->setCurrentWidget(w.official_settings);
+    w.official_settings->date_right_indent_spin->setValue(3);
+    w.official_settings->page_number_check->setChecked(false);
+    QTest::mouseClick(w.official_settings->apply_button, Qt::LeftButton);
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("公文格式设置已应用，点击“开始处理”后用于识别为公文的文档。"));
+    f.run_batch();
+    core::OfficialConfig expected;
+    expected.date_right_indent_chars = 3;
+    expected.page_number.enabled = false;
+    EXPECT_EQ(w.worker->job().official_config, expected);
+
+    click_check(w.chk_official);
+    EXPECT_FALSE(w.official_settings->is_enabled()) << "the panel follows its box";
+    f.run_batch();
+    EXPECT_FALSE(w.worker->job().apply_official);
+    click_check(w.official_settings->enable_check);
+    EXPECT_TRUE(w.chk_official->isChecked()) << "the box follows the panel's switch";
+}
+
+TEST(DocumentKind, APageThatDoesNotFitStopsTheRunBeforeAnythingIsWritten) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QString file = write_notice(dir, QStringLiteral("通知.docx"));
+    f.drop_files({file});
+    w.official_settings->top_margin_spin->setValue(90);
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : box.button(QMessageBox::Ok);
+    };
+    QTest::mouseClick(w.btn_execute, Qt::LeftButton);
+    const auto refused = f.boxes_titled(QStringLiteral("公文格式设置有误"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_TRUE(refused[0].text.contains(QStringLiteral("天头与版心高度之和超过"))) << refused[0].text.toStdString();
+    EXPECT_EQ(w.worker, nullptr);
+    EXPECT_FALSE(w.is_processing());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("通知_formatted.docx"))));
+
+    // With the official step off the setting does not matter.
+    click_check(w.chk_official);
+    f.run_batch();
+    ASSERT_EQ(w.results.size(), 1);
+    EXPECT_TRUE(w.results[0].success) << w.results[0].error.toStdString();
+}
+
+TEST(DocumentKind, ThePreviewShowsEachFilesKindAndTheListKeepsIt) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_notice(dir, QStringLiteral("通知.docx")), write_doc(dir, QStringLiteral("b.docx"))};
+    f.drop_files(files);
+
+    QString kind_line;
+    f.on_dialog = [&](QDialog& dialog) {
+        auto* preview = qobject_cast<ui::PreviewDialog*>(&dialog);
+        ASSERT_NE(preview, nullptr);
+        kind_line = preview->kind_text();
+        bool shown = false;
+        for (QLabel* label : preview->findChildren<QLabel*>()) shown = shown || label->text() == kind_line;
+        EXPECT_TRUE(shown) << "the kind line is on the dialog";
+    };
+    QTest::mouseClick(w.btn_preview, Qt::LeftButton);
+    EXPECT_TRUE(kind_line.startsWith(QStringLiteral("文档类型：通知.docx 公文；b.docx "))) << kind_line.toStdString();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("公文"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("自动识别为公文"));
+    EXPECT_NE(file_table(w)->item(1, 3)->text(), QStringLiteral("公文"));
+
+    // A chosen kind is what the files will be formatted as; the preview names both.
+    w.document_kind_combo->setCurrentIndex(w.document_kind_combo->findText(QStringLiteral("报告")));
+    QTest::mouseClick(w.btn_preview, Qt::LeftButton);
+    EXPECT_TRUE(kind_line.startsWith(QStringLiteral("文档类型：通知.docx 报告（识别为公文，按所选类型处理）")))
+        << kind_line.toStdString();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("报告"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("按所选文档类型处理为报告（自动识别为公文）"));
+}
+
+TEST(DocumentKind, TheSummaryCountsWhereOfficialDocumentsDepartFromTheLayout) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_notice(dir, QStringLiteral("通知.docx")), write_doc(dir, QStringLiteral("论文.docx")),
+                               write_notice(dir, QStringLiteral("函.docx"))};
+    f.drop_files(files);
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : button_text(box, QStringLiteral("关闭"));
+    };
+    f.run_batch();
+    ASSERT_EQ(w.results.size(), 3);
+    EXPECT_EQ(w.results[0].kind, core::DocumentKind::OFFICIAL);
+
+    // The summary of results as the official step reports them: three findings in the
+    // notice, none in the letter, whose texts are among the notices.
+    QList<core::ProcessResult> reported = w.results;
+    reported[0].finding_count = 3;
+    reported[0].notices = {QStringLiteral("正文字号为小四，已改为三号"), QStringLiteral("缺少成文日期"),
+                           QStringLiteral("发文字号年份使用了[]，已改为〔〕")};
+    reported[2].kind = core::DocumentKind::OFFICIAL;
+    reported[2].finding_count = 0;
+    reported[2].notices.clear();
+    const auto summary_of = [&](const QList<core::ProcessResult>& results) {
+        f.boxes.clear();
+        emit w.worker->finished(results);
+        const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+        EXPECT_EQ(done.size(), 1u);
+        return done.empty() ? QString() : done[0].text;
+    };
+    const QString summary = summary_of(reported);
+    EXPECT_TRUE(summary.contains(QStringLiteral("公文：2 个文件，公文格式检查：3 处不合规范<br>"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("✅ 通知.docx → 通知_formatted.docx<br>📋 公文格式检查：3 处不合规范")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("<br>⚠️ 发文字号年份使用了[]，已改为〔〕")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("✅ 函.docx → 函_formatted.docx<br>📋 公文格式检查：未发现不合规范之处")))
+        << summary.toStdString();
+    EXPECT_EQ(summary.count(QStringLiteral("📋")), 2) << "the thesis has no official check line";
+
+    // Without the official step there is nothing to report.
+    click_check(w.chk_official);
+    const QString without = summary_of(reported);
+    EXPECT_FALSE(without.contains(QStringLiteral("公文格式检查"))) << without.toStdString();
+}
+
+TEST(DocumentKind, ImportedFilesGetTheirKindInTheBackgroundUnlessARunGaveIt) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QStringList files = {write_notice(dir, QStringLiteral("通知.docx")), write_doc(dir, QStringLiteral("b.docx"))};
+    f.drop_files(files);
+    ASSERT_TRUE(WindowFixture::wait_until(
+        [&] { return !file_table(w)->item(0, 3)->text().isEmpty() && !file_table(w)->item(1, 3)->text().isEmpty(); },
+        60000))
+        << "the kinds were not read";
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("公文"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("自动识别为公文"));
+    EXPECT_NE(file_table(w)->item(1, 3)->text(), QStringLiteral("公文"));
+
+    // What a run formatted a file as stays, whatever a later reading says.
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        return box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : button_text(box, QStringLiteral("关闭"));
+    };
+    w.document_kind_combo->setCurrentIndex(w.document_kind_combo->findText(QStringLiteral("报告")));
+    f.run_batch();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("报告"));
+    w.kind_reader->enqueue(files);
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return w.kind_reader->pending().isEmpty() && w.kind_reader->isFinished(); },
+                                          60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(file_table(w)->item(0, 3)->text(), QStringLiteral("报告"));
+    EXPECT_EQ(file_table(w)->item(0, 3)->toolTip(), QStringLiteral("按所选文档类型处理为报告"));
 }

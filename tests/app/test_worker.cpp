@@ -174,6 +174,7 @@ TEST(FormatWorkerRun, DamagedFileBetweenTwoGoodOnesFailsAloneAndTheRunGoesOn) {
                                              {QStringLiteral("error"), bad.error}}));
     EXPECT_EQ(run.file_done[2].value(QStringLiteral("success")), true);
     EXPECT_EQ(run.file_done[2].value(QStringLiteral("error")), QString());
+    EXPECT_EQ(run.file_done[2].value(QStringLiteral("kind")), core::kind_key(results[2].kind));
 }
 
 TEST(FormatWorkerRun, WithEveryEngineOffTheFileIsStillBackedUpCleanedAndSavedButNoFieldIsMarked) {

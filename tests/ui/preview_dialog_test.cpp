@@ -272,3 +272,35 @@ TEST(PreviewDialog, ShowsCaptionsInsideTextBoxes) {
     auto dialog = open_preview({path}, false, true, true);
     EXPECT_EQ(rows_of(*dialog), QStringList{"a.docx | 题注 | 图1-1 系统框图 | 文本框中的图题注，保持原样"});
 }
+
+TEST(PreviewDialog, TheKindLineNamesEachDocumentsKind) {
+    QTemporaryDir dir;
+    // A notice (issue number, title, addressee, signature and date) and a report
+    // (chapters, no thesis front matter).
+    const QString notice = testsupport::write_docx(
+        dir, QStringLiteral("通知.docx"),
+        body({"某县人民政府办公室〔2023〕12号", "关于做好防汛工作的通知", "各乡镇人民政府：",
+              "为切实做好今年防汛工作，现将有关事项通知如下。", "某县人民政府办公室", "2023年6月1日"}));
+    const QString report = testsupport::write_docx(dir, QStringLiteral("报告.docx"),
+                                                   body({"第一章 概况", "这是一段普通正文。", "第二章 结论"}));
+    const QString corrupt = dir.filePath(QStringLiteral("坏.docx"));
+    testsupport::write_file(corrupt, "not a zip at all");
+
+    const auto kind_label_of = [](PreviewDialog& dialog) {
+        return dialog.findChild<QLabel*>(QStringLiteral("previewKinds"))->text();
+    };
+    auto one = open_preview({notice});
+    EXPECT_EQ(one->preview_data()[0].kind, core::DocumentKind::OFFICIAL);
+    EXPECT_EQ(kind_label_of(*one), "文档类型：公文");
+
+    auto several = open_preview({notice, report, corrupt});
+    EXPECT_EQ(several->kind_text(), "文档类型：通知.docx 公文；报告.docx 报告；坏.docx 无法读取");
+    EXPECT_EQ(kind_label_of(*several), several->kind_text());
+
+    // A kind chosen for the run: a file recognised otherwise names both.
+    several->set_forced_kind(core::DocumentKind::OFFICIAL);
+    EXPECT_EQ(kind_label_of(*several),
+              "文档类型：通知.docx 公文；报告.docx 公文（识别为报告，按所选类型处理）；坏.docx 无法读取");
+    several->set_forced_kind(std::nullopt);
+    EXPECT_EQ(kind_label_of(*several), "文档类型：通知.docx 公文；报告.docx 报告；坏.docx 无法读取");
+}
