@@ -249,8 +249,8 @@ bool has_separator(const IndexedParagraph& item) {
 }
 
 // Narrows a horizontal line shape (a letterhead's separator) that is wider than the text
-// block to its width. Returns whether one was narrowed.
-bool fit_lines_to_width(xmlNode* node, long long width_emu) {
+// block to its width (only finds it without `apply`). Returns whether one was wider.
+bool fit_lines_to_width(xmlNode* node, long long width_emu, bool apply) {
     bool narrowed = false;
     for (xmlNode* c = node->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
@@ -261,6 +261,8 @@ bool fit_lines_to_width(xmlNode* node, long long width_emu) {
             const QString cx = extent ? xml::attr_ns(extent, nullptr, "cx").value_or(QString()) : QString();
             const QString cy = extent ? xml::attr_ns(extent, nullptr, "cy").value_or(QString()) : QString();
             if (extent && cy == QStringLiteral("0") && cx.toLongLong() > width_emu) {
+                narrowed = true;
+                if (!apply) continue;
                 xml::set_attr_ns(extent, nullptr, "cx", QString::number(width_emu));
                 // The shape's own extent inside (a:ext) follows.
                 std::vector<xmlNode*> stack{c};
@@ -274,11 +276,10 @@ bool fit_lines_to_width(xmlNode* node, long long width_emu) {
                         stack.push_back(k);
                     }
                 }
-                narrowed = true;
             }
             continue;
         }
-        if (fit_lines_to_width(c, width_emu)) narrowed = true;
+        if (fit_lines_to_width(c, width_emu, apply)) narrowed = true;
     }
     return narrowed;
 }
@@ -557,10 +558,11 @@ private:
         for (int i = letterhead; i < until; ++i)
             if (has_separator(item(i))) {
                 line = true;
-                if (apply_ && config_.page.enabled &&
+                if (config_.page.enabled &&
                     fit_lines_to_width(item(i).paragraph.element(),
-                                       static_cast<long long>(config_.page.text_width_mm * EMU_PER_MM)))
-                    findings_.left(QStringLiteral("版头分隔线宽于版心，已改为与版心等宽"));
+                                       static_cast<long long>(config_.page.text_width_mm * EMU_PER_MM), apply_))
+                    findings_.left(apply_ ? QStringLiteral("版头分隔线宽于版心，已改为与版心等宽")
+                                          : QStringLiteral("版头分隔线宽于版心，应与版心等宽"));
             }
         if (!line && config_.add_separator_line) {
             findings_.missing(apply_ ? QStringLiteral("版头分隔线，已添加红色分隔线") : QStringLiteral("版头分隔线"));
@@ -627,6 +629,13 @@ private:
         }
         compare(QStringLiteral("正文"), body, config_.body);
         compare_line_spacing(body);
+        if (!apply_)
+            for (const int i : body)
+                for (const docx::Run& run : text_runs(item(i).paragraph))
+                    if (xmlNode* rpr = run.rpr_if_any(); rpr && xml::child(rpr, "spacing") &&
+                                                         !run.text().trimmed().isEmpty())
+                        spacing_removed_ = true;
+        if (!apply_ && spacing_removed_) say_spacing();
         const OfficialFont* level_fonts[5] = {nullptr, &config_.level1, &config_.level2, &config_.level3, &config_.level4};
         const QString level_names[5] = {QString(), QStringLiteral("一级标题"), QStringLiteral("二级标题"),
                                         QStringLiteral("三级标题"), QStringLiteral("四级标题")};
@@ -668,10 +677,13 @@ private:
                 // The level's own bold: 黑体 and 楷体 lines are not bold, a "1." line may be.
                 format(i, *level_fonts[level], true);
             }
-        if (spacing_removed_)
-            findings_.left(QStringLiteral("正文字符间距经过加宽或紧缩，%1每行 %2 字")
-                               .arg(apply_ ? QStringLiteral("已改为") : QStringLiteral("应为"))
-                               .arg(config_.page.chars_per_line));
+        if (spacing_removed_) say_spacing();
+    }
+
+    void say_spacing() {
+        findings_.left(QStringLiteral("正文字符间距经过加宽或紧缩，%1每行 %2 字")
+                           .arg(apply_ ? QStringLiteral("已改为") : QStringLiteral("应为"))
+                           .arg(config_.page.chars_per_line));
     }
 
     void attachment_note() {

@@ -338,6 +338,11 @@ TEST(OfficialLayout, TheRunsKindDecidesWhichStepsRun) {
 TEST(OfficialLayout, TheCorpusNoticeKeepsEveryWordAndGetsTheLayout) {
     auto f = docxtest::Fixture::corpus(QStringLiteral("official-notice-2020.docx"));
     if (!f) GTEST_SKIP() << "no corpus";
+    // Checked first: its letterhead's line is wider than the text block, its text spaced out.
+    const core::ProcessResult check = run_official(*f->doc, true);
+    EXPECT_TRUE(check.notices.contains(QStringLiteral("版头分隔线宽于版心，应与版心等宽")))
+        << check.notices.join('\n').toStdString();
+    EXPECT_TRUE(check.notices.contains(QStringLiteral("正文字符间距经过加宽或紧缩，应为每行 28 字")));
     QStringList before;
     for (const docx::Paragraph& p : f->doc->paragraphs()) before << p.text().simplified().remove(QChar(0x3000));
     const core::ProcessResult result = run_official(*f->doc);
