@@ -7,7 +7,8 @@
 namespace docx::bookmark {
 
 Allocator::Allocator(const xmlNode* root) {
-    xml::walk(root, [&](xmlNode* e) {
+    // Bookmarks never stand inside property elements.
+    xml::walk_content(root, [&](xmlNode* e) {
         const bool start = xml::is(e, "bookmarkStart");
         if (start || xml::is(e, "bookmarkEnd")) {
             if (auto id = xml::int_attr(e, "id")) max_id_ = std::max(max_id_, *id);
