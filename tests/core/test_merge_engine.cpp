@@ -464,32 +464,47 @@ TEST(MergeEngine, UnifiedContentsReplacesTheContentsTheDocumentsBring) {
         "b.docx", testsupport::make_docx(para("目 录") + para("第三章 丙……………1") + para("第四章 丁……………2") +
                                              para("第五章 戊……………3") + PAGE_BREAK + styled("Heading1", "第三章 丙") +
                                              styled("Heading1", "第四章 丁") + styled("Heading1", "第五章 戊")));
-    // A contents field with no title above it, and a list of figures, which is no contents.
+    // A contents field with no title above it, and lists of figures, which are no contents.
+    auto figure_list = [](const QString& switches) {
+        return QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+                              "xml:space=\"preserve\"> TOC \\h \\z %1 </w:instrText></w:r><w:r>"
+                              "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>图1 结构</w:t></w:r>"
+                              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
+            .arg(switches);
+    };
     const QString c = ws.add(
         "c.docx", testsupport::make_docx(para("前言在此") + contents_field({QStringLiteral("第六章 己")}) +
-                                             "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
-                                             "xml:space=\"preserve\"> TOC \\h \\z \\c \"图\" </w:instrText></w:r><w:r>"
-                                             "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>图1 结构</w:t></w:r>"
-                                             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>" +
+                                             figure_list(QStringLiteral("\\c \"图\"")) +
+                                             figure_list(QStringLiteral("\\t \"图注,1\"")) +
                                              styled("Heading1", "第六章 己")));
+    // A contents in a section of its own, its title in the paragraph where the field begins.
+    const QString sect = QStringLiteral("<w:sectPr><w:pgNumType w:fmt=\"upperRoman\"/></w:sectPr>");
+    QString own_section = contents_field({QStringLiteral("第七章 庚")});
+    own_section.replace(QStringLiteral("<w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar"),
+                        QStringLiteral("<w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:t>目  录（三号黑体）</w:t></w:r>"
+                                       "<w:r><w:fldChar"));
+    const QString d = ws.add(
+        "d.docx", testsupport::make_docx(QStringLiteral("<w:p><w:pPr>%1</w:pPr><w:r><w:t>封面乙</w:t></w:r></w:p>").arg(sect) +
+                                             own_section + QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(sect) +
+                                             styled("Heading1", "第七章 庚")));
     struct Case {
         int toc_mode;
         int contents_fields;
         bool typed_kept;
     };
-    for (const Case& k : {Case{1, 1, false}, Case{0, 2, true}}) {
+    for (const Case& k : {Case{1, 1, false}, Case{0, 3, true}}) {
         SCOPED_TRACE(k.toc_mode);
         MergeOptions o;
         o.toc_mode = k.toc_mode;
-        ASSERT_TRUE(merge(o, {a, b, c}, ws.out()).success);
+        ASSERT_TRUE(merge(o, {a, b, c, d}, ws.out()).success);
         auto doc = docx::Document::open(ws.out());
         int contents = 0, figures = 0;
         for (const QString& i : instructions(doc->body())) {
             if (!i.startsWith(QLatin1String("TOC"))) continue;
-            ++(i.contains(QLatin1String("\\c")) ? figures : contents);
+            ++(i.contains(QLatin1String("\\c")) || i.contains(QLatin1String("\\t")) ? figures : contents);
         }
         EXPECT_EQ(contents, k.contents_fields);
-        EXPECT_EQ(figures, 1);
+        EXPECT_EQ(figures, 2);
         const QStringList texts = testsupport::block_texts(*doc);
         EXPECT_EQ(texts.contains(QStringLiteral("目 录")), k.typed_kept);
         EXPECT_EQ(texts.contains(QStringLiteral("第四章 丁……………2")), k.typed_kept);
@@ -502,6 +517,11 @@ TEST(MergeEngine, UnifiedContentsReplacesTheContentsTheDocumentsBring) {
         ASSERT_GE(cover, 0);
         EXPECT_EQ(all.mid(cover, 4).join(QLatin1Char('|')), QStringLiteral("封面标题||第一章 甲|第二章 乙"))
             << all.join(QLatin1Char('|')).toStdString();
+        // The section that held only the contents is gone with it; the cover's stays.
+        const int cover_d = static_cast<int>(all.indexOf(QStringLiteral("封面乙")));
+        ASSERT_GE(cover_d, 0);
+        EXPECT_EQ(all.mid(cover_d, 2).join(QLatin1Char('|')), QStringLiteral("封面乙|第七章 庚"));
+        EXPECT_FALSE(texts.contains(QStringLiteral("目  录（三号黑体）")));
         // The unified contents lists the six chapters once each, in order.
         QStringList entries;
         for (xmlNode* link : xml::descendants(doc->body(), "hyperlink")) {
@@ -510,8 +530,10 @@ TEST(MergeEngine, UnifiedContentsReplacesTheContentsTheDocumentsBring) {
             entries << shown.trimmed();
         }
         EXPECT_EQ(entries, (QStringList{QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙"),
-                                        QStringLiteral("第四章 丁"), QStringLiteral("第五章 戊"), QStringLiteral("第六章 己")}));
-        EXPECT_EQ(check_package(ws.out(), {a, b, c}), QString());
+                                        QStringLiteral("第四章 丁"), QStringLiteral("第五章 戊"), QStringLiteral("第六章 己"),
+                                        QStringLiteral("第七章 庚")}));
+        EXPECT_EQ(doc->sections().size(), 2u);  // the cover's section, and the rest
+        EXPECT_EQ(check_package(ws.out(), {a, b, c, d}), QString());
     }
 }
 

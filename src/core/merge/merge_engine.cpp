@@ -139,11 +139,21 @@ bool is_contents_title(Document& doc, xmlNode* block) {
     return core::_is_toc_title(p.text().trimmed());
 }
 
-// A contents field: TOC without the switches that make it a list of figures or tables.
+// A contents field: a TOC field that lists outline levels, or one without the switches
+// that build a list of figures or tables from captions or styles (\c, \a, \t, \f).
 bool is_contents_instruction(const QString& instruction) {
     if (!docx::field::is_named(instruction, QStringLiteral("TOC"))) return false;
-    static const QRegularExpression figures(QStringLiteral(R"(\\[ac]\b)"), QRegularExpression::CaseInsensitiveOption);
-    return !figures.match(instruction).hasMatch();
+    static const QRegularExpression outline(QStringLiteral(R"(\\[ou]\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lists(QStringLiteral(R"(\\[actf]\b)"), QRegularExpression::CaseInsensitiveOption);
+    return outline.match(instruction).hasMatch() || !lists.match(instruction).hasMatch();
+}
+
+// A contents title written in front of the field in the field's first paragraph, a
+// note in brackets after it allowed ("目  录（三号黑体）").
+bool is_contents_title_text(QString text) {
+    static const QRegularExpression note(QStringLiteral(R"([（(][^（()）]*[)）]\s*$)"));
+    text = text.trimmed();
+    return core::_is_toc_title(text) || core::_is_toc_title(text.remove(note).trimmed());
 }
 
 // A paragraph that shows nothing but a page break.
@@ -164,9 +174,38 @@ bool ends_page(xmlNode* block) {
     return false;
 }
 
-// The removed contents stood on pages of their own: the page break that closed them
-// would now leave a blank page.
-void drop_orphan_page_break(xmlNode* before, xmlNode* after) {
+// A paragraph that shows nothing: no text, picture or field (a page break or a
+// section break may stand in it).
+bool is_blank(xmlNode* block) {
+    return xml::is(block, "p") && !holds_text(block) && !xml::has_descendant(block, "drawing") &&
+           !xml::has_descendant(block, "pict") && !xml::has_descendant(block, "object") &&
+           !docx::field::contains_field(block);
+}
+
+// After contents were removed from between `before` and `after`: a section that held
+// nothing else goes with its section break (its pages would stand empty under their
+// header), and a page break that closed the contents' page goes when a page ends right
+// before it (it would leave a blank page).
+void tidy_after_removal(xmlNode* before, xmlNode* after) {
+    xmlNode* first = before;
+    while (first && is_blank(first) && !closes_section(first)) first = previous_element(first);
+    if (!first || closes_section(first)) {
+        xmlNode* last = after;
+        while (last && is_blank(last) && !closes_section(last)) last = next_element(last);
+        if (last && closes_section(last) && is_blank(last)) {
+            xmlNode* from = first ? next_element(first) : nullptr;
+            if (!from) {
+                from = last;
+                for (xmlNode* b = previous_element(last); b && b != first; b = previous_element(b)) from = b;
+            }
+            for (xmlNode* b = from; b;) {
+                xmlNode* next = b == last ? nullptr : next_element(b);
+                xml::remove(b);
+                b = next;
+            }
+            return;
+        }
+    }
     if (after && is_lone_page_break(after) && (!before || ends_page(before))) xml::remove(after);
 }
 
@@ -207,8 +246,14 @@ void remove_own_contents(Document& doc) {
         // Text before the field's begin, or after its end, in their paragraphs stays.
         xmlNode* head = xml::is(first, "p") ? child_holding(span.begin, first) : nullptr;
         xmlNode* tail = xml::is(last, "p") ? child_holding(span.end, last) : nullptr;
-        bool keep_head = false, keep_tail = false;
-        for (xmlNode* c = head ? head->prev : nullptr; c && !keep_head; c = c->prev) keep_head = holds_text(c);
+        bool keep_tail = false;
+        QString head_text;
+        for (xmlNode* c = head ? head->prev : nullptr; c; c = c->prev) {
+            QString piece;
+            for (xmlNode* t : xml::descendants(c, "t")) piece += xml::text_content(t);
+            head_text.prepend(piece);
+        }
+        bool keep_head = !head_text.trimmed().isEmpty() && !is_contents_title_text(head_text);
         for (xmlNode* c = tail ? tail->next : nullptr; c && !keep_tail; c = c->next) keep_tail = holds_text(c);
 
         xmlNode* before = previous_element(first);
@@ -242,7 +287,7 @@ void remove_own_contents(Document& doc) {
                 remove_block(b);
             }
         }
-        if (!keep_head && !keep_tail) drop_orphan_page_break(before, after);
+        if (!keep_head && !keep_tail) tidy_after_removal(before, after);
     }
 
     // A typed contents needs its title: no title, no index to read.
@@ -271,7 +316,7 @@ void remove_own_contents(Document& doc) {
         xmlNode* before = previous_element(block.front());
         xmlNode* after = next_element(block.back());
         for (xmlNode* p : block) remove_block(p);
-        drop_orphan_page_break(before, after);
+        tidy_after_removal(before, after);
     }
 }
 
