@@ -412,6 +412,36 @@ TEST(MergeEngine, UnifiedContentsListsEveryHeadingAsALinkBeforeAnyUpdate) {
     EXPECT_EQ(check_package(ws.out(), {a, b}), QString());
 }
 
+TEST(MergeEngine, ContentsEntriesShowTheHeadingsAutomaticNumbers) {
+    Workspace ws;
+    const QString numbering = QStringLiteral(
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"第%1章\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    auto chapters = [&](const char* name, const QStringList& titles) {
+        QString body;
+        for (const QString& t : titles)
+            body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/>"
+                                   "<w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>")
+                        .arg(t);
+        return ws.add(name, build(body, {{"rIdN", "numbering", "numbering.xml"}},
+                                  {{QStringLiteral("word/numbering.xml"), part_xml("numbering", numbering)}},
+                                  {{QStringLiteral("word/numbering.xml"), QStringLiteral("numbering")}}));
+    };
+    const QString a = chapters("a.docx", {QStringLiteral("绪论"), QStringLiteral("方法")});
+    const QString b = chapters("b.docx", {QStringLiteral("引言")});
+    ASSERT_TRUE(merge(MergeOptions{}, {a, b}, ws.out()).success);
+    auto doc = docx::Document::open(ws.out());
+    QStringList entries;
+    for (xmlNode* link : xml::descendants(doc->body(), "hyperlink")) {
+        QString shown;
+        for (xmlNode* t : xml::descendants(link, "t")) shown += xml::text_content(t);
+        entries << shown;
+    }
+    // Each document's list counts on its own, as the merged document draws it.
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("第1章 绪论"), QStringLiteral("第2章 方法"), QStringLiteral("第1章 引言")}));
+}
+
 TEST(MergeEngine, ContentsTitleStyleAndPageBreakFollowTheDocumentAndOption) {
     Workspace ws;
     const QString with_style =

@@ -7,6 +7,7 @@
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/import.h"
+#include "docx/numbering.h"
 #include "docx/run_content.h"
 #include "docx/field.h"
 #include "docx/units.h"
@@ -336,9 +337,11 @@ struct ContentsHeading {
 };
 
 // The headings of levels 1 … max_level, in document order: paragraphs directly in
-// the body with an outline level, or else in a heading style, that show text.
+// the body with an outline level, or else in a heading style, that show text. A
+// heading's automatic number is part of its entry, as the reader sees it.
 std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
     std::vector<ContentsHeading> out;
+    std::optional<docx::ListLabels> labels;
     for (Paragraph p : doc.paragraphs()) {
         int level = 0;
         if (const auto outline = p.effective_outline_level()) level = *outline + 1;
@@ -348,6 +351,11 @@ std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
         text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         text = text.simplified();
         if (text.isEmpty()) continue;
+        if (p.has_effective_numbering()) {
+            if (!labels) labels.emplace(doc);
+            if (const docx::ListLabel* label = labels->find(p.element()); label && !label->bullet)
+                text = label->text + QLatin1Char(' ') + text;
+        }
         out.push_back({p.element(), level, text});
     }
     return out;
