@@ -974,6 +974,8 @@ TEST(MergeCorpus, FourRealDocumentsInBothOrdersUnderEveryHeaderMode) {
             MergeOptions o;
             o.header_footer_mode = mode;
             o.page_number_mode = mode == 2 ? 2 : 1;
+            // The documents keep their own contents, so that every block arrives.
+            o.toc_mode = 0;
             const QString out = dir.filePath(QStringLiteral("m%1%2.docx").arg(reverse).arg(mode));
             const MergeResult r = merge(o, order, out);
             ASSERT_TRUE(r.success) << r.error.toStdString();
@@ -991,6 +993,15 @@ TEST(MergeCorpus, FourRealDocumentsInBothOrdersUnderEveryHeaderMode) {
             }
             EXPECT_TRUE(in_order(all_blocks, merged.blocks));
         }
+        // With the unified contents the result holds one contents field, and stays valid.
+        const QString out = dir.filePath(QStringLiteral("toc%1.docx").arg(reverse));
+        ASSERT_TRUE(merge(MergeOptions{}, order, out).success);
+        EXPECT_EQ(check_package(out, order), QString());
+        auto doc = docx::Document::open(out);
+        int contents = 0;
+        for (const QString& i : instructions(doc->body()))
+            if (i.startsWith(QLatin1String("TOC")) && i.contains(QLatin1String("\\o"))) ++contents;
+        EXPECT_EQ(contents, 1);
     }
 }
 
