@@ -567,6 +567,37 @@ TEST(MergeEngine, UnifiedContentsReplacesTheContentsTheDocumentsBring) {
     }
 }
 
+TEST(MergeEngine, AContentsSectionGoesOnlyWhenTheNextSectionHasItsOwnHeader) {
+    Workspace ws;
+    struct Case {
+        bool next_has_header;
+        std::size_t sections;
+        const char* chapter_header;
+    };
+    for (const Case& k : {Case{false, 3, "目录页眉"}, Case{true, 2, "正文页眉"}}) {
+        SCOPED_TRACE(k.next_has_header);
+        const QString body =
+            QStringLiteral("<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>封面</w:t></w:r></w:p>") + para("目录") +
+            contents_field({QStringLiteral("第一章 甲")}) +
+            QStringLiteral("<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>"
+                           "</w:pPr></w:p>") +
+            styled("Heading1", "第一章 甲") +
+            (k.next_has_header ? QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdB\"/></w:sectPr>")
+                               : QStringLiteral("<w:sectPr/>"));
+        const QString a = ws.add("a.docx", build(body, {{"rIdH", "header", "header1.xml"}, {"rIdB", "header", "header2.xml"}},
+                                                 {{QStringLiteral("word/header1.xml"), part_xml("hdr", para("目录页眉"))},
+                                                  {QStringLiteral("word/header2.xml"), part_xml("hdr", para("正文页眉"))}},
+                                                 {{QStringLiteral("word/header1.xml"), QStringLiteral("header")},
+                                                  {QStringLiteral("word/header2.xml"), QStringLiteral("header")}}));
+        const QString b = ws.add("b.docx", testsupport::make_docx(para("乙")));
+        ASSERT_TRUE(merge(MergeOptions{}, {a, b}, ws.out()).success);
+        auto doc = docx::Document::open(ws.out());
+        auto sections = doc->sections();
+        ASSERT_EQ(sections.size(), k.sections);
+        EXPECT_EQ(xml::text_content(sections.back().header().element_if_any()), QString::fromUtf8(k.chapter_header));
+    }
+}
+
 // ---- header and footer --------------------------------------------------------------
 
 TEST(MergeEngine, UnifiedHeadersWriteEachKindWithItsLine) {

@@ -183,6 +183,25 @@ bool is_blank(xmlNode* block) {
            !docx::field::contains_field(block);
 }
 
+// True when the section after the one that `closer` closes names its own header or
+// footer of every kind the closed section names: without the closed section, it would
+// otherwise show the headers and footers of the section before.
+bool next_section_has_own_parts(xmlNode* closer) {
+    xmlNode* gone = xml::child(xml::child(closer, "pPr"), "sectPr");
+    xmlNode* next = nullptr;
+    for (xmlNode* b = next_element(closer); b && !next; b = next_element(b)) {
+        if (xml::is(b, "sectPr")) next = b;
+        else if (closes_section(b)) next = xml::child(xml::child(b, "pPr"), "sectPr");
+    }
+    for (const char* local : {"headerReference", "footerReference"}) {
+        QSet<QString> own;
+        for (xmlNode* r : xml::children(next, local)) own.insert(xml::attr_or(r, "type", QStringLiteral("default")));
+        for (xmlNode* r : xml::children(gone, local))
+            if (!own.contains(xml::attr_or(r, "type", QStringLiteral("default")))) return false;
+    }
+    return true;
+}
+
 // After contents were removed from between `before` and `after`: a section that held
 // nothing else goes with its section break (its pages would stand empty under their
 // header), and a page break that closed the contents' page goes when a page ends right
@@ -193,7 +212,7 @@ void tidy_after_removal(xmlNode* before, xmlNode* after) {
     if (!first || closes_section(first)) {
         xmlNode* last = after;
         while (last && is_blank(last) && !closes_section(last)) last = next_element(last);
-        if (last && closes_section(last) && is_blank(last)) {
+        if (last && closes_section(last) && is_blank(last) && next_section_has_own_parts(last)) {
             xmlNode* from = first ? next_element(first) : nullptr;
             if (!from) {
                 from = last;
