@@ -229,6 +229,46 @@ void tidy_after_removal(xmlNode* before, xmlNode* after) {
     if (after && is_lone_page_break(after) && (!before || ends_page(before))) xml::remove(after);
 }
 
+// What one walk over the body finds: a field instruction that names TOC, and a
+// paragraph whose text reads as a contents title. Only a paragraph's w:t elements are
+// read, and only while they are short enough to be a title, so that the many longer
+// paragraphs are never turned into text.
+struct ContentsScan {
+    bool toc_field = false;
+    bool title = false;
+};
+
+ContentsScan scan_for_contents(const xmlNode* body) {
+    constexpr std::size_t TITLE_BYTES = 64;  // of UTF-8
+    ContentsScan scan;
+    auto names_toc = [](const QString& text) { return text.contains(QLatin1String("TOC"), Qt::CaseInsensitive); };
+    for (const xmlNode* c = body->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const bool paragraph = xml::is(c, "p");
+        std::string text;
+        bool short_enough = paragraph && !scan.title;
+        xml::walk_content(c, [&](xmlNode* e) {
+            if (short_enough && xml::is(e, "t")) {
+                for (const xmlNode* n = e->children; n; n = n->next)
+                    if (n->type == XML_TEXT_NODE && n->content) text += reinterpret_cast<const char*>(n->content);
+                short_enough = text.size() <= TITLE_BYTES;
+            } else if (!scan.toc_field && xml::is(e, "instrText")) {
+                for (const xmlNode* n = e->children; n; n = n->next)
+                    if (n->type == XML_TEXT_NODE && n->content &&
+                        names_toc(QString::fromUtf8(reinterpret_cast<const char*>(n->content))))
+                        scan.toc_field = true;
+            } else if (!scan.toc_field && xml::is(e, "fldSimple")) {
+                scan.toc_field = names_toc(xml::attr(e, "instr").value_or(QString()));
+            }
+            return short_enough || !scan.toc_field;
+        });
+        if (short_enough && !text.empty())
+            scan.title = core::_is_toc_title(QString::fromUtf8(text).trimmed());
+        if (scan.toc_field && scan.title) break;
+    }
+    return scan;
+}
+
 // Removes every contents field (with the contents title just above it) and every
 // typed contents the document index recognises. What stands beside a field in the
 // paragraphs where it begins or ends stays.
@@ -238,10 +278,13 @@ void remove_own_contents(Document& doc) {
         xmlNode* begin;
         xmlNode* end;
     };
+    const ContentsScan scan = scan_for_contents(body);
     std::vector<Span> spans;
-    for (const docx::field::Field& f : docx::field::fields(body)) {
-        if (f.depth != 0 || f.simple || !f.begin || !f.end || !is_contents_instruction(f.instruction)) continue;
-        spans.push_back({f.begin, f.end});
+    if (scan.toc_field) {
+        for (const docx::field::Field& f : docx::field::fields(body)) {
+            if (f.depth != 0 || f.simple || !f.begin || !f.end || !is_contents_instruction(f.instruction)) continue;
+            spans.push_back({f.begin, f.end});
+        }
     }
     QSet<xmlNode*> gone;
     for (const Span& span : spans) {
@@ -311,10 +354,7 @@ void remove_own_contents(Document& doc) {
     }
 
     // A typed contents needs its title: no title, no index to read.
-    bool titled = false;
-    for (xmlNode* c = body->children; c && !titled; c = c->next)
-        if (xml::is(c, "p")) titled = core::_is_toc_title(Paragraph(c, &doc).text().trimmed());
-    if (!titled) return;
+    if (!scan.title) return;
     const core::DocumentIndex index(doc);
     const auto& items = index.paragraphs();
     std::vector<std::vector<xmlNode*>> contents;
@@ -361,10 +401,25 @@ struct ContentsHeading {
 std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
     std::vector<ContentsHeading> out;
     std::optional<docx::ListLabels> labels;
+    // The level a paragraph style gives, by style id ("" for the default style).
+    QHash<QString, int> style_levels;
     for (Paragraph p : doc.paragraphs()) {
+        xmlNode* ppr = p.ppr_if_any();
         int level = 0;
-        if (const auto outline = p.effective_outline_level()) level = *outline + 1;
-        else level = heading_style_level(p.style_name());
+        if (xmlNode* own = xml::child(ppr, "outlineLvl")) {
+            const int v = xml::int_attr(own, "val").value_or(9);
+            level = v >= 0 && v <= 8 ? v + 1 : 0;  // 9: body text
+        } else {
+            const QString id = xml::child_val(ppr, "pStyle").value_or(QString());
+            auto it = style_levels.constFind(id);
+            if (it == style_levels.constEnd()) {
+                int from_style = 0;
+                if (const auto outline = p.effective_outline_level()) from_style = *outline + 1;
+                else from_style = heading_style_level(p.style_name());
+                it = style_levels.insert(id, from_style);
+            }
+            level = *it;
+        }
         if (level < 1 || level > max_level) continue;
         QString text = p.text();
         text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
