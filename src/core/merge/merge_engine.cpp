@@ -724,12 +724,14 @@ private:
             docx::field::append_instruction(r, instruction);
             docx::field::append_char(r, docx::field::CharType::Separate);
         };
-        docx::bookmark::Allocator bookmarks(body);
+        // Read only when there is a heading to mark: it walks the whole body.
+        std::optional<docx::bookmark::Allocator> bookmarks;
+        if (!headings.empty()) bookmarks.emplace(body);
         const int right_edge = text_right_edge(*doc_);
         bool opened = false;
         for (const ContentsHeading& h : headings) {
-            const int id = bookmarks.next_id();
-            const QString name = bookmarks.next_name(QStringLiteral("_Toc"));
+            const int id = bookmarks->next_id();
+            const QString name = bookmarks->next_name(QStringLiteral("_Toc"));
             docx::bookmark::wrap_paragraph(h.paragraph, id, name);
 
             Paragraph entry = new_paragraph();
