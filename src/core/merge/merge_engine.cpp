@@ -243,8 +243,9 @@ ContentsScan scan_for_contents(const xmlNode* body) {
     ContentsScan scan;
     auto names_toc = [](const QString& text) { return text.contains(QLatin1String("TOC"), Qt::CaseInsensitive); };
     for (const xmlNode* c = body->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
+        // Contents that can be removed stand in paragraphs and content controls only.
         const bool paragraph = xml::is(c, "p");
+        if (!paragraph && !xml::is(c, "sdt")) continue;
         std::string text;
         bool short_enough = paragraph && !scan.title;
         xml::walk_content(c, [&](xmlNode* e) {
