@@ -404,14 +404,25 @@ std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
     std::optional<docx::ListLabels> labels;
     // The level a paragraph style gives, by style id ("" for the default style).
     QHash<QString, int> style_levels;
-    for (Paragraph p : doc.paragraphs()) {
-        xmlNode* ppr = p.ppr_if_any();
+    for (xmlNode* c = doc.body()->children; c; c = c->next) {
+        if (!xml::is(c, "p")) continue;
+        const Paragraph p(c, &doc);
+        // One pass over the paragraph's properties finds both its own level and its style.
+        xmlNode* own = nullptr;
+        xmlNode* style = nullptr;
+        xmlNode* ppr = c->children;
+        while (ppr && ppr->type != XML_ELEMENT_NODE) ppr = ppr->next;  // w:pPr stands first
+        if (xml::is(ppr, "pPr"))
+            for (xmlNode* k = ppr->children; k; k = k->next) {
+                if (xml::is(k, "pStyle")) style = k;
+                else if (xml::is(k, "outlineLvl")) own = k;
+            }
         int level = 0;
-        if (xmlNode* own = xml::child(ppr, "outlineLvl")) {
+        if (own) {
             const int v = xml::int_attr(own, "val").value_or(9);
             level = v >= 0 && v <= 8 ? v + 1 : 0;  // 9: body text
         } else {
-            const QString id = xml::child_val(ppr, "pStyle").value_or(QString());
+            const QString id = style ? xml::attr(style, "val").value_or(QString()) : QString();
             auto it = style_levels.constFind(id);
             if (it == style_levels.constEnd()) {
                 int from_style = 0;
