@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -246,13 +247,18 @@ ContentsScan scan_for_contents(const xmlNode* body) {
         // Contents that can be removed stand in paragraphs and content controls only.
         const bool paragraph = xml::is(c, "p");
         if (!paragraph && !xml::is(c, "sdt")) continue;
-        std::string text;
+        char text[TITLE_BYTES];  // no allocation for the many paragraphs that are longer
+        std::size_t length = 0;
         bool short_enough = paragraph && !scan.title;
         xml::walk_content(c, [&](xmlNode* e) {
             if (short_enough && xml::is(e, "t")) {
-                for (const xmlNode* n = e->children; n; n = n->next)
-                    if (n->type == XML_TEXT_NODE && n->content) text += reinterpret_cast<const char*>(n->content);
-                short_enough = text.size() <= TITLE_BYTES;
+                for (const xmlNode* n = e->children; n && short_enough; n = n->next) {
+                    if (n->type != XML_TEXT_NODE || !n->content) continue;
+                    const std::size_t more = std::strlen(reinterpret_cast<const char*>(n->content));
+                    short_enough = length + more <= TITLE_BYTES;
+                    if (short_enough) std::memcpy(text + length, n->content, more);
+                    if (short_enough) length += more;
+                }
             } else if (!scan.toc_field && xml::is(e, "instrText")) {
                 for (const xmlNode* n = e->children; n; n = n->next)
                     if (n->type == XML_TEXT_NODE && n->content &&
@@ -263,8 +269,8 @@ ContentsScan scan_for_contents(const xmlNode* body) {
             }
             return short_enough || !scan.toc_field;
         });
-        if (short_enough && !text.empty())
-            scan.title = core::_is_toc_title(QString::fromUtf8(text).trimmed());
+        if (short_enough && length > 0)
+            scan.title = core::_is_toc_title(QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed());
         if (scan.toc_field && scan.title) break;
     }
     return scan;
