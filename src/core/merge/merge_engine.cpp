@@ -745,7 +745,7 @@ private:
         // Read only when there is a heading to mark: it walks the whole body.
         std::optional<docx::bookmark::Allocator> bookmarks;
         if (!headings.empty()) bookmarks.emplace(body);
-        const int right_edge = text_right_edge(*doc_);
+        const int right_edge = headings.empty() ? 0 : text_right_edge(*doc_);
         bool opened = false;
         for (const ContentsHeading& h : headings) {
             const int id = bookmarks->next_id();
