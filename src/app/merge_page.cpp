@@ -798,7 +798,7 @@ QWidget* MergePage::_create_merge_toc_auto_config() {
     aux_row->addWidget(new QCheckBox(QStringLiteral("同步目录格式为统一样式")));
     al->addLayout(aux_row);
     layout->addWidget(aux);
-    indented_check(QStringLiteral("目录与正文分页（目录结束后自动插入分页符）"), true, layout, page);
+    chk_toc_page_break = indented_check(QStringLiteral("目录与正文分页（目录结束后自动插入分页符）"), true, layout, page);
     indented_check(QStringLiteral("隐藏目录中的附件/附录章节"), false, layout, page);
     auto* note = label(QStringLiteral("自动生成目录将基于标题样式识别，建议文档标题使用统一格式，以保证目录准确性。"), "mergeNote", page);
     note->setWordWrap(true);
@@ -1007,6 +1007,7 @@ MergeOptions MergePage::merge_options() const {
     o.toc_mode = toc_group->checkedId();
     o.toc_levels = toc_levels->currentText();
     o.toc_title = toc_title->text();
+    o.toc_page_break = chk_toc_page_break->isChecked();
     return o;
 }
 

@@ -109,6 +109,7 @@ public:
     QStackedWidget* toc_stack = nullptr;
     QComboBox* toc_levels = nullptr;
     QLineEdit* toc_title = nullptr;
+    QCheckBox* chk_toc_page_break = nullptr;
 
     // ---- Operations ------------------------------------------------------------------
     void _merge_add_files();

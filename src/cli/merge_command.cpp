@@ -63,6 +63,7 @@ const std::vector<Field>& fields() {
         {"body_page_number_format", Kind::Text, MEMBER(body_page_number_format), core::merge::MERGE_PAGE_NUM_FORMATS()},
         {"body_page_number_start", Kind::Text, MEMBER(body_page_number_start)},
         {"toc_title", Kind::Text, MEMBER(toc_title)},
+        {"toc_page_break", Kind::Flag, MEMBER(toc_page_break)},
     };
     return v;
 }

@@ -204,6 +204,9 @@ TEST(MergePage, OptionsStartAtTheEngineDefaultsAndResetKeepsThreeTabs) {
     f.page->chk_page_break->setChecked(false);
     f.page->page_number_group->button(3)->click();
     f.page->toc_group->button(2)->click();
+    // "目录与正文分页" reaches the merge.
+    f.page->chk_toc_page_break->setChecked(false);
+    EXPECT_FALSE(f.page->merge_options().toc_page_break);
     QTest::mouseClick(f.page->btn_reset, Qt::LeftButton);
     EXPECT_TRUE(f.page->merge_files.isEmpty());
     EXPECT_EQ(f.page->merge_mode_combo->currentText(), QStringLiteral("直接合并"));

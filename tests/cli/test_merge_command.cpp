@@ -3,7 +3,10 @@
 #include "support/command_run.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -16,6 +19,33 @@ using testsupport::CommandRun;
 CommandRun run(const QStringList& args) { return testsupport::run_batch(QStringLiteral("merge"), args); }
 
 QString para(const QString& text) { return QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(text); }
+
+QString sect_pr(int start) {
+    return QStringLiteral(
+               "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" "
+               "w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+               "<w:pgNumType w:start=\"%1\"/></w:sectPr>")
+        .arg(start);
+}
+
+// The text of each page of `docx` as LibreOffice lays it out; empty when it cannot.
+QStringList rendered_pages(const QString& docx, const QString& work) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (soffice.isEmpty() || pdftotext.isEmpty()) return {};
+    QProcess convert;
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + work + QStringLiteral("/profile"),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                            QStringLiteral("--outdir"), work, docx});
+    if (!convert.waitForFinished(240000)) return {};
+    const QString pdf = QDir(work).filePath(QFileInfo(docx).completeBaseName() + QStringLiteral(".pdf"));
+    QProcess text;
+    text.start(pdftotext, {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000)) return {};
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
 
 TEST(MergeCommand, DefaultConfigRoundTripsAndHoldsEveryOption) {
     const CommandRun o = run({QStringLiteral("--print-default-config")});
@@ -97,6 +127,47 @@ TEST(MergeCommand, ReportsSuccessAndFailureAsOneJsonObject) {
     EXPECT_FALSE(json.value(QStringLiteral("error")).toString().isEmpty());
     EXPECT_TRUE(failed.err.contains(QStringLiteral("文档合并失败")));
     EXPECT_FALSE(QFileInfo::exists(out2));
+}
+
+// Three documents whose sections restart their numbers, merged with the defaults and a
+// page break between documents: the printed numbers run 1 … N, the contents page
+// first, listing the chapters in order before any update.
+TEST(MergeCommand, MergedDocumentPrintsOneContinuousCountAfterItsContents) {
+    QTemporaryDir dir;
+    QStringList files;
+    const QStringList chapters{QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙")};
+    for (int i = 0; i < 3; ++i) {
+        // The chapter heading closes the document's first section.
+        const QString body = QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>%1</w:pPr><w:r><w:t>%2</w:t></w:r></w:p>")
+                                 .arg(sect_pr(1), chapters[i]) +
+                             para(QStringLiteral("续%1").arg(i + 1)) + sect_pr(2);
+        files << testsupport::write_docx(dir, QStringLiteral("d%1.docx").arg(i), body);
+    }
+    const QString config = dir.filePath(QStringLiteral("c.json"));
+    testsupport::write_file(config, R"({"merge_mode": "分页分隔合并"})");
+    const QString out = dir.filePath(QStringLiteral("merged.docx"));
+    const CommandRun r = run(QStringList{QStringLiteral("--config"), config, QStringLiteral("-o"), out} + files);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+
+    const QStringList pages = rendered_pages(out, dir.path());
+    if (pages.isEmpty()) GTEST_SKIP() << "LibreOffice or pdftotext is not available";
+    // Contents, then two pages per document.
+    ASSERT_EQ(pages.size(), 7) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        QStringList lines = pages[i].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last().trimmed(), QString::number(i + 1)) << pages[i].toStdString();
+    }
+    qsizetype at = pages[0].indexOf(QStringLiteral("目录"));
+    EXPECT_GE(at, 0);
+    for (const QString& chapter : chapters) {
+        const qsizetype next = pages[0].indexOf(chapter, at + 1);
+        EXPECT_GT(next, at) << chapter.toStdString() << "\n" << pages[0].toStdString();
+        at = next;
+    }
+    EXPECT_TRUE(pages[1].contains(chapters[0]));
 }
 
 }  // namespace

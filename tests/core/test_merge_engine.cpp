@@ -163,12 +163,15 @@ TEST(MergeEngine, DefaultsPutContentsFirstAndJoinTheBodiesWithoutABreak) {
     ASSERT_TRUE(r.success) << r.error.toStdString();
     auto doc = docx::Document::open(ws.out());
     const auto blocks = doc->block_elements();
-    ASSERT_EQ(blocks.size(), 6u);
+    ASSERT_EQ(blocks.size(), 5u);
     EXPECT_EQ(xml::text_content(blocks[0]), QStringLiteral("目录"));
-    EXPECT_EQ(xml::child_val(xml::child(blocks[0], "pPr"), "pStyle"), QStringLiteral("Title"));
+    // The document has a "Title" style but no contents title style: the title takes none.
+    EXPECT_FALSE(xml::child_val(xml::child(blocks[0], "pPr"), "pStyle").has_value());
+    // No heading: the field stands alone in the paragraph that ends the contents' page.
     EXPECT_EQ(instructions(blocks[1]), QStringList{QStringLiteral("TOC \\o \"1-3\" \\h \\z \\u")});
-    EXPECT_EQ(xml::text_content(blocks[2]), QString());
-    EXPECT_EQ(testsupport::block_texts(*doc).mid(3).join(QLatin1Char('|')), QStringLiteral("甲一|甲二|乙一"));
+    EXPECT_EQ(docx::Paragraph(blocks[1], doc.get()).text(), QString());
+    EXPECT_EQ(count_page_break_paragraphs(*doc), 1);
+    EXPECT_EQ(testsupport::block_texts(*doc).mid(2).join(QLatin1Char('|')), QStringLiteral("甲一|甲二|乙一"));
     auto sections = doc->sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].header_distance(), 720);
@@ -282,6 +285,317 @@ TEST(MergeEngine, SmallConversions) {
     EXPECT_EQ(core::merge::word_size_points(QStringLiteral("巨大")), 9.0);
     for (auto [text, n] : {std::pair{"I", 1}, {"iv", 4}, {"12", 12}, {"XL", 40}, {"abc", 1}})
         EXPECT_EQ(core::merge::page_number_start_value(QString::fromUtf8(text)), n) << text;
+}
+
+// ---- continuous page numbers, the unified contents -----------------------------------
+
+QString sect_pr(int start, const QString& fmt = {}) {
+    return QStringLiteral(
+               "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1800\" "
+               "w:bottom=\"1440\" w:left=\"1800\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/>"
+               "<w:pgNumType%1 w:start=\"%2\"/></w:sectPr>")
+        .arg(fmt.isEmpty() ? QString() : QStringLiteral(" w:fmt=\"%1\"").arg(fmt))
+        .arg(start);
+}
+
+// A document of two sections that each restart their page numbers.
+QByteArray restarting(const QString& name, const QString& first_fmt = {}) {
+    return testsupport::make_docx(
+        QStringLiteral("<w:p><w:pPr>%1</w:pPr><w:r><w:t>%2 一</w:t></w:r></w:p>").arg(sect_pr(1, first_fmt), name) +
+        para(name + QStringLiteral(" 二")) + sect_pr(2));
+}
+
+TEST(MergeEngine, ContinuousNumberingLetsOnlyTheFirstSectionStart) {
+    Workspace ws;
+    const QString a = ws.add("a.docx", restarting(QStringLiteral("甲")));
+    const QString b = ws.add("b.docx", restarting(QStringLiteral("乙"), QStringLiteral("lowerRoman")));
+    const QString c = ws.add("c.docx", restarting(QStringLiteral("丙")));
+    MergeOptions o;
+    o.merge_mode = QStringLiteral("分页分隔合并");
+    o.page_number_start = 3;
+    ASSERT_TRUE(merge(o, {a, b, c}, ws.out()).success);
+    auto doc = docx::Document::open(ws.out());
+    auto sections = doc->sections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[0].page_number_start(), 3);
+    for (std::size_t i = 1; i < sections.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(sections[i].page_number_start().has_value());
+    }
+    // The format the second document gave its first section stays.
+    EXPECT_EQ(sections[1].page_number_format(), QStringLiteral("lowerRoman"));
+    EXPECT_EQ(check_package(ws.out(), {a, b, c}), QString());
+}
+
+QByteArray styles_part(bool contents_heading) {
+    QString s = QStringLiteral(
+        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/></w:style>");
+    for (int i = 1; i <= 4; ++i)
+        s += QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Heading%1\"><w:name w:val=\"heading %1\"/>"
+                            "<w:basedOn w:val=\"Normal\"/><w:pPr><w:outlineLvl w:val=\"%2\"/></w:pPr></w:style>")
+                 .arg(i)
+                 .arg(i - 1);
+    // A heading style that names its level but writes no outline level.
+    s += QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"a5\"><w:name w:val=\"标题 3\"/></w:style>");
+    if (contents_heading)
+        s += QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/>"
+                            "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:outlineLvl w:val=\"9\"/></w:pPr></w:style>");
+    return part_xml("styles", s);
+}
+
+QString styled(const QString& style, const QString& text) {
+    return QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"%1\"/></w:pPr><w:r><w:t>%2</w:t></w:r></w:p>").arg(style, text);
+}
+
+TEST(MergeEngine, UnifiedContentsListsEveryHeadingAsALinkBeforeAnyUpdate) {
+    Workspace ws;
+    const std::map<QString, QByteArray> parts{{QStringLiteral("word/styles.xml"), styles_part(true)}};
+    const QString a = ws.add("a.docx", testsupport::make_docx(styled("Heading1", "第一章 绪论") + para("正文") +
+                                                                   styled("Heading2", "1.1 背景") +
+                                                                   styled("Heading4", "第四级不入目录"),
+                                                               parts));
+    const QString b = ws.add(
+        "b.docx", testsupport::make_docx(styled("Heading1", "第二章 方法") + styled("a5", "2.1.1 样式标题") +
+                                             "<w:p><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr><w:r><w:t>2.2 大纲级别"
+                                             "</w:t></w:r></w:p>" +
+                                             styled("Heading1", "   "),
+                                         parts));
+    ASSERT_TRUE(merge(MergeOptions{}, {a, b}, ws.out()).success);
+    auto doc = docx::Document::open(ws.out());
+    const auto blocks = doc->block_elements();
+    ASSERT_GE(blocks.size(), 7u);
+    EXPECT_EQ(xml::text_content(blocks[0]), QStringLiteral("目录"));
+    EXPECT_EQ(xml::child_val(xml::child(blocks[0], "pPr"), "pStyle"), QStringLiteral("TOCHeading"));
+
+    // Bookmarks on the headings, by name.
+    QHash<QString, QString> heading_of;
+    for (xmlNode* block : blocks)
+        for (xmlNode* bm : xml::descendants(block, "bookmarkStart"))
+            heading_of.insert(xml::attr_or(bm, "name"), xml::text_content(block));
+
+    struct Entry {
+        const char* text;
+        int indent;
+    };
+    const Entry expected[] = {{"第一章 绪论", 0}, {"1.1 背景", 420}, {"第二章 方法", 0}, {"2.1.1 样式标题", 840},
+                              {"2.2 大纲级别", 420}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        xmlNode* entry = blocks[1 + i];
+        // It reads as the heading's text with a tab to where its page number goes, and no number yet.
+        EXPECT_EQ(docx::Paragraph(entry, doc.get()).text(), QString::fromUtf8(expected[i].text) + QLatin1Char('\t'));
+        xmlNode* ppr = xml::child(entry, "pPr");
+        EXPECT_EQ(xml::int_attr(xml::child(ppr, "ind"), "left").value_or(0), expected[i].indent);
+        xmlNode* tab = xml::child(xml::child(ppr, "tabs"), "tab");
+        EXPECT_EQ(xml::attr_or(tab, "val"), QStringLiteral("right"));
+        EXPECT_EQ(xml::attr_or(tab, "leader"), QStringLiteral("dot"));
+        EXPECT_EQ(xml::int_attr(tab, "pos"), 11906 - 3600);
+        xmlNode* link = xml::child(entry, "hyperlink");
+        ASSERT_NE(link, nullptr);
+        const QString anchor = xml::attr_or(link, "anchor");
+        EXPECT_EQ(heading_of.value(anchor), QString::fromUtf8(expected[i].text));
+        EXPECT_EQ(instructions(link), QStringList{QStringLiteral("PAGEREF %1 \\h").arg(anchor)});
+    }
+    // One contents field: it begins in the first entry and ends in the paragraph after
+    // the last, which also starts the body on a new page.
+    QStringList tocs;
+    for (const QString& i : instructions(doc->body()))
+        if (i.startsWith(QLatin1String("TOC"))) tocs << i;
+    EXPECT_EQ(tocs, QStringList{QStringLiteral("TOC \\o \"1-3\" \\h \\z \\u")});
+    EXPECT_EQ(instructions(blocks[1]).first(), tocs.first());
+    xmlNode* closing = blocks[6];
+    EXPECT_EQ(xml::descendants(closing, "fldChar").size(), 1u);
+    EXPECT_EQ(count_page_break_paragraphs(*doc), 1);
+    EXPECT_EQ(xml::descendants(closing, "br").size(), 1u);
+    EXPECT_EQ(xml::text_content(blocks[7]), QStringLiteral("第一章 绪论"));
+    EXPECT_EQ(check_package(ws.out(), {a, b}), QString());
+}
+
+TEST(MergeEngine, ContentsEntriesShowTheHeadingsAutomaticNumbers) {
+    Workspace ws;
+    const QString numbering = QStringLiteral(
+        "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"第%1章\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+    auto chapters = [&](const char* name, const QStringList& titles) {
+        QString body;
+        for (const QString& t : titles)
+            body += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/>"
+                                   "<w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>%1</w:t></w:r></w:p>")
+                        .arg(t);
+        return ws.add(name, build(body, {{"rIdN", "numbering", "numbering.xml"}},
+                                  {{QStringLiteral("word/numbering.xml"), part_xml("numbering", numbering)}},
+                                  {{QStringLiteral("word/numbering.xml"), QStringLiteral("numbering")}}));
+    };
+    const QString a = chapters("a.docx", {QStringLiteral("绪论"), QStringLiteral("方法")});
+    const QString b = chapters("b.docx", {QStringLiteral("引言")});
+    ASSERT_TRUE(merge(MergeOptions{}, {a, b}, ws.out()).success);
+    auto doc = docx::Document::open(ws.out());
+    QStringList entries;
+    for (xmlNode* link : xml::descendants(doc->body(), "hyperlink")) {
+        QString shown;
+        for (xmlNode* t : xml::descendants(link, "t")) shown += xml::text_content(t);
+        entries << shown;
+    }
+    // Each document's list counts on its own, as the merged document draws it.
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("第1章 绪论"), QStringLiteral("第2章 方法"), QStringLiteral("第1章 引言")}));
+}
+
+TEST(MergeEngine, ContentsTitleStyleAndPageBreakFollowTheDocumentAndOption) {
+    Workspace ws;
+    const QString with_style =
+        ws.add("s.docx", testsupport::make_docx(styled("Heading1", "一"), {{QStringLiteral("word/styles.xml"), styles_part(true)}}));
+    const QString without =
+        ws.add("n.docx", testsupport::make_docx(styled("Heading1", "一"), {{QStringLiteral("word/styles.xml"), styles_part(false)}}));
+    struct Case {
+        QString file;
+        bool page_break;
+        const char* style;  // "" none
+        int breaks;
+    };
+    for (const Case& k : {Case{with_style, true, "TOCHeading", 1}, Case{without, true, "", 1}, Case{without, false, "", 0}}) {
+        SCOPED_TRACE(k.file.toStdString() + (k.page_break ? " break" : " no break"));
+        MergeOptions o;
+        o.toc_page_break = k.page_break;
+        ASSERT_TRUE(merge(o, {k.file, k.file}, ws.out()).success);
+        auto doc = docx::Document::open(ws.out());
+        xmlNode* title = doc->block_elements().front();
+        EXPECT_EQ(xml::child_val(xml::child(title, "pPr"), "pStyle").value_or(QString()), QString::fromUtf8(k.style));
+        EXPECT_EQ(count_page_break_paragraphs(*doc), k.breaks);
+    }
+}
+
+// A contents field over several paragraphs: begins in the first entry, ends in a paragraph of its own.
+QString contents_field(const QStringList& entries) {
+    QString out;
+    for (int i = 0; i < entries.size(); ++i) {
+        out += QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr>");
+        if (i == 0)
+            out += QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">"
+                                  " TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r><w:fldChar "
+                                  "w:fldCharType=\"separate\"/></w:r>");
+        out += QStringLiteral("<w:r><w:t>%1</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>1</w:t></w:r></w:p>").arg(entries[i]);
+    }
+    return out + QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>");
+}
+
+const QString PAGE_BREAK = QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>");
+
+TEST(MergeEngine, UnifiedContentsReplacesTheContentsTheDocumentsBring) {
+    Workspace ws;
+    // A contents field under its title, on a page of its own after the cover.
+    const QString a = ws.add(
+        "a.docx", testsupport::make_docx(para("封面标题") + PAGE_BREAK + para("目录") +
+                                             contents_field({QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙")}) +
+                                             PAGE_BREAK + styled("Heading1", "第一章 甲") + styled("Heading1", "第二章 乙")));
+    // A typed contents.
+    const QString b = ws.add(
+        "b.docx", testsupport::make_docx(para("目 录") + para("第三章 丙……………1") + para("第四章 丁……………2") +
+                                             para("第五章 戊……………3") + PAGE_BREAK + styled("Heading1", "第三章 丙") +
+                                             styled("Heading1", "第四章 丁") + styled("Heading1", "第五章 戊")));
+    // A contents field with no title above it, and lists of figures, which are no contents.
+    auto figure_list = [](const QString& switches) {
+        return QStringLiteral("<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+                              "xml:space=\"preserve\"> TOC \\h \\z %1 </w:instrText></w:r><w:r>"
+                              "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>图1 结构</w:t></w:r>"
+                              "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
+            .arg(switches);
+    };
+    const QString c = ws.add(
+        "c.docx", testsupport::make_docx(para("前言在此") + contents_field({QStringLiteral("第六章 己")}) +
+                                             figure_list(QStringLiteral("\\c \"图\"")) +
+                                             figure_list(QStringLiteral("\\t \"图注,1\"")) +
+                                             styled("Heading1", "第六章 己")));
+    // A contents in a section of its own, its title in the paragraph where the field begins.
+    const QString sect = QStringLiteral("<w:sectPr><w:pgNumType w:fmt=\"upperRoman\"/></w:sectPr>");
+    QString own_section = contents_field({QStringLiteral("第七章 庚")});
+    own_section.replace(QStringLiteral("<w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar"),
+                        QStringLiteral("<w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:t>目  录（三号黑体）</w:t></w:r>"
+                                       "<w:r><w:fldChar"));
+    const QString d = ws.add(
+        "d.docx", testsupport::make_docx(QStringLiteral("<w:p><w:pPr>%1</w:pPr><w:r><w:t>封面乙</w:t></w:r></w:p>").arg(sect) +
+                                             own_section + QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(sect) +
+                                             styled("Heading1", "第七章 庚")));
+    struct Case {
+        int toc_mode;
+        int contents_fields;
+        bool typed_kept;
+    };
+    for (const Case& k : {Case{1, 1, false}, Case{0, 3, true}}) {
+        SCOPED_TRACE(k.toc_mode);
+        MergeOptions o;
+        o.toc_mode = k.toc_mode;
+        ASSERT_TRUE(merge(o, {a, b, c, d}, ws.out()).success);
+        auto doc = docx::Document::open(ws.out());
+        int contents = 0, figures = 0;
+        for (const QString& i : instructions(doc->body())) {
+            if (!i.startsWith(QLatin1String("TOC"))) continue;
+            ++(i.contains(QLatin1String("\\c")) || i.contains(QLatin1String("\\t")) ? figures : contents);
+        }
+        EXPECT_EQ(contents, k.contents_fields);
+        EXPECT_EQ(figures, 2);
+        const QStringList texts = testsupport::block_texts(*doc);
+        EXPECT_EQ(texts.contains(QStringLiteral("目 录")), k.typed_kept);
+        EXPECT_EQ(texts.contains(QStringLiteral("第四章 丁……………2")), k.typed_kept);
+        EXPECT_TRUE(texts.contains(QStringLiteral("封面标题")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("前言在此")));
+        if (k.toc_mode != 1) continue;
+        // What stays of the first document: the cover, one page break, the chapters; no blank page.
+        const QStringList all = body_texts(*doc).split(QLatin1Char('|'));
+        const int cover = static_cast<int>(all.indexOf(QStringLiteral("封面标题")));
+        ASSERT_GE(cover, 0);
+        EXPECT_EQ(all.mid(cover, 4).join(QLatin1Char('|')), QStringLiteral("封面标题||第一章 甲|第二章 乙"))
+            << all.join(QLatin1Char('|')).toStdString();
+        // The section that held only the contents is gone with it; the cover's stays.
+        const int cover_d = static_cast<int>(all.indexOf(QStringLiteral("封面乙")));
+        ASSERT_GE(cover_d, 0);
+        EXPECT_EQ(all.mid(cover_d, 2).join(QLatin1Char('|')), QStringLiteral("封面乙|第七章 庚"));
+        EXPECT_FALSE(texts.contains(QStringLiteral("目  录（三号黑体）")));
+        // The unified contents lists the six chapters once each, in order.
+        QStringList entries;
+        for (xmlNode* link : xml::descendants(doc->body(), "hyperlink")) {
+            QString shown;
+            for (xmlNode* t : xml::descendants(link, "t")) shown += xml::text_content(t);
+            entries << shown.trimmed();
+        }
+        EXPECT_EQ(entries, (QStringList{QStringLiteral("第一章 甲"), QStringLiteral("第二章 乙"), QStringLiteral("第三章 丙"),
+                                        QStringLiteral("第四章 丁"), QStringLiteral("第五章 戊"), QStringLiteral("第六章 己"),
+                                        QStringLiteral("第七章 庚")}));
+        EXPECT_EQ(doc->sections().size(), 2u);  // the cover's section, and the rest
+        EXPECT_EQ(check_package(ws.out(), {a, b, c, d}), QString());
+    }
+}
+
+TEST(MergeEngine, AContentsSectionGoesOnlyWhenTheNextSectionHasItsOwnHeader) {
+    Workspace ws;
+    struct Case {
+        bool next_has_header;
+        std::size_t sections;
+        const char* chapter_header;
+    };
+    for (const Case& k : {Case{false, 3, "目录页眉"}, Case{true, 2, "正文页眉"}}) {
+        SCOPED_TRACE(k.next_has_header);
+        const QString body =
+            QStringLiteral("<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>封面</w:t></w:r></w:p>") + para("目录") +
+            contents_field({QStringLiteral("第一章 甲")}) +
+            QStringLiteral("<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>"
+                           "</w:pPr></w:p>") +
+            styled("Heading1", "第一章 甲") +
+            (k.next_has_header ? QStringLiteral("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdB\"/></w:sectPr>")
+                               : QStringLiteral("<w:sectPr/>"));
+        const QString a = ws.add("a.docx", build(body, {{"rIdH", "header", "header1.xml"}, {"rIdB", "header", "header2.xml"}},
+                                                 {{QStringLiteral("word/header1.xml"), part_xml("hdr", para("目录页眉"))},
+                                                  {QStringLiteral("word/header2.xml"), part_xml("hdr", para("正文页眉"))}},
+                                                 {{QStringLiteral("word/header1.xml"), QStringLiteral("header")},
+                                                  {QStringLiteral("word/header2.xml"), QStringLiteral("header")}}));
+        const QString b = ws.add("b.docx", testsupport::make_docx(para("乙")));
+        ASSERT_TRUE(merge(MergeOptions{}, {a, b}, ws.out()).success);
+        auto doc = docx::Document::open(ws.out());
+        auto sections = doc->sections();
+        ASSERT_EQ(sections.size(), k.sections);
+        EXPECT_EQ(xml::text_content(sections.back().header().element_if_any()), QString::fromUtf8(k.chapter_header));
+    }
 }
 
 // ---- header and footer --------------------------------------------------------------
@@ -691,6 +1005,8 @@ TEST(MergeCorpus, FourRealDocumentsInBothOrdersUnderEveryHeaderMode) {
             MergeOptions o;
             o.header_footer_mode = mode;
             o.page_number_mode = mode == 2 ? 2 : 1;
+            // The documents keep their own contents, so that every block arrives.
+            o.toc_mode = 0;
             const QString out = dir.filePath(QStringLiteral("m%1%2.docx").arg(reverse).arg(mode));
             const MergeResult r = merge(o, order, out);
             ASSERT_TRUE(r.success) << r.error.toStdString();
@@ -708,6 +1024,15 @@ TEST(MergeCorpus, FourRealDocumentsInBothOrdersUnderEveryHeaderMode) {
             }
             EXPECT_TRUE(in_order(all_blocks, merged.blocks));
         }
+        // With the unified contents the result holds one contents field, and stays valid.
+        const QString out = dir.filePath(QStringLiteral("toc%1.docx").arg(reverse));
+        ASSERT_TRUE(merge(MergeOptions{}, order, out).success);
+        EXPECT_EQ(check_package(out, order), QString());
+        auto doc = docx::Document::open(out);
+        int contents = 0;
+        for (const QString& i : instructions(doc->body()))
+            if (i.startsWith(QLatin1String("TOC")) && i.contains(QLatin1String("\\o"))) ++contents;
+        EXPECT_EQ(contents, 1);
     }
 }
 

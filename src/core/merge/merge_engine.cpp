@@ -1,16 +1,23 @@
 #include "core/merge/merge_engine.h"
 
+#include "core/document_index.h"
+#include "core/recognise/contents_rules.h"
 #include "core/vocabulary.h"
+#include "docx/bookmark.h"
 #include "docx/document.h"
 #include "docx/errors.h"
 #include "docx/import.h"
+#include "docx/numbering.h"
+#include "docx/run_content.h"
 #include "docx/field.h"
 #include "docx/units.h"
 #include "docx/xml.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -79,6 +86,392 @@ void set_update_fields_on_open(Document& doc) {
     docx::field::update_on_open(doc);
 }
 
+// ---- the contents the documents bring -----------------------------------------------
+
+// True for a paragraph that carries a section break: it closes a section.
+bool closes_section(const xmlNode* block) {
+    return xml::is(block, "p") && xml::child(xml::child(block, "pPr"), "sectPr");
+}
+
+// Removes a body element; a paragraph that closes a section keeps its properties
+// (and so the section) and loses only its content.
+void remove_block(xmlNode* block) {
+    if (closes_section(block)) {
+        for (xmlNode* c : xml::element_children(block))
+            if (!xml::is(c, "pPr")) xml::remove(c);
+        return;
+    }
+    xml::remove(block);
+}
+
+bool holds_text(const xmlNode* n) {
+    if (xml::is(n, "t")) return !xml::text_content(n).isEmpty();
+    bool any = false;
+    xml::walk_content(n, [&](xmlNode* e) {
+        if (xml::is(e, "t") && !xml::text_content(e).isEmpty()) any = true;
+        return !any;
+    });
+    return any;
+}
+
+xmlNode* previous_element(xmlNode* n) {
+    for (n = n ? n->prev : nullptr; n; n = n->prev)
+        if (n->type == XML_ELEMENT_NODE) return n;
+    return nullptr;
+}
+
+xmlNode* next_element(xmlNode* n) {
+    for (n = n ? n->next : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE) return n;
+    return nullptr;
+}
+
+// The ancestor of `n` that is a child of `parent` (n itself when it is one).
+xmlNode* child_holding(xmlNode* n, const xmlNode* parent) {
+    while (n && n->parent != parent) n = n->parent;
+    return n;
+}
+
+bool is_contents_title(Document& doc, xmlNode* block) {
+    if (!xml::is(block, "p")) return false;
+    const Paragraph p(block, &doc);
+    const QString style = p.style_name();
+    if (style.compare(QStringLiteral("TOC Heading"), Qt::CaseInsensitive) == 0 || style == QStringLiteral("目录"))
+        return true;
+    return core::_is_toc_title(p.text().trimmed());
+}
+
+// A contents field: a TOC field that lists outline levels, or one without the switches
+// that build a list of figures or tables from captions or styles (\c, \a, \t, \f).
+bool is_contents_instruction(const QString& instruction) {
+    if (!docx::field::is_named(instruction, QStringLiteral("TOC"))) return false;
+    static const QRegularExpression outline(QStringLiteral(R"(\\[ou]\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression lists(QStringLiteral(R"(\\[actf]\b)"), QRegularExpression::CaseInsensitiveOption);
+    return outline.match(instruction).hasMatch() || !lists.match(instruction).hasMatch();
+}
+
+// A contents title written in front of the field in the field's first paragraph, a
+// note in brackets after it allowed ("目  录（三号黑体）").
+bool is_contents_title_text(QString text) {
+    static const QRegularExpression note(QStringLiteral(R"([（(][^（()）]*[)）]\s*$)"));
+    text = text.trimmed();
+    return core::_is_toc_title(text) || core::_is_toc_title(text.remove(note).trimmed());
+}
+
+// A paragraph that shows nothing but a page break.
+bool is_lone_page_break(xmlNode* block) {
+    return xml::is(block, "p") && !closes_section(block) && !holds_text(block) &&
+           docx::breaks_page(block) && !xml::has_descendant(block, "drawing") && !xml::has_descendant(block, "pict") &&
+           !docx::field::contains_field(block);
+}
+
+// True when the element ends a page: a section break, or a page break as its last content.
+bool ends_page(xmlNode* block) {
+    if (closes_section(block)) return true;
+    if (!xml::is(block, "p")) return false;
+    for (xmlNode* c = block->last; c; c = c->prev) {
+        if (c->type != XML_ELEMENT_NODE || xml::is(c, "pPr") || xml::is(c, "bookmarkEnd")) continue;
+        return docx::breaks_page(c) && !holds_text(c);
+    }
+    return false;
+}
+
+// A paragraph that shows nothing: no text, picture or field (a page break or a
+// section break may stand in it).
+bool is_blank(xmlNode* block) {
+    return xml::is(block, "p") && !holds_text(block) && !xml::has_descendant(block, "drawing") &&
+           !xml::has_descendant(block, "pict") && !xml::has_descendant(block, "object") &&
+           !docx::field::contains_field(block);
+}
+
+// True when the section after the one that `closer` closes names its own header or
+// footer of every kind the closed section names: without the closed section, it would
+// otherwise show the headers and footers of the section before.
+bool next_section_has_own_parts(xmlNode* closer) {
+    xmlNode* gone = xml::child(xml::child(closer, "pPr"), "sectPr");
+    xmlNode* next = nullptr;
+    for (xmlNode* b = next_element(closer); b && !next; b = next_element(b)) {
+        if (xml::is(b, "sectPr")) next = b;
+        else if (closes_section(b)) next = xml::child(xml::child(b, "pPr"), "sectPr");
+    }
+    for (const char* local : {"headerReference", "footerReference"}) {
+        QSet<QString> own;
+        for (xmlNode* r : xml::children(next, local)) own.insert(xml::attr_or(r, "type", QStringLiteral("default")));
+        for (xmlNode* r : xml::children(gone, local))
+            if (!own.contains(xml::attr_or(r, "type", QStringLiteral("default")))) return false;
+    }
+    return true;
+}
+
+// After contents were removed from between `before` and `after`: a section that held
+// nothing else goes with its section break (its pages would stand empty under their
+// header), and a page break that closed the contents' page goes when a page ends right
+// before it (it would leave a blank page).
+void tidy_after_removal(xmlNode* before, xmlNode* after) {
+    xmlNode* first = before;
+    while (first && is_blank(first) && !closes_section(first)) first = previous_element(first);
+    if (!first || closes_section(first)) {
+        xmlNode* last = after;
+        while (last && is_blank(last) && !closes_section(last)) last = next_element(last);
+        if (last && closes_section(last) && is_blank(last) && next_section_has_own_parts(last)) {
+            xmlNode* from = first ? next_element(first) : nullptr;
+            if (!from) {
+                from = last;
+                for (xmlNode* b = previous_element(last); b && b != first; b = previous_element(b)) from = b;
+            }
+            for (xmlNode* b = from; b;) {
+                xmlNode* next = b == last ? nullptr : next_element(b);
+                xml::remove(b);
+                b = next;
+            }
+            return;
+        }
+    }
+    if (after && is_lone_page_break(after) && (!before || ends_page(before))) xml::remove(after);
+}
+
+// What one walk over the body finds: a field instruction that names TOC, and a
+// paragraph whose text reads as a contents title. Only a paragraph's w:t elements are
+// read, and only while they are short enough to be a title, so that the many longer
+// paragraphs are never turned into text.
+struct ContentsScan {
+    bool toc_field = false;
+    bool title = false;
+};
+
+ContentsScan scan_for_contents(const xmlNode* body) {
+    constexpr std::size_t TITLE_BYTES = 64;  // of UTF-8
+    ContentsScan scan;
+    auto names_toc = [](const QString& text) { return text.contains(QLatin1String("TOC"), Qt::CaseInsensitive); };
+    for (const xmlNode* c = body->children; c; c = c->next) {
+        // Contents that can be removed stand in paragraphs and content controls only.
+        const bool paragraph = xml::is(c, "p");
+        if (!paragraph && !xml::is(c, "sdt")) continue;
+        char text[TITLE_BYTES];  // no allocation for the many paragraphs that are longer
+        std::size_t length = 0;
+        bool short_enough = paragraph && !scan.title;
+        xml::walk_content(c, [&](xmlNode* e) {
+            if (short_enough && xml::is(e, "t")) {
+                for (const xmlNode* n = e->children; n && short_enough; n = n->next) {
+                    if (n->type != XML_TEXT_NODE || !n->content) continue;
+                    const std::size_t more = std::strlen(reinterpret_cast<const char*>(n->content));
+                    short_enough = length + more <= TITLE_BYTES;
+                    if (short_enough) std::memcpy(text + length, n->content, more);
+                    if (short_enough) length += more;
+                }
+            } else if (!scan.toc_field && xml::is(e, "instrText")) {
+                for (const xmlNode* n = e->children; n; n = n->next)
+                    if (n->type == XML_TEXT_NODE && n->content &&
+                        names_toc(QString::fromUtf8(reinterpret_cast<const char*>(n->content))))
+                        scan.toc_field = true;
+            } else if (!scan.toc_field && xml::is(e, "fldSimple")) {
+                scan.toc_field = names_toc(xml::attr(e, "instr").value_or(QString()));
+            }
+            return short_enough || !scan.toc_field;
+        });
+        if (short_enough && length > 0)
+            scan.title = core::_is_toc_title(QString::fromUtf8(text, static_cast<qsizetype>(length)).trimmed());
+        if (scan.toc_field && scan.title) break;
+    }
+    return scan;
+}
+
+// Removes every contents field (with the contents title just above it) and every
+// typed contents the document index recognises. What stands beside a field in the
+// paragraphs where it begins or ends stays.
+void remove_own_contents(Document& doc) {
+    xmlNode* body = doc.body();
+    struct Span {
+        xmlNode* begin;
+        xmlNode* end;
+    };
+    const ContentsScan scan = scan_for_contents(body);
+    std::vector<Span> spans;
+    if (scan.toc_field) {
+        for (const docx::field::Field& f : docx::field::fields(body)) {
+            if (f.depth != 0 || f.simple || !f.begin || !f.end || !is_contents_instruction(f.instruction)) continue;
+            spans.push_back({f.begin, f.end});
+        }
+    }
+    QSet<xmlNode*> gone;
+    for (const Span& span : spans) {
+        xmlNode* first = child_holding(span.begin, body);
+        xmlNode* last = child_holding(span.end, body);
+        if (!first || !last || gone.contains(first) || gone.contains(last)) continue;
+        // Only a field among paragraphs and content controls: one that begins or ends in a
+        // table is left alone.
+        auto block_ok = [](xmlNode* b) { return xml::is(b, "p") || xml::is(b, "sdt"); };
+        if (!block_ok(first) || !block_ok(last)) continue;
+        std::vector<xmlNode*> blocks;
+        bool ok = true;
+        for (xmlNode* b = first;; b = next_element(b)) {
+            if (!b || xml::is(b, "sectPr")) {
+                ok = false;
+                break;
+            }
+            blocks.push_back(b);
+            if (b == last) break;
+        }
+        if (!ok) continue;
+        // Text before the field's begin, or after its end, in their paragraphs stays.
+        xmlNode* head = xml::is(first, "p") ? child_holding(span.begin, first) : nullptr;
+        xmlNode* tail = xml::is(last, "p") ? child_holding(span.end, last) : nullptr;
+        bool keep_tail = false;
+        QString head_text;
+        for (xmlNode* c = head ? head->prev : nullptr; c; c = c->prev) {
+            QString piece;
+            for (xmlNode* t : xml::descendants(c, "t")) piece += xml::text_content(t);
+            head_text.prepend(piece);
+        }
+        bool keep_head = !head_text.trimmed().isEmpty() && !is_contents_title_text(head_text);
+        for (xmlNode* c = tail ? tail->next : nullptr; c && !keep_tail; c = c->next) keep_tail = holds_text(c);
+
+        xmlNode* before = previous_element(first);
+        if (!keep_head && before && is_contents_title(doc, before)) {
+            xmlNode* title = before;
+            before = previous_element(title);
+            gone.insert(title);
+            remove_block(title);
+        }
+        xmlNode* after = next_element(last);
+        auto remove_siblings = [](xmlNode* from, xmlNode* to) {
+            for (xmlNode* c = from; c;) {
+                xmlNode* next = c == to ? nullptr : c->next;
+                xml::remove(c);
+                c = next;
+            }
+        };
+        for (xmlNode* b : blocks) {
+            gone.insert(b);
+            const bool is_first = b == first, is_last = b == last;
+            if (is_first && is_last && (keep_head || keep_tail)) {
+                remove_siblings(head, tail);
+            } else if (is_first && keep_head) {
+                remove_siblings(head, b->last);
+            } else if (is_last && keep_tail) {
+                xmlNode* from = tail;
+                for (xmlNode* c = tail; c; c = c->prev)
+                    if (c->type == XML_ELEMENT_NODE && !xml::is(c, "pPr")) from = c;
+                remove_siblings(from, tail);
+            } else {
+                remove_block(b);
+            }
+        }
+        if (!keep_head && !keep_tail) tidy_after_removal(before, after);
+    }
+
+    // A typed contents needs its title: no title, no index to read.
+    if (!scan.title) return;
+    const core::DocumentIndex index(doc);
+    const auto& items = index.paragraphs();
+    std::vector<std::vector<xmlNode*>> contents;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].role != core::Role::TOC_TITLE) continue;
+        std::vector<xmlNode*> block{items[i].paragraph.element()};
+        std::size_t j = i + 1;
+        std::size_t last_entry = i;
+        for (; j < items.size(); ++j) {
+            if (items[j].role == core::Role::TOC_ENTRY) last_entry = j;
+            else if (items[j].role != core::Role::BLANK) break;
+        }
+        if (last_entry == i) continue;  // a title without entries is no contents
+        for (std::size_t k = i + 1; k <= last_entry; ++k) block.push_back(items[k].paragraph.element());
+        contents.push_back(std::move(block));
+        i = last_entry;
+    }
+    for (const auto& block : contents) {
+        xmlNode* before = previous_element(block.front());
+        xmlNode* after = next_element(block.back());
+        for (xmlNode* p : block) remove_block(p);
+        tidy_after_removal(before, after);
+    }
+}
+
+// ---- the unified contents -----------------------------------------------------------
+
+int heading_style_level(const QString& style_name) {
+    static const QRegularExpression re(QStringLiteral(R"(^(?:heading|标题)\s*([1-9])$)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(style_name.trimmed());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+struct ContentsHeading {
+    xmlNode* paragraph;
+    int level;
+    QString text;
+};
+
+// The headings of levels 1 … max_level, in document order: paragraphs directly in
+// the body with an outline level, or else in a heading style, that show text. A
+// heading's automatic number is part of its entry, as the reader sees it.
+std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
+    std::vector<ContentsHeading> out;
+    std::optional<docx::ListLabels> labels;
+    // The level a paragraph style gives, by style id ("" for the default style).
+    QHash<QString, int> style_levels;
+    for (xmlNode* c = doc.body()->children; c; c = c->next) {
+        if (!xml::is(c, "p")) continue;
+        const Paragraph p(c, &doc);
+        // One pass over the paragraph's properties finds both its own level and its style.
+        xmlNode* own = nullptr;
+        xmlNode* style = nullptr;
+        xmlNode* ppr = c->children;
+        while (ppr && ppr->type != XML_ELEMENT_NODE) ppr = ppr->next;  // w:pPr stands first
+        if (xml::is(ppr, "pPr"))
+            for (xmlNode* k = ppr->children; k; k = k->next) {
+                if (xml::is(k, "pStyle")) style = k;
+                else if (xml::is(k, "outlineLvl")) own = k;
+            }
+        int level = 0;
+        if (own) {
+            const int v = xml::int_attr(own, "val").value_or(9);
+            level = v >= 0 && v <= 8 ? v + 1 : 0;  // 9: body text
+        } else {
+            const QString id = style ? xml::attr(style, "val").value_or(QString()) : QString();
+            auto it = style_levels.constFind(id);
+            if (it == style_levels.constEnd()) {
+                int from_style = 0;
+                if (const auto outline = p.effective_outline_level()) from_style = *outline + 1;
+                else from_style = heading_style_level(p.style_name());
+                it = style_levels.insert(id, from_style);
+            }
+            level = *it;
+        }
+        if (level < 1 || level > max_level) continue;
+        QString text = p.text();
+        text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text = text.simplified();
+        if (text.isEmpty()) continue;
+        if (p.has_effective_numbering()) {
+            if (!labels) labels.emplace(doc);
+            if (const docx::ListLabel* label = labels->find(p.element()); label && !label->bullet)
+                text = label->text + QLatin1Char(' ') + text;
+        }
+        out.push_back({p.element(), level, text});
+    }
+    return out;
+}
+
+int max_level_of(const QString& range) {
+    const qsizetype dash = range.lastIndexOf(QLatin1Char('-'));
+    bool ok = false;
+    const int n = range.mid(dash + 1).trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 1, 9) : 3;
+}
+
+// The text width of the first section: where the page numbers stand.
+int text_right_edge(Document& doc) {
+    auto sections = doc.sections();
+    if (!sections.empty()) {
+        const docx::Section& s = sections.front();
+        const int width = s.page_width().value_or(11906);
+        const int edge = width - s.margin("left").value_or(1800) - s.margin("right").value_or(1800);
+        if (edge > 720) return edge;
+    }
+    return 8306;
+}
+
 // ---- the run ------------------------------------------------------------------------
 
 class Merge {
@@ -90,6 +483,8 @@ public:
         const int n = static_cast<int>(o_.files.size());
         report(0, n);
         doc_ = Document::open(o_.files[0]);
+        const bool unified_contents = o_.toc_mode == 1;
+        if (unified_contents) remove_own_contents(*doc_);
         docx::Importer importer(*doc_);
         const QString brk = page_break_mode(o_);
         const bool keep_own = o_.header_footer_mode == 0;
@@ -103,6 +498,8 @@ public:
             else if (brk == QLatin1String("section")) doc_->add_section_break();
             else if (brk == QLatin1String("page")) doc_->add_page_break();
             std::unique_ptr<Document> src = Document::open(o_.files[k]);
+            // Only the copy in memory changes; the file stays as it is.
+            if (unified_contents) remove_own_contents(*src);
             docx::AppendOptions ao;
             ao.section_headers_footers = keep_own;
             ao.final_sectpr = keep_own;
@@ -270,7 +667,10 @@ private:
             docx::Section& s = sections[i];
             QString format = o_.page_number_format;
             if (mode == 1) {
-                if (i == 0) s.set_page_number_start(std::max(0, o_.page_number_start));
+                // One count through the whole result: later sections continue it, whatever
+                // start their own document gave them.
+                s.set_page_number_start(i == 0 ? std::optional<int>(std::max(0, o_.page_number_start))
+                                               : std::nullopt);
             } else if (mode == 2) {
                 s.set_page_number_start(std::max(0, o_.page_number_start));
             } else {
@@ -280,8 +680,10 @@ private:
                     page_number_start_value(front ? o_.front_page_number_start : o_.body_page_number_start));
             }
             const QString fmt = page_number_fmt(format);
-            // A section that shows plain numbers keeps whatever it had, unless told otherwise.
-            if (fmt != QLatin1String("decimal") || s.page_number_format()) s.set_page_number_format(fmt);
+            // A section that shows plain numbers keeps whatever it had, unless told otherwise;
+            // in one continuous count the later sections keep their own format.
+            const bool own_format = s.page_number_format().has_value() && !(mode == 1 && i > 0);
+            if (fmt != QLatin1String("decimal") || own_format) s.set_page_number_format(fmt);
 
             docx::HeaderFooter footer = s.footer();
             xmlNode* root = footer.element();
@@ -299,15 +701,79 @@ private:
         set_update_fields_on_open(*doc_);
     }
 
+    // The unified contents, first in the body: its title, then a contents field whose
+    // result already lists every heading of the chosen levels (each entry a link to a
+    // bookmark on its heading, with a page reference that the update on opening fills),
+    // so that it reads right before any update and never shows a wrong page.
     void apply_toc() {
         if (o_.toc_mode != 1) return;
         const QString levels = toc_level_range(o_.toc_levels);
-        insert_paragraph_at_start(*doc_, {});
-        Paragraph field = insert_paragraph_at_start(*doc_, {});
-        add_field(field, QStringLiteral("TOC \\o \"%1\" \\h \\z \\u").arg(levels));
-        const QString title = o_.toc_title.trimmed().isEmpty() ? QStringLiteral("目录") : o_.toc_title.trimmed();
-        Paragraph t = insert_paragraph_at_start(*doc_, title);
-        set_paragraph_style_if_defined(*doc_, t, QStringLiteral("Title"));
+        const std::vector<ContentsHeading> headings = contents_headings(*doc_, max_level_of(levels));
+        xmlNode* body = doc_->body();
+        xmlNode* first_block = nullptr;
+        for (xmlNode* c = body->children; c && !first_block; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) first_block = c;
+        auto new_paragraph = [&]() {
+            xmlNode* p = xml::create(body, "p");
+            if (first_block) xml::insert_before(first_block, p);
+            else xml::append_node(body, p);
+            return Paragraph(p, doc_.get());
+        };
+
+        const QString title_text = o_.toc_title.trimmed().isEmpty() ? QStringLiteral("目录") : o_.toc_title.trimmed();
+        Paragraph title = new_paragraph();
+        xmlNode* title_style = doc_->style_by_name(QStringLiteral("TOC Heading"), QStringLiteral("paragraph"));
+        if (!title_style) title_style = doc_->style_by_name(QStringLiteral("目录"), QStringLiteral("paragraph"));
+        if (auto id = title_style ? xml::attr(title_style, "styleId") : std::nullopt) {
+            xml::set_child_val(title.ppr(), "pStyle", *id);
+            title.add_run(title_text);
+        } else {
+            // No contents title style: a centred bold line in the default style.
+            title.set_alignment(QStringLiteral("center"));
+            Run r = title.add_run(title_text);
+            r.set_bold(true);
+            r.set_size_pt(16);
+        }
+
+        const QString instruction = QStringLiteral("TOC \\o \"%1\" \\h \\z \\u").arg(levels);
+        auto open_field = [&](Paragraph p) {
+            xmlNode* r = xml::append(p.element(), "r");
+            docx::field::append_char(r, docx::field::CharType::Begin);
+            docx::field::append_instruction(r, instruction);
+            docx::field::append_char(r, docx::field::CharType::Separate);
+        };
+        // Read only when there is a heading to mark: it walks the whole body.
+        std::optional<docx::bookmark::Allocator> bookmarks;
+        if (!headings.empty()) bookmarks.emplace(body);
+        const int right_edge = headings.empty() ? 0 : text_right_edge(*doc_);
+        bool opened = false;
+        for (const ContentsHeading& h : headings) {
+            const int id = bookmarks->next_id();
+            const QString name = bookmarks->next_name(QStringLiteral("_Toc"));
+            docx::bookmark::wrap_paragraph(h.paragraph, id, name);
+
+            Paragraph entry = new_paragraph();
+            const QString style_name = QStringLiteral("toc %1").arg(h.level);
+            if (xmlNode* style = doc_->style_by_name(style_name, QStringLiteral("paragraph")))
+                if (auto sid = xml::attr(style, "styleId")) xml::set_child_val(entry.ppr(), "pStyle", *sid);
+            entry.set_left_indent_pt((h.level - 1) * 21.0);
+            entry.add_tab_stop(right_edge, QStringLiteral("right"), QStringLiteral("dot"));
+            if (!opened) open_field(entry);
+            opened = true;
+            xmlNode* link = docx::bookmark::append_internal_link(entry.element(), name);
+            Run(xml::append(link, "r")).set_text(h.text);
+            Run(xml::append(link, "r")).set_text(QStringLiteral("\t"));
+            // No number until the update on opening writes the right one.
+            docx::field::add_field_run(link, QStringLiteral("PAGEREF %1 \\h").arg(name), QString());
+        }
+        // The field ends in a paragraph of its own, which also closes the contents' page.
+        Paragraph closing = new_paragraph();
+        if (!opened) open_field(closing);
+        docx::field::append_char(xml::append(closing.element(), "r"), docx::field::CharType::End);
+        if (o_.toc_page_break) {
+            xmlNode* br = xml::append(xml::append(closing.element(), "r"), "br");
+            xml::set_attr(br, "type", QStringLiteral("page"));
+        }
         set_update_fields_on_open(*doc_);
     }
 

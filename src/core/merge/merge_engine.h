@@ -79,7 +79,7 @@ struct MergeOptions {
     QString footer_alignment = QStringLiteral("居中");
     Length footer_distance;
     int page_number_mode = 1;  // 0 keep, 1 continuous, 2 per document, 3 front matter + body
-    int toc_mode = 1;          // 1 generate a contents field; 0, 2, 3 leave contents as they are
+    int toc_mode = 1;  // 1 a unified contents in place of the documents' own; 0, 2, 3 leave contents as they are
     QString toc_levels = QStringLiteral("1-3级");
     // The page-number tab: format and start of mode 1 (whole document) and 2 (each
     // document); mode 3 numbers the first document as front matter, the rest as body.
@@ -89,8 +89,9 @@ struct MergeOptions {
     QString front_page_number_start = QStringLiteral("I");
     QString body_page_number_format = QStringLiteral("1, 2, 3, ...");
     QString body_page_number_start = QStringLiteral("1");
-    // The contents tab's title.
+    // The contents tab's title, and whether the body starts on a new page after the contents.
     QString toc_title = QStringLiteral("目录");
+    bool toc_page_break = true;
 
     bool operator==(const MergeOptions&) const = default;
 };
