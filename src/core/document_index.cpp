@@ -73,17 +73,6 @@ bool ends_like_sentence(const QString& text) {
     return text.endsWith(QChar(u'。')) || text.endsWith(QChar(u'；'));
 }
 
-// Level of a heading style name, 0 for none: "Heading 2", "heading 2", "标题 2", "标题2", "二级标题".
-int heading_style_level(const QString& name) {
-    static thread_local const QRegularExpression re =
-        unicode_re(R"(^(?:heading\s*([1-9])|标题\s*([1-9])|([一二三四五])级标题)$)", QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(name.trimmed());
-    if (!m.hasMatch()) return 0;
-    if (!m.captured(1).isEmpty()) return m.captured(1).toInt();
-    if (!m.captured(2).isEmpty()) return m.captured(2).toInt();
-    return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
-}
-
 // What one walk over a paragraph's content finds: a page-type break, a picture, a field,
 // a rendered page break, and content that is not text and protects its paragraph
 // (pictures, embedded objects, section breaks, fields, equations, symbol characters,
@@ -391,7 +380,7 @@ QString DocumentIndex::caption_kind_of_style(const QString& style_name) {
 
 bool DocumentIndex::is_caption_style(const QString& style_name) { return recognise::is_caption_style(style_name); }
 
-bool DocumentIndex::is_heading_style(const QString& style_name) { return heading_style_level(style_name) > 0; }
+bool DocumentIndex::is_heading_style(const QString& style_name) { return recognise::heading_style_level(style_name) > 0; }
 
 bool DocumentIndex::caption_by_text(const QString& text, QString* kind, QString* number, QString* description) {
     if (text.isEmpty() || ends_like_sentence(text)) return false;
@@ -520,7 +509,7 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
     auto facts_of_name = [&](const QString& name) -> const StyleFacts& {
         auto it = facts_by_name.constFind(name);
         if (it == facts_by_name.cend())
-            it = facts_by_name.insert(name, {name, false, heading_style_level(name) > 0, is_caption_style(name),
+            it = facts_by_name.insert(name, {name, false, recognise::heading_style_level(name) > 0, is_caption_style(name),
                                              _is_toc_style(name), !recognise::is_non_body_style(name)});
         return *it;
     };
@@ -921,7 +910,7 @@ bool DocumentIndex::contents_is_confident(int title) const {
         // The cover's lines and front-matter titles (an abstract in a heading style) are
         // no chapter.
         if (item.text.isEmpty() || i < cover_end_ || is_matter_title(item.text)) continue;
-        if (heading_style_level(item.style_name) == 1) return false;
+        if (recognise::heading_style_level(item.style_name) == 1) return false;
         if (const auto level = recognise::match_numbered_level(item.text);
             level && static_cast<int>(*level) == 1 && !reads_like_sentence(item.text) && !is_label_value(item.text))
             return false;
@@ -967,8 +956,8 @@ void DocumentIndex::read_headings_and_captions() {
                        outline && !recognise::is_list_marker(text)) {
                 level = static_cast<int>(*outline);
                 source = HeadingSource::OUTLINE;
-            } else if (item.heading_style && heading_style_level(item.style_name) <= 5 && !caption_text) {
-                level = heading_style_level(item.style_name);
+            } else if (item.heading_style && recognise::heading_style_level(item.style_name) <= 5 && !caption_text) {
+                level = recognise::heading_style_level(item.style_name);
                 source = HeadingSource::STYLE;
             }
             if (level > 0) {

@@ -1,5 +1,7 @@
 #include "core/merge/merge_engine.h"
 
+#include "core/recognise/style_rules.h"
+
 #include "core/document_index.h"
 #include "core/recognise/contents_rules.h"
 #include "core/vocabulary.h"
@@ -389,13 +391,6 @@ void remove_own_contents(Document& doc) {
 
 // ---- the unified contents -----------------------------------------------------------
 
-int heading_style_level(const QString& style_name) {
-    static const QRegularExpression re(QStringLiteral(R"(^(?:heading|标题)\s*([1-9])$)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(style_name.trimmed());
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 struct ContentsHeading {
     xmlNode* paragraph;
     int level;
@@ -433,7 +428,7 @@ std::vector<ContentsHeading> contents_headings(Document& doc, int max_level) {
             if (it == style_levels.constEnd()) {
                 int from_style = 0;
                 if (const auto outline = p.effective_outline_level()) from_style = *outline + 1;
-                else from_style = heading_style_level(p.style_name());
+                else from_style = recognise::heading_style_level(p.style_name());
                 it = style_levels.insert(id, from_style);
             }
             level = *it;

@@ -35,4 +35,15 @@ bool is_non_body_style(const QString& style_name) {
            contains_any_case(style_name, NON_BODY_STYLE_KEYWORDS()) || is_caption_style(style_name);
 }
 
+int heading_style_level(const QString& name) {
+    static thread_local const QRegularExpression re =
+        unicode_re(R"(^(?:heading\s*([1-9])|标题\s*([1-9])|([一二三四五])级标题)$)", QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(name.trimmed());
+    if (!m.hasMatch()) return 0;
+    if (!m.captured(1).isEmpty()) return m.captured(1).toInt();
+    if (!m.captured(2).isEmpty()) return m.captured(2).toInt();
+    return QStringLiteral("一二三四五").indexOf(m.captured(3)) + 1;
+}
+
+
 }  // namespace core::recognise
