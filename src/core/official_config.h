@@ -37,7 +37,7 @@ struct OfficialPageConfig {
 
 struct OfficialPageNumberConfig {
     bool enabled = true;
-    OfficialFont font{.font_name = QStringLiteral("宋体"), .font_size = QStringLiteral("四号")};
+    OfficialFont font{.font_name = QStringLiteral("宋体"), .fallback = {}, .font_size = QStringLiteral("四号")};
     double gap_mm = 7;               // from the text block's lower edge to the number
     bool outside = true;             // odd pages right, even pages left, one character in
 
@@ -56,7 +56,7 @@ struct OfficialConfig {
     OfficialFont addressee{.font_name = QStringLiteral("仿宋_GB2312"), .fallback = QStringLiteral("仿宋")};
     OfficialFont body{.font_name = QStringLiteral("仿宋_GB2312"), .fallback = QStringLiteral("仿宋")};
     double first_line_indent_chars = 2;
-    OfficialFont level1{.font_name = QStringLiteral("黑体")};
+    OfficialFont level1{.font_name = QStringLiteral("黑体"), .fallback = {}};
     OfficialFont level2{.font_name = QStringLiteral("楷体_GB2312"), .fallback = QStringLiteral("楷体")};
     OfficialFont level3{.font_name = QStringLiteral("仿宋_GB2312"), .fallback = QStringLiteral("仿宋")};
     OfficialFont level4{.font_name = QStringLiteral("仿宋_GB2312"), .fallback = QStringLiteral("仿宋")};
