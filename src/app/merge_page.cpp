@@ -966,6 +966,7 @@ MergeOptions MergePage::merge_options() const {
     o.files = merge_files;
     o.merge_mode = merge_mode_combo->currentText();
     o.page_break = chk_page_break->isChecked();
+    o.keep_format = chk_keep_format->isChecked();
     o.header_footer_mode = header_footer_group->checkedId();
     o.first_page_different = chk_first_page_different->isChecked();
     o.odd_even_different = chk_odd_even_different->isChecked();

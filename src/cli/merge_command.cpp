@@ -35,6 +35,7 @@ const std::vector<Field>& fields() {
     static const std::vector<Field> v{
         {"merge_mode", Kind::Text, MEMBER(merge_mode), core::merge::MERGE_MODES()},
         {"page_break", Kind::Flag, MEMBER(page_break)},
+        {"keep_format", Kind::Flag, MEMBER(keep_format)},
         {"header_footer_mode", Kind::Number, MEMBER(header_footer_mode), {}, 0, 3},
         {"first_page_different", Kind::Flag, MEMBER(first_page_different)},
         {"odd_even_different", Kind::Flag, MEMBER(odd_even_different)},

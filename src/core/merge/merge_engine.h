@@ -61,6 +61,10 @@ struct MergeOptions {
     QStringList files;
     QString merge_mode = QStringLiteral("直接合并");
     bool page_break = true;
+    // Each document keeps its look: a later document's style that the result defines
+    // differently is imported under a new name, and its page set-up comes with it.
+    // Off, and in "统一格式合并": the first document's styles win.
+    bool keep_format = true;
     int header_footer_mode = 2;  // 0 keep each document's own, 1 unified, 2 first document's, 3 none
     bool first_page_different = false;
     bool odd_even_different = false;
