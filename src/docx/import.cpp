@@ -1,11 +1,13 @@
 #include "docx/import.h"
 
+#include "docx/effective_style.h"
 #include "docx/errors.h"
 #include "docx/xml.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +76,174 @@ void merge_root_namespaces(xmlNode* from, xmlNode* to) {
     if (changed) xml::set_attr_ns(to, ns::MC, "Ignorable", have.join(QLatin1Char(' ')));
 }
 
+// ---- comparing styles ------------------------------------------------------------
+
+// Elements of a style that name it or place it in the interface, not its look.
+bool style_label_element(std::string_view local) {
+    static const char* const labels[] = {"name",   "aliases", "autoRedefine", "hidden",          "uiPriority",
+                                         "semiHidden", "unhideWhenUsed", "qFormat", "locked", "personal",
+                                         "personalCompose", "personalReply", "rsid", "basedOn", "link", "next"};
+    for (const char* l : labels)
+        if (local == l) return true;
+    return false;
+}
+
+// A text that is equal for two elements exactly when they say the same: names,
+// attributes in a fixed order, text and children; the prefixes do not count.
+void canonical(const xmlNode* n, QByteArray& out) {
+    if (n->type == XML_TEXT_NODE) {
+        if (n->content) out += C(n->content);
+        return;
+    }
+    if (n->type != XML_ELEMENT_NODE) return;
+    out += '<';
+    out += C(n->name);
+    std::vector<QByteArray> attrs;
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        xmlChar* raw = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        attrs.push_back(QByteArray(C(a->name)) + '=' + C(raw));
+        xmlFree(raw);
+    }
+    std::sort(attrs.begin(), attrs.end());
+    for (const QByteArray& a : attrs) out += ' ' + a;
+    out += '>';
+    for (const xmlNode* c = n->children; c; c = c->next) canonical(c, out);
+    out += "</>";
+}
+
+// The look of a style: its type, the style it is based on (as given) and every
+// property element, in order.
+QByteArray style_look(const xmlNode* style, const QString& based_on) {
+    QByteArray out = xml::attr_or(style, "type", QStringLiteral("paragraph")).toUtf8() + '|' + based_on.toUtf8() + '|';
+    for (const xmlNode* c = style->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && !style_label_element(xml::local_name(c))) canonical(c, out);
+    return out;
+}
+
+// The name under which a second definition of a built-in style is shown: the name a
+// Chinese word processor gives the built-in one ("heading 1" → "标题 1").
+QString shown_style_name(const QString& stored) {
+    static const QHash<QString, QString> chinese{
+        {QStringLiteral("normal"), QStringLiteral("正文")},
+        {QStringLiteral("title"), QStringLiteral("标题")},
+        {QStringLiteral("subtitle"), QStringLiteral("副标题")},
+        {QStringLiteral("caption"), QStringLiteral("题注")},
+        {QStringLiteral("header"), QStringLiteral("页眉")},
+        {QStringLiteral("footer"), QStringLiteral("页脚")},
+        {QStringLiteral("toc heading"), QStringLiteral("TOC 标题")},
+        {QStringLiteral("footnote text"), QStringLiteral("脚注文本")},
+        {QStringLiteral("list paragraph"), QStringLiteral("列表段落")},
+        {QStringLiteral("body text"), QStringLiteral("正文文本")},
+        {QStringLiteral("table grid"), QStringLiteral("网格型")},
+    };
+    const QString lower = stored.toLower();
+    if (auto it = chinese.constFind(lower); it != chinese.constEnd()) return *it;
+    static const QRegularExpression numbered(QStringLiteral("^(heading|toc) ([1-9])$"));
+    if (const auto m = numbered.match(lower); m.hasMatch())
+        return (m.captured(1) == QLatin1String("heading") ? QStringLiteral("标题 ") : QStringLiteral("目录 ")) + m.captured(2);
+    return stored;
+}
+
+// The level (1–9) a built-in heading style's name gives, 0 for any other name.
+int builtin_heading_level(const QString& stored) {
+    static const QRegularExpression heading(QStringLiteral("^heading ([1-9])$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = heading.match(stored);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// Writes under `target` (a w:pPr or w:rPr of a style) what `defaults` (the same
+// element of a document's defaults) sets and `target` leaves open: missing elements
+// whole, missing attributes of present ones, never a second form of what is set
+// (a first-line indent beside a hanging one, a font beside its theme font).
+void add_open_defaults(xmlNode* target, const xmlNode* defaults) {
+    static const QHash<QByteArray, QByteArray> counterpart{
+        {"firstLine", "hanging"}, {"hanging", "firstLine"}, {"firstLineChars", "hangingChars"},
+        {"hangingChars", "firstLineChars"}, {"ascii", "asciiTheme"}, {"asciiTheme", "ascii"},
+        {"hAnsi", "hAnsiTheme"}, {"hAnsiTheme", "hAnsi"}, {"eastAsia", "eastAsiaTheme"},
+        {"eastAsiaTheme", "eastAsia"}, {"cs", "cstheme"}, {"cstheme", "cs"}};
+    for (const xmlNode* d = defaults ? defaults->children : nullptr; d; d = d->next) {
+        if (d->type != XML_ELEMENT_NODE) continue;
+        const std::string_view local = xml::local_name(d);
+        xmlNode* have = xml::child(target, std::string(local).c_str());
+        if (!have) {
+            xml::insert_in_order(target, xml::deep_copy(d, target->doc));
+            continue;
+        }
+        for (const xmlAttr* a = d->properties; a; a = a->next) {
+            const QByteArray name(C(a->name));
+            if (xmlHasNsProp(have, a->name, a->ns ? a->ns->href : nullptr)) continue;
+            const QByteArray other = counterpart.value(name);
+            if (!other.isEmpty() && xmlHasNsProp(have, X(other.constData()), a->ns ? a->ns->href : nullptr)) continue;
+            xmlChar* raw = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+            xmlSetNsProp(have, a->ns, a->name, raw);
+            xmlFree(raw);
+        }
+    }
+}
+
+// Writes under `target` (a w:pPr or w:rPr of a style) the value a word processor
+// assumes when nothing is said, for each property that `other` (the same element of
+// another document's defaults) sets and `target` leaves open: the style then looks
+// the same under either document's defaults. Properties without a plain neutral value
+// (fonts, language, borders, shading) are left.
+void add_neutral_values(xmlNode* target, const xmlNode* other) {
+    struct Neutral {
+        const char* element;
+        const char* attributes[8][2];
+    };
+    static const Neutral table[] = {
+        {"spacing", {{"before", "0"}, {"after", "0"}, {"line", "240"}, {"lineRule", "auto"}, {"beforeLines", "0"},
+                     {"afterLines", "0"}, {"beforeAutospacing", "0"}, {"afterAutospacing", "0"}}},
+        {"ind", {{"left", "0"}, {"right", "0"}, {"start", "0"}, {"end", "0"}, {"leftChars", "0"}, {"rightChars", "0"}}},
+        {"jc", {{"val", "left"}}},
+        {"sz", {{"val", "20"}}},
+        {"szCs", {{"val", "20"}}},
+        {"kern", {{"val", "0"}}},
+        {"color", {{"val", "auto"}}},
+        {"w", {{"val", "100"}}},
+        {"position", {{"val", "0"}}},
+    };
+    // Switches: off unless said, but for those a word processor has on.
+    static const char* const on_by_default[] = {"snapToGrid", "autoSpaceDE", "autoSpaceDN", "kinsoku",
+                                                "wordWrap", "overflowPunct", "adjustRightInd"};
+    static const char* const switches[] = {"keepNext", "keepLines", "pageBreakBefore", "widowControl",
+                                           "contextualSpacing", "suppressAutoHyphens", "b", "bCs", "i", "iCs",
+                                           "caps", "smallCaps", "strike", "dstrike", "vanish", "outline",
+                                           "shadow", "emboss", "imprint"};
+    for (const xmlNode* o = other ? other->children : nullptr; o; o = o->next) {
+        if (o->type != XML_ELEMENT_NODE) continue;
+        const std::string local(xml::local_name(o));
+        xmlNode* have = xml::child(target, local.c_str());
+        bool done = false;
+        for (const Neutral& n : table) {
+            if (local != n.element) continue;
+            done = true;
+            for (const auto& [name, value] : n.attributes) {
+                if (!name || !xmlHasProp(const_cast<xmlNode*>(o), X(name))) continue;
+                if (!have) have = xml::insert_in_order(target, xml::create(target, local.c_str()));
+                if (!xml::attr(have, name)) xml::set_attr(have, name, QString::fromLatin1(value));
+            }
+            // One first-line form: a hanging indent the other defaults set is none here.
+            if (local == "ind" && (xmlHasProp(const_cast<xmlNode*>(o), X("firstLine")) ||
+                                   xmlHasProp(const_cast<xmlNode*>(o), X("hanging")))) {
+                if (!have) have = xml::insert_in_order(target, xml::create(target, local.c_str()));
+                if (!xml::attr(have, "firstLine") && !xml::attr(have, "hanging")) xml::set_attr(have, "firstLine", QStringLiteral("0"));
+            }
+            if (local == "spacing" && have && xml::attr(have, "line") && !xml::attr(have, "lineRule"))
+                xml::set_attr(have, "lineRule", QStringLiteral("auto"));
+        }
+        if (done || have) continue;
+        for (const char* on : on_by_default)
+            if (local == on) {
+                xml::set_attr(xml::insert_in_order(target, xml::create(target, on)), "val", QStringLiteral("1"));
+                done = true;
+            }
+        if (done) continue;
+        for (const char* sw : switches)
+            if (local == sw) xml::set_attr(xml::insert_in_order(target, xml::create(target, sw)), "val", QStringLiteral("0"));
+    }
+}
+
 struct NoteKind {
     const char* rel;
     const char* ctype;
@@ -120,6 +290,9 @@ struct Importer::State {
         int next = 0;
     };
     QHash<const NoteKind*, Notes> notes;
+    // Styles imported under a new id because the target defined theirs differently:
+    // source id → the ids given, so a later document with the same definition shares one.
+    QHash<QString, QStringList> style_variants;
 };
 
 namespace {
@@ -128,9 +301,17 @@ namespace {
 struct Ctx {
     Document* src = nullptr;
     bool headers_footers = true;
+    bool keep_styles = false;
     QHash<QString, QString> parts;  // source part → target part
     QHash<QString, QString> rels;   // source part \n rid \n target part → new rid
     QSet<QString> styles;           // source style ids handled
+    QSet<QString> new_styles;           // target ids of the styles this import added
+    QHash<QString, QString> style_ids;  // with keep_styles: source style id → target id ("" none)
+    int defaults_differ = -1;           // the two documents' defaults or theme fonts differ (-1: not compared yet)
+    QHash<QString, QString> theme_fonts;  // theme font value → the source's face, where the target's differs
+    // With keep_styles: the style that paragraphs and tables without one get ("" none).
+    std::optional<QString> plain_paragraph_style;
+    std::optional<QString> plain_table_style;
     QHash<QString, QString> nums;   // source numId → target numId
     QHash<QString, QString> abstracts;
     QHash<QString, QString> bookmark_ids;
@@ -292,26 +473,181 @@ public:
 
     // ---- styles -------------------------------------------------------------------
 
-    // Makes sure the target defines the style `id`; false when it cannot (the target
-    // has no styles part, or the source does not define it either).
-    bool ensure_style(const QString& id) {
-        if (t_.style_by_id(id)) return true;
-        if (c_.styles.contains(id)) return true;
+    // The target's id for the source's style `id`, bringing the style along when the
+    // target lacks it; nullopt when it cannot (the target has no styles part, or
+    // neither document defines the style).
+    std::optional<QString> map_style(const QString& id) {
+        if (c_.keep_styles) return map_style_keeping_look(id);
+        if (t_.style_by_id(id) || c_.styles.contains(id)) return id;
         xmlNode* style = c_.src->style_by_id(id);
-        xmlNode* root = t_.styles_element();
-        if (!style || !root) return false;
+        if (!style || !t_.styles_element()) return std::nullopt;
+        // The target's style of the same name wins, whatever id it has: two styles of
+        // one name would leave a word processor to pick one for both.
+        if (const auto name = xml::child_val(style, "name"))
+            if (xmlNode* same = t_.style_by_name(*name, xml::attr_or(style, "type", QStringLiteral("paragraph"))))
+                if (const auto same_id = xml::attr(same, "styleId")) return *same_id;
         c_.styles.insert(id);
+        copy_style(style, id, QString());
+        return id;
+    }
+
+    // Appends a copy of the source style `style` to the target's styles under `id`
+    // (and `name`, unless empty), its references mapped.
+    xmlNode* copy_style(xmlNode* style, const QString& id, const QString& name) {
+        xmlNode* root = t_.styles_element();
         xmlNode* copy = xml::deep_copy(style, root->doc);
         xml::remove_attr(copy, "default");
+        xml::set_attr(copy, "styleId", id);
+        if (!name.isEmpty()) {
+            xml::set_child_val(copy, "name", name);
+            xml::remove_children(copy, "aliases");
+        }
         xml::append_node(root, copy);
         t_.invalidate_styles();
+        c_.new_styles.insert(id);
         for (const char* link : {"basedOn", "link", "next"})
             if (xmlNode* c = xml::child(copy, link)) {
                 const auto v = xml::attr(c, "val");
-                if (!v || !ensure_style(*v)) xml::remove(c);
+                const auto mapped = v ? map_style(*v) : std::nullopt;
+                if (!mapped) xml::remove(c);
+                else if (*mapped != *v) xml::set_attr(c, "val", *mapped);
             }
         fix(copy, QString(), QString(), false);
-        return true;
+        return copy;
+    }
+
+    // Whether the source's document defaults (run and paragraph properties every
+    // style starts from) or its theme's fonts differ from the target's: then no style
+    // looks the same in both, whatever its definition.
+    bool defaults_differ() {
+        if (c_.defaults_differ < 0) {
+            QByteArray mine, theirs;
+            if (xmlNode* d = xml::child(t_.styles_element(), "docDefaults")) canonical(d, mine);
+            if (xmlNode* d = xml::child(c_.src->styles_element(), "docDefaults")) canonical(d, theirs);
+            for (const char* slot : {"majorAscii", "majorHAnsi", "majorEastAsia", "majorBidi", "minorAscii",
+                                     "minorHAnsi", "minorEastAsia", "minorBidi"}) {
+                const QString value = QString::fromLatin1(slot);
+                const QString face = theme_font(*c_.src, value);
+                if (!face.isEmpty() && face != theme_font(t_, value)) c_.theme_fonts.insert(value, face);
+            }
+            c_.defaults_differ = mine == theirs && c_.theme_fonts.isEmpty() ? 0 : 1;
+        }
+        return c_.defaults_differ == 1;
+    }
+
+    // A w:rFonts of the source that names theme fonts the target's theme gives other
+    // faces names the source's faces instead.
+    void resolve_theme_fonts(xmlNode* rfonts) {
+        static const char* const theme_slots[][2] = {
+            {"asciiTheme", "ascii"}, {"hAnsiTheme", "hAnsi"}, {"eastAsiaTheme", "eastAsia"}, {"cstheme", "cs"}};
+        for (const auto& [theme, plain] : theme_slots) {
+            const auto value = xml::attr(rfonts, theme);
+            if (!value) continue;
+            const QString face = c_.theme_fonts.value(*value);
+            if (face.isEmpty()) continue;
+            xml::remove_attr(rfonts, theme);
+            xml::set_attr(rfonts, plain, face);
+        }
+    }
+
+    // Keeping each document's look: a style the target defines alike (same id, or same
+    // name under another id) is shared; one it defines differently, or that the two
+    // documents' defaults make look different, comes in under a new id and name
+    // ("标题 1 (2)"), and whatever is based on it follows.
+    std::optional<QString> map_style_keeping_look(const QString& id) {
+        if (auto it = c_.style_ids.constFind(id); it != c_.style_ids.constEnd())
+            return it->isEmpty() ? std::nullopt : std::optional<QString>(*it);
+        xmlNode* style = c_.src->style_by_id(id);
+        if (!style || !t_.styles_element()) {
+            const bool known = t_.style_by_id(id) && t_.styles_element();
+            c_.style_ids.insert(id, known ? id : QString());
+            return known ? std::optional<QString>(id) : std::nullopt;
+        }
+        c_.style_ids.insert(id, id);  // while the chain below is mapped
+        const QString type = xml::attr_or(style, "type", QStringLiteral("paragraph"));
+        const QString name = xml::child_val(style, "name").value_or(QString());
+        QString based;
+        if (xmlNode* b = xml::child(style, "basedOn"))
+            if (auto v = xml::attr(b, "val"))
+                if (auto mapped = map_style(*v)) based = *mapped;
+        const QByteArray look = style_look(style, based);
+        auto alike = [&](xmlNode* t) {
+            if (!t || defaults_differ() || xml::attr_or(t, "type", QStringLiteral("paragraph")) != type) return false;
+            const QString t_based = xml::attr(xml::child(t, "basedOn"), "val").value_or(QString());
+            return style_look(t, t_based) == look;
+        };
+        xmlNode* same_id = t_.style_by_id(id);
+        xmlNode* same_name = name.isEmpty() ? nullptr : t_.style_by_name(name, type);
+        QStringList candidates;
+        if (same_id) candidates << id;
+        if (same_name) candidates << xml::attr(same_name, "styleId").value_or(QString());
+        candidates << s_.style_variants.value(id);
+        for (const QString& c : candidates)
+            if (!c.isEmpty() && alike(t_.style_by_id(c))) {
+                c_.style_ids.insert(id, c);
+                return c;
+            }
+
+        QString new_id = id;
+        QString new_name;
+        if (same_id || same_name) {
+            for (int k = 2;; ++k) {
+                new_id = QStringLiteral("%1-%2").arg(id).arg(k);
+                if (!t_.style_by_id(new_id)) break;
+            }
+            const QString shown = shown_style_name(name.isEmpty() ? id : name);
+            for (int k = 2;; ++k) {
+                new_name = QStringLiteral("%1 (%2)").arg(shown).arg(k);
+                if (!t_.style_by_name(new_name, type)) break;
+            }
+            s_.style_variants[id] << new_id;
+        }
+        c_.style_ids.insert(id, new_id);
+        xmlNode* copy = copy_style(style, new_id, new_name);
+        if (defaults_differ() && type == QLatin1String("paragraph") && !xml::child(copy, "basedOn")) {
+            // A style at the root of its chain starts from its own document's defaults,
+            // and not from what the target's defaults set beyond them.
+            for (const char* local : {"pPr", "rPr"}) {
+                const QByteArray holder = QByteArray(local) + "Default";
+                const xmlNode* theirs = xml::child(xml::child(xml::child(c_.src->styles_element(), "docDefaults"),
+                                                              holder.constData()), local);
+                const xmlNode* mine = xml::child(xml::child(xml::child(t_.styles_element(), "docDefaults"),
+                                                            holder.constData()), local);
+                if (!theirs && !mine) continue;
+                xmlNode* own = xml::get_or_insert(copy, local);
+                add_open_defaults(own, theirs);
+                add_neutral_values(own, mine);
+            }
+            if (xmlNode* fonts = xml::child(xml::child(copy, "rPr"), "rFonts")) resolve_theme_fonts(fonts);
+        }
+        if (new_name.isEmpty()) return new_id;
+        // A second definition of a built-in heading is no longer a heading by its name:
+        // it keeps its level in the outline (and in contents) by saying so.
+        if (const int level = builtin_heading_level(name); level > 0) {
+            xmlNode* ppr = xml::get_or_insert(copy, "pPr");
+            if (!xml::child(ppr, "outlineLvl")) xml::set_child_val(ppr, "outlineLvl", QString::number(level - 1));
+        }
+        // A linked style shared with the target links back to the target's own style.
+        if (xmlNode* link = xml::child(copy, "link"))
+            if (!c_.new_styles.contains(xml::attr(link, "val").value_or(QString()))) xml::remove(link);
+        t_.invalidate_styles();
+        return new_id;
+    }
+
+    // With keep_styles, the style a source paragraph or table without one is given in
+    // the target, when the source's default differs from the target's ("" none).
+    QString plain_style(const char* type, std::optional<QString>& memo) {
+        if (!memo) {
+            memo = QString();
+            xmlNode* src_default = c_.src->default_style(QString::fromLatin1(type));
+            const auto src_id = src_default ? xml::attr(src_default, "styleId") : std::nullopt;
+            if (src_id) {
+                xmlNode* t_default = t_.default_style(QString::fromLatin1(type));
+                const QString t_id = t_default ? xml::attr(t_default, "styleId").value_or(QString()) : QString();
+                if (const auto mapped = map_style(*src_id); mapped && *mapped != t_id) memo = *mapped;
+            }
+        }
+        return *memo;
     }
 
     // ---- numbering ------------------------------------------------------------------
@@ -383,7 +719,9 @@ public:
         for (const char* link : {"styleLink", "numStyleLink"})
             if (xmlNode* c = xml::child(copy, link)) {
                 const auto v = xml::attr(c, "val");
-                if (!v || !ensure_style(*v)) xml::remove(c);
+                const auto mapped = v ? map_style(*v) : std::nullopt;
+                if (!mapped) xml::remove(c);
+                else if (*mapped != *v) xml::set_attr(c, "val", *mapped);
             }
         fix(copy, QString(), QString(), false);
         return new_id;
@@ -526,8 +864,24 @@ public:
             }
             if (name == "pStyle" || name == "rStyle" || name == "tblStyle") {
                 const auto v = xml::attr(e, "val");
-                if (!v || !ensure_style(*v)) {
+                const auto mapped = v ? map_style(*v) : std::nullopt;
+                if (!mapped) {
                     if (!t_.styles_element()) drop.push_back(e);
+                } else if (*mapped != *v) {
+                    xml::set_attr(e, "val", *mapped);
+                }
+            } else if (name == "rFonts" && c_.keep_styles && defaults_differ()) {
+                resolve_theme_fonts(e);
+            } else if (c_.keep_styles && (name == "p" || name == "tbl")) {
+                const bool p = name == "p";
+                xmlNode* pr = xml::child(e, p ? "pPr" : "tblPr");
+                if (!xml::child(pr, p ? "pStyle" : "tblStyle")) {
+                    const QString id = p ? plain_style("paragraph", c_.plain_paragraph_style)
+                                         : plain_style("table", c_.plain_table_style);
+                    if (!id.isEmpty()) {
+                        if (!pr) pr = p ? Paragraph(e, &t_).ppr() : xml::get_or_insert(e, "tblPr");
+                        xml::set_child_val(pr, p ? "pStyle" : "tblStyle", id);
+                    }
                 }
             } else if (name == "numId") {
                 if (auto v = xml::attr(e, "val")) {
@@ -583,6 +937,7 @@ Appended Importer::append_body(Document& source, const AppendOptions& options, x
     Ctx ctx;
     ctx.src = &source;
     ctx.headers_footers = options.section_headers_footers;
+    ctx.keep_styles = options.keep_styles;
     ImportWork work(target_, *s_, ctx);
     merge_root_namespaces(xmlDocGetRootElement(source.xml()), xmlDocGetRootElement(target_.xml()));
     work.plan_bookmark_names(source.body());

@@ -12,7 +12,8 @@
 //   - list definitions (abstract and concrete) are copied under new ids, so a list
 //     continues within its source document and restarts in the next one;
 //   - a style the target lacks is copied with its basedOn/link/next chain; a style
-//     the target already defines (same id) keeps the target's definition;
+//     the target already defines (same id) keeps the target's definition, unless the
+//     source's look is kept (AppendOptions::keep_styles);
 //   - bookmark ids and names and drawing object ids (wp:docPr) are made unique.
 #pragma once
 
@@ -32,6 +33,12 @@ struct AppendOptions {
     bool section_headers_footers = false;
     // Also copy the source body's final w:sectPr (see Appended::final_sectpr).
     bool final_sectpr = false;
+    // Keep the source's look: a style the target defines differently (by id, or by
+    // name under another id), or that differing document defaults would change, comes
+    // in under a new id and name ("标题 1 (2)"), with the styles based on it; paragraphs
+    // and tables without a style get the source's default one when it is not the
+    // target's. Off: a style the target defines keeps the target's definition.
+    bool keep_styles = false;
 };
 
 struct Appended {

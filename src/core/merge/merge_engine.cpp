@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -487,18 +488,28 @@ public:
             const auto blocks = doc_->block_elements();
             starts_.push_back(blocks.empty() ? nullptr : blocks.front());
         }
+        const bool keep_look = o_.keep_format && o_.merge_mode != QStringLiteral("统一格式合并");
         for (int k = 1; k < n; ++k) {
             check_cancel();
-            if (keep_own) close_document_section();
-            else if (brk == QLatin1String("section")) doc_->add_section_break();
-            else if (brk == QLatin1String("page")) doc_->add_page_break();
             std::unique_ptr<Document> src = Document::open(o_.files[k]);
+            // A document that keeps its look starts a section of its own when its page
+            // set-up is not the one of the section it would continue.
+            const xmlNode* src_first = keep_look && !keep_own ? first_sectpr(*src) : nullptr;
+            const bool new_setup = src_first && doc_->final_sectpr() &&
+                                   page_setup(src_first) != page_setup(doc_->final_sectpr());
+            if (keep_own) close_document_section();
+            else if (brk == QLatin1String("section") || new_setup) doc_->add_section_break();
+            else if (brk == QLatin1String("page")) doc_->add_page_break();
             // Only the copy in memory changes; the file stays as it is.
             if (unified_contents) remove_own_contents(*src);
             docx::AppendOptions ao;
             ao.section_headers_footers = keep_own;
             ao.final_sectpr = keep_own;
+            ao.keep_styles = keep_look;
             const docx::Appended added = importer.append_body(*src, ao);
+            // Its last section keeps its page set-up: the result's closing section
+            // properties (which the next break copies) take it.
+            if (keep_look && !keep_own) take_page_setup(doc_->final_sectpr(), src->final_sectpr());
             if (keep_own && added.final_sectpr) {
                 xmlNode* old = doc_->final_sectpr();
                 if (old) {
@@ -529,6 +540,41 @@ public:
 private:
     void report(int current, int total) const {
         if (progress_) progress_(current, total);
+    }
+
+    // The section properties that describe the page itself: size and orientation,
+    // margins, columns and the line grid.
+    static constexpr const char* PAGE_SETUP[] = {"pgSz", "pgMar", "cols", "docGrid"};
+
+    static QByteArray page_setup(const xmlNode* sectpr) {
+        QByteArray out;
+        for (const char* local : PAGE_SETUP) {
+            out += local;
+            QList<QByteArray> attrs;
+            if (const xmlNode* c = xml::child(sectpr, local))
+                for (const xmlAttr* a = c->properties; a; a = a->next) {
+                    xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+                    attrs << QByteArray(reinterpret_cast<const char*>(a->name)) + '=' + reinterpret_cast<const char*>(v);
+                    xmlFree(v);
+                }
+            std::sort(attrs.begin(), attrs.end());
+            out += ' ' + attrs.join(' ') + ';';
+        }
+        return out;
+    }
+
+    // The section properties of a document's first section.
+    static xmlNode* first_sectpr(Document& doc) {
+        const auto& breaks = doc.section_breaks();
+        return breaks.empty() ? doc.final_sectpr() : breaks.front();
+    }
+
+    void take_page_setup(xmlNode* target, const xmlNode* from) {
+        if (!target || !from || page_setup(target) == page_setup(from)) return;
+        for (const char* local : PAGE_SETUP) {
+            xml::remove_children(target, local);
+            if (const xmlNode* c = xml::child(from, local)) xml::insert_in_order(target, xml::deep_copy(c, doc_->xml()));
+        }
     }
 
     // Keeping every document's own headers and footers: the content so far closes with
