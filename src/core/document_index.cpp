@@ -169,6 +169,11 @@ bool in_w(const xmlNs* ns) { return ns && ns->href && std::strcmp(reinterpret_ca
 OwnProperties own_properties(const docx::Paragraph& p) {
     OwnProperties own;
     const xmlNode* ppr = p.ppr_if_any();
+    // Properties kept inside mc:AlternateContent are read from the first alternative,
+    // so such a paragraph is recognised as what it shows; a section end there is not
+    // one the document's sections know.
+    const bool alternate = !ppr;
+    if (alternate) ppr = x::properties_for_reading(p.element(), "pPr");
     if (!ppr) return own;
     const xmlNode* style = nullptr;
     const xmlNode* page_break_before = nullptr;
@@ -180,7 +185,7 @@ OwnProperties own_properties(const docx::Paragraph& p) {
             else if (!page_break_before && x::is(c, "pageBreakBefore")) page_break_before = c;
             break;
         case 's':
-            if (!own.section_break && x::is(c, "sectPr")) own.section_break = true;
+            if (!own.section_break && !alternate && x::is(c, "sectPr")) own.section_break = true;
             break;
         case 'n':
             if (!own.numbering && x::is(c, "numPr")) own.numbering = true;

@@ -71,7 +71,9 @@ bool start_section_at(docx::Document& doc, const DocumentIndex& index, int at) {
                 x::remove(br);
                 if (x::is(run, "r") && run_is_empty(run)) x::remove(run);
             }
-            host = item.paragraph.element();
+            // A paragraph whose properties stand in alternate content cannot hold the
+            // section's end: a new paragraph below it does.
+            if (x::properties_writable(item.paragraph.element(), "pPr")) host = item.paragraph.element();
             break;
         }
         if (!item.text.isEmpty() || item.picture) break;

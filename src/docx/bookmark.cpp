@@ -32,7 +32,7 @@ void wrap_paragraph(xmlNode* p, int id, const QString& name) {
     xmlNode* start = xml::create(p, "bookmarkStart");
     xml::set_attr(start, "id", QString::number(id));
     xml::set_attr(start, "name", name);
-    if (xmlNode* ppr = xml::child(p, "pPr")) xml::insert_after(ppr, start);
+    if (xmlNode* ppr = xml::properties_holder(p, "pPr")) xml::insert_after(ppr, start);
     else xml::prepend_node(p, start);
     xmlNode* end = xml::append(p, "bookmarkEnd");
     xml::set_attr(end, "id", QString::number(id));

@@ -56,7 +56,19 @@ std::unique_ptr<Document> Document::open_bytes(QByteArray bytes, const QString& 
     return doc;
 }
 
-Document::~Document() = default;
+Document::~Document() {
+    if (pkg_)
+        for (const xmlDoc* part : pkg_->parsed_documents()) xml::forget_left(part);
+}
+
+const QStringList& Document::notices() const {
+    int left = 0;
+    if (pkg_)
+        for (const xmlDoc* part : pkg_->parsed_documents()) left += xml::left_as_they_were(part);
+    if (left > 0)
+        add_notice(QStringLiteral("%1 个段落的格式写在兼容性标记（mc:AlternateContent）中，无法单独修改，已保持原样").arg(left));
+    return notices_;
+}
 
 void Document::load() {
     main_part_ = pkg_->main_part();

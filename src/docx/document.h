@@ -98,7 +98,9 @@ public:
 
     // What the document itself gave cause to note while it was read and changed
     // (references to the wrong part that were ignored, …), each once, in order.
-    const QStringList& notices() const { return notices_; }
+    // Paragraphs whose properties stand inside mc:AlternateContent are left as they
+    // were, whatever a step wrote (see xml::properties_for_writing), and said here.
+    const QStringList& notices() const;
     // Creates a new header or footer part with an empty paragraph, with its content
     // type and a relationship from the main part; returns (part name, rId).
     std::pair<QString, QString> create_header_footer_part(bool header);

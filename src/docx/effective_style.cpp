@@ -129,7 +129,7 @@ QString theme_font(const Document& doc, const QString& theme_value) {
 EffectiveRun effective_run(const Paragraph& p, const Run& run) {
     const Document* doc = p.document();
     if (!doc) return {};
-    const xmlNode* run_rpr = run.valid() ? run.rpr_if_any() : nullptr;
+    const xmlNode* run_rpr = run.valid() ? run.shown_rpr() : nullptr;
     const xmlNode* char_style = nullptr;
     if (run_rpr)
         if (const auto id = x::child_val(run_rpr, "rStyle")) char_style = doc->style_by_id(*id);
@@ -144,7 +144,7 @@ EffectiveParagraph effective_paragraph(const Paragraph& p) {
     EffectiveParagraph out;
     const Document* doc = p.document();
     std::vector<const xmlNode*> chain;
-    if (const xmlNode* own = p.ppr_if_any()) chain.push_back(own);
+    if (const xmlNode* own = p.shown_ppr()) chain.push_back(own);
     if (doc) {
         for (const xmlNode* s : style_chain(*doc, paragraph_style(p)))
             if (const xmlNode* ppr = Styles::own_ppr(s)) chain.push_back(ppr);

@@ -459,7 +459,7 @@ xmlNode* type_list_label(Paragraph& p, const ListLabel& label) {
         xml::prepend_node(run, copy);
     }
     // At the start: after the paragraph's properties.
-    if (xmlNode* ppr = p.ppr_if_any()) {
+    if (xmlNode* ppr = xml::properties_holder(p.element(), "pPr")) {
         xml::insert_after(ppr, run);
     } else {
         xmlUnlinkNode(run);

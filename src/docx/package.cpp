@@ -304,6 +304,13 @@ QStringList Package::part_names() const {
     return out;
 }
 
+std::vector<const xmlDoc*> Package::parsed_documents() const {
+    std::vector<const xmlDoc*> out;
+    for (const auto& e : d->entries)
+        if (e.xml) out.push_back(e.xml.get());
+    return out;
+}
+
 bool Package::has_part(const QString& name) const { return d->find(name) != nullptr; }
 
 QByteArray Package::part_data(const QString& name) const {

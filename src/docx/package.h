@@ -94,6 +94,8 @@ public:
 
     // Part names are ZIP entry names without a leading slash ("word/document.xml").
     QStringList part_names() const;
+    // The XML parts parsed so far.
+    std::vector<const xmlDoc*> parsed_documents() const;
     bool has_part(const QString& name) const;
     // The part's bytes, uncompressed. Throws PackageError when there is no such part.
     QByteArray part_data(const QString& name) const;

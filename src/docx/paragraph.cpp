@@ -56,10 +56,11 @@ void Paragraph::remove_run(Run run) {
     if (run.element() && run.element()->parent == p_) xml::remove(run.element());
 }
 
-xmlNode* Paragraph::ppr() { return xml::get_or_insert(p_, "pPr"); }
+xmlNode* Paragraph::ppr() { return xml::properties_for_writing(p_, "pPr"); }
 xmlNode* Paragraph::ppr_if_any() const { return xml::child(p_, "pPr"); }
+const xmlNode* Paragraph::shown_ppr() const { return xml::properties_for_reading(p_, "pPr"); }
 
-std::optional<QString> Paragraph::style_id() const { return xml::child_val(ppr_if_any(), "pStyle"); }
+std::optional<QString> Paragraph::style_id() const { return xml::child_val(shown_ppr(), "pStyle"); }
 
 QString Paragraph::style_name() const {
     if (!doc_) return {};
@@ -78,7 +79,7 @@ void Paragraph::set_style(const QString& name) {
     xml::set_child_val(ppr(), "pStyle", xml::attr_or(style, "styleId"));
 }
 
-std::optional<QString> Paragraph::alignment() const { return xml::child_val(ppr_if_any(), "jc"); }
+std::optional<QString> Paragraph::alignment() const { return xml::child_val(shown_ppr(), "jc"); }
 
 void Paragraph::set_alignment(const std::optional<QString>& jc) {
     if (jc) {
@@ -99,15 +100,15 @@ std::optional<double> spacing_pt(const xmlNode* ppr, const char* local) {
 
 }  // namespace
 
-std::optional<double> Paragraph::space_before_pt() const { return spacing_pt(ppr_if_any(), "before"); }
-std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(ppr_if_any(), "after"); }
+std::optional<double> Paragraph::space_before_pt() const { return spacing_pt(shown_ppr(), "before"); }
+std::optional<double> Paragraph::space_after_pt() const { return spacing_pt(shown_ppr(), "after"); }
 
 void Paragraph::set_space_before_pt(double pt) { ParagraphWriter(*this).set_space_before_twips(units::pt_to_twips(pt)); }
 
 void Paragraph::set_space_after_pt(double pt) { ParagraphWriter(*this).set_space_after_twips(units::pt_to_twips(pt)); }
 
 std::optional<double> Paragraph::line_spacing_multiple() const {
-    xmlNode* s = xml::child(ppr_if_any(), "spacing");
+    xmlNode* s = xml::child(shown_ppr(), "spacing");
     auto line = xml::int_attr(s, "line");
     if (!line) return std::nullopt;
     const QString rule = xml::attr_or(s, "lineRule", QStringLiteral("auto"));
@@ -148,7 +149,7 @@ const schema::Positions& paragraph_properties_order() {
 }  // namespace
 
 ParagraphWriter::ParagraphWriter(const Paragraph& paragraph)
-    : ppr_(xml::get_or_insert(paragraph.element(), "pPr"), paragraph_properties_order()) {}
+    : ppr_(xml::properties_for_writing(paragraph.element(), "pPr"), paragraph_properties_order()) {}
 
 void ParagraphWriter::set_alignment(std::string_view jc) { ppr_.set_child_val("jc", jc); }
 
@@ -264,7 +265,7 @@ void Paragraph::set_right_indent_pt(double pt) {
 }
 
 std::optional<int> Paragraph::outline_level() const {
-    return xml::int_attr(xml::child(ppr_if_any(), "outlineLvl"), "val");
+    return xml::int_attr(xml::child(shown_ppr(), "outlineLvl"), "val");
 }
 
 void Paragraph::set_outline_level(std::optional<int> level) {
@@ -298,7 +299,7 @@ void Paragraph::remove_numbering() {
     if (xmlNode* p = ppr_if_any()) xml::remove_children(p, "numPr");
 }
 
-bool Paragraph::has_numbering() const { return xml::child(ppr_if_any(), "numPr") != nullptr; }
+bool Paragraph::has_numbering() const { return xml::child(shown_ppr(), "numPr") != nullptr; }
 
 namespace {
 
@@ -319,7 +320,7 @@ xmlNode* style_chain_ppr_child(const Document* doc, const std::optional<QString>
 
 std::optional<int> Paragraph::effective_outline_level() const {
     // The properties are found once for the paragraph's own level and its style.
-    const xmlNode* ppr = ppr_if_any();
+    const xmlNode* ppr = shown_ppr();
     std::optional<int> level = xml::int_attr(xml::child(ppr, "outlineLvl"), "val");
     if (!level && doc_)
         level = xml::int_attr(style_chain_ppr_child(doc_, xml::child_val(ppr, "pStyle"), "outlineLvl"), "val");
@@ -328,7 +329,7 @@ std::optional<int> Paragraph::effective_outline_level() const {
 }
 
 bool Paragraph::has_effective_numbering() const {
-    const xmlNode* ppr = ppr_if_any();
+    const xmlNode* ppr = shown_ppr();
     if (xmlNode* own = xml::child(ppr, "numPr")) {
         const auto num = xml::int_attr(xml::child(own, "numId"), "val");
         if (num) return *num != 0;
@@ -347,7 +348,7 @@ bool Paragraph::style_has_numbering() const {
 
 bool Paragraph::contains(const char* local) const { return xml::has_descendant(p_, local); }
 
-bool Paragraph::page_break_before() const { return xml::on_off(ppr_if_any(), "pageBreakBefore").value_or(false); }
+bool Paragraph::page_break_before() const { return xml::on_off(shown_ppr(), "pageBreakBefore").value_or(false); }
 
 bool Paragraph::has_page_break() const { return breaks_page(p_, {.page_break_before = true}); }
 

@@ -39,6 +39,9 @@ public:
     // The paragraph properties element; created (first child) when absent.
     xmlNode* ppr();
     xmlNode* ppr_if_any() const;
+    // The properties the paragraph shows, for reading: its own, or those it keeps
+    // inside mc:AlternateContent (which ppr_if_any does not give, so nothing writes there).
+    const xmlNode* shown_ppr() const;
 
     // The style name ("Heading 1", "Normal", "toc 1", …): the paragraph's own style,
     // else the document's default paragraph style. "" when the document defines none.

@@ -92,8 +92,9 @@ void Run::set_text(const QString& text) {
     for (xmlNode* c : old) xml::remove(c);
 }
 
-xmlNode* Run::rpr() { return xml::get_or_insert(r_, "rPr"); }
+xmlNode* Run::rpr() { return xml::properties_for_writing(r_, "rPr"); }
 xmlNode* Run::rpr_if_any() const { return xml::child(r_, "rPr"); }
+const xmlNode* Run::shown_rpr() const { return xml::properties_for_reading(r_, "rPr"); }
 xmlNode* Run::rfonts() { return xml::get_or_insert(rpr(), "rFonts"); }
 
 std::optional<QString> Run::font_name() const { return xml::attr(xml::child(rpr_if_any(), "rFonts"), "ascii"); }
@@ -260,7 +261,7 @@ const schema::Positions& run_properties_order() {
 
 }  // namespace
 
-RunWriter::RunWriter(const Run& run) : rpr_(xml::get_or_insert(run.element(), "rPr"), run_properties_order()) {}
+RunWriter::RunWriter(const Run& run) : rpr_(xml::properties_for_writing(run.element(), "rPr"), run_properties_order()) {}
 
 RunWriter::RunWriter(xmlNode* rpr) : rpr_(rpr, run_properties_order()) {}
 

@@ -36,6 +36,9 @@ public:
     xmlNode* rpr();
     // The run properties element, or null.
     xmlNode* rpr_if_any() const;
+    // The properties the run shows, for reading: its own, or those it keeps inside
+    // mc:AlternateContent (which rpr_if_any does not give, so nothing writes there).
+    const xmlNode* shown_rpr() const;
     // The w:rFonts element; created at its schema position when absent.
     xmlNode* rfonts();
 

@@ -20,7 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <map>
 #include <memory>
+#include <set>
 #include <mutex>
 
 namespace docx::xml {
@@ -860,6 +862,83 @@ xmlNode* get_or_insert(xmlNode* parent, const char* local) {
     // left as they are here: their children are mostly content the order does not know.)
     if (is_properties(parent)) sort_children(parent);
     return found;
+}
+
+
+namespace {
+
+// The w:`local` that `owner` keeps inside a mc:AlternateContent in the place of its
+// own properties (its first child), or null.
+xmlNode* alternate_properties(const xmlNode* owner, const char* local) {
+    const xmlNode* first = owner ? owner->children : nullptr;
+    while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+    if (!first || !is_ns(first, ns::MC, "AlternateContent")) return nullptr;
+    for (const xmlNode* branch = first->children; branch; branch = branch->next)
+        if (branch->type == XML_ELEMENT_NODE)
+            if (xmlNode* found = child(branch, local)) return found;
+    return nullptr;
+}
+
+// Per thread: the containers handed out instead of a second block (children of a
+// document of their own), and per document the paragraphs that were left.
+struct Scratch {
+    std::unique_ptr<xmlDoc, DocFree> holder;
+    std::map<const xmlDoc*, std::set<const xmlNode*>> left;
+    std::map<const xmlDoc*, std::vector<xmlNode*>> handed;
+};
+thread_local Scratch scratch;
+
+}  // namespace
+
+xmlNode* properties_for_reading(const xmlNode* owner, const char* local) {
+    if (xmlNode* own = child(owner, local)) return own;
+    return alternate_properties(owner, local);
+}
+
+xmlNode* properties_holder(const xmlNode* owner, const char* local) {
+    if (xmlNode* own = child(owner, local)) return own;
+    xmlNode* found = alternate_properties(owner, local);
+    // Up from the container through its alternative to the mc:AlternateContent.
+    return found && found->parent ? found->parent->parent : nullptr;
+}
+
+bool properties_writable(const xmlNode* owner, const char* local) {
+    return child(owner, local) || !alternate_properties(owner, local);
+}
+
+xmlNode* properties_for_writing(xmlNode* owner, const char* local) {
+    if (properties_writable(owner, local)) return get_or_insert(owner, local);
+    if (!scratch.holder) {
+        scratch.holder.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+        xmlNode* root = xmlNewDocNode(scratch.holder.get(), nullptr, reinterpret_cast<const xmlChar*>("scratch"), nullptr);
+        xmlDocSetRootElement(scratch.holder.get(), root);
+        xmlNs* w = xmlNewNs(root, reinterpret_cast<const xmlChar*>(ns::W), reinterpret_cast<const xmlChar*>("w"));
+        xmlSetNs(root, w);
+    }
+    xmlNode* root = xmlDocGetRootElement(scratch.holder.get());
+    xmlNode* container = xmlNewDocNode(scratch.holder.get(), root->ns, reinterpret_cast<const xmlChar*>(local), nullptr);
+    xmlAddChild(root, container);
+    const xmlNode* paragraph = owner;
+    while (paragraph && !is(paragraph, "p")) paragraph = paragraph->parent;
+    scratch.left[owner->doc].insert(paragraph ? paragraph : owner);
+    scratch.handed[owner->doc].push_back(container);
+    return container;
+}
+
+int left_as_they_were(const xmlDoc* doc) {
+    auto it = scratch.left.find(doc);
+    return it == scratch.left.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void forget_left(const xmlDoc* doc) {
+    scratch.left.erase(doc);
+    auto it = scratch.handed.find(doc);
+    if (it == scratch.handed.end()) return;
+    for (xmlNode* n : it->second) {
+        xmlUnlinkNode(n);
+        xmlFreeNode(n);
+    }
+    scratch.handed.erase(it);
 }
 
 xmlNode* replace_child(xmlNode* parent, const char* local) {

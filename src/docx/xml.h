@@ -143,6 +143,27 @@ xmlNode* prepend_node(xmlNode* parent, xmlNode* node);
 // The child w:`local` of `parent`; created at its schema position when absent. A
 // property container (w:pPr, w:rPr, w:sectPr, …) is put in schema order first.
 xmlNode* get_or_insert(xmlNode* parent, const char* local);
+// The property container w:`local` (w:pPr, w:rPr) of a paragraph or run, for writing:
+// get_or_insert, unless the element keeps its own inside mc:AlternateContent (one
+// block per alternative, as other writers do for newer features). A second block
+// beside those would make the document one a word processor refuses, so the writer
+// then gets a container that belongs to no document: what is written there is
+// dropped, the element stays as it was, and left_as_they_were() counts it.
+xmlNode* properties_for_writing(xmlNode* owner, const char* local);
+// The property container w:`local` of a paragraph or run, for reading: its own, or
+// the first alternative's when it keeps them inside mc:AlternateContent; null when none.
+xmlNode* properties_for_reading(const xmlNode* owner, const char* local);
+// What holds the properties of a paragraph or run (its own w:`local`, or the
+// mc:AlternateContent that keeps them), after which its content starts; null when none.
+xmlNode* properties_holder(const xmlNode* owner, const char* local);
+// Whether properties_for_writing(owner, local) gives the element's own container.
+bool properties_writable(const xmlNode* owner, const char* local);
+// The paragraphs (a run counts as its paragraph) of `doc` that kept their properties
+// because they stand inside mc:AlternateContent.
+int left_as_they_were(const xmlDoc* doc);
+// Forgets what properties_for_writing handed out for `doc` (when it is freed).
+void forget_left(const xmlDoc* doc);
+
 // Places an unlinked element at its schema position among the children of `parent`
 // (after the last sibling that the schema orders before it), putting the children
 // in schema order first when another writer left them out of it. Returns `node`.
