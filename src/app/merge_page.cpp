@@ -86,6 +86,20 @@ QCheckBox* indented_check(const QString& text, bool on, QVBoxLayout* into, QWidg
     return box;
 }
 
+// The choices of the three mode groups, in the order the tabs show them.
+const QStringList& header_footer_modes() {
+    static const QStringList v{"保留所有文档原有页眉页脚", "统一设置为相同页眉页脚", "仅保留第一个文档的页眉页脚", "移除所有页眉页脚"};
+    return v;
+}
+const QStringList& page_number_modes() {
+    static const QStringList v{"保留原有页码", "统一连续编号", "按文档独立编号", "自定义分段页码（论文模式）"};
+    return v;
+}
+const QStringList& toc_modes() {
+    static const QStringList v{"保留所有文档原有目录", "合并后自动生成统一目录", "移除所有目录", "仅保留第一个文档的目录"};
+    return v;
+}
+
 }  // namespace
 
 // A box that lays its parts side by side when it is at least as wide as they need
@@ -299,13 +313,20 @@ MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
     content_area->setWidget(content_box_);
     layout->addWidget(content_area, 1);
 
-    // Actions.
+    // Actions, below the tabs and the scrolling content: "预览效果" and "开始合并" are
+    // in reach whichever tab is open and however small the window. The run's buttons
+    // and the page's stand in two groups.
     auto* actions = new QHBoxLayout();
     actions->setContentsMargins(36, 6, 36, 4);
-    actions->setSpacing(54);
+    actions->setSpacing(14);
+    btn_preview = button(QStringLiteral("预览效果"), "mergePreviewButton", this);
+    btn_start = button(QStringLiteral("开始合并"), "mergeStartButton", this);
     btn_cancel = button(QStringLiteral("取消合并"), "mergeCancelButton", this);
     btn_reset = button(QStringLiteral("重置设置"), "mergeResetButton", this);
     actions->addStretch();
+    actions->addWidget(btn_preview);
+    actions->addWidget(btn_start);
+    actions->addSpacing(40);
     actions->addWidget(btn_cancel);
     actions->addWidget(btn_reset);
     actions->addStretch();
@@ -556,20 +577,12 @@ QWidget* MergePage::_create_merge_basic_tab() {
     connect(merge_mode_combo, &QComboBox::currentIndexChanged, merge_mode_stack, &QStackedWidget::setCurrentIndex);
     layout->addWidget(merge_mode_stack);
 
-    auto* run_row = new QHBoxLayout();
-    run_row->setSpacing(14);
-    btn_preview = button(QStringLiteral("预览效果"), "mergePreviewButton", tab);
-    btn_start = button(QStringLiteral("开始合并"), "mergeStartButton", tab);
-    run_row->addWidget(btn_preview);
-    run_row->addWidget(btn_start);
-    run_row->addStretch();
-    layout->addLayout(run_row);
     layout->addStretch();
     return tab;
 }
 
 QWidget* MergePage::_create_merge_header_footer_tab() {
-    const QStringList options{"保留所有文档原有页眉页脚", "统一设置为相同页眉页脚", "仅保留第一个文档的页眉页脚", "移除所有页眉页脚"};
+    const QStringList& options = header_footer_modes();
     QList<QWidget*> pages{
         _note_config(options[0], QStringLiteral("合并时保留每个文档原有的页眉页脚设置，不额外修改页眉页脚内容。")),
         _create_merge_header_footer_unified_config(),
@@ -689,7 +702,7 @@ QStringList MergePage::content_lines(QVBoxLayout* box) {
 }
 
 QWidget* MergePage::_create_merge_page_number_tab() {
-    const QStringList options{"保留原有页码", "统一连续编号", "按文档独立编号", "自定义分段页码（论文模式）"};
+    const QStringList& options = page_number_modes();
     const QStringList& formats = core::merge::MERGE_PAGE_NUM_FORMATS();
     auto grid_page = [&](const QString& title, QGridLayout** grid) {
         QVBoxLayout* l = nullptr;
@@ -738,7 +751,7 @@ QWidget* MergePage::_create_merge_page_number_tab() {
 }
 
 QWidget* MergePage::_create_merge_toc_tab() {
-    const QStringList options{"保留所有文档原有目录", "合并后自动生成统一目录", "移除所有目录", "仅保留第一个文档的目录"};
+    const QStringList& options = toc_modes();
     QList<QWidget*> pages{_note_config(options[0], QStringLiteral("合并时保留各文档原有目录，不生成新的统一目录。")),
                           _create_merge_toc_auto_config(),
                           _note_config(options[2], QStringLiteral("合并时移除所有文档目录，不显示目录配置项。")),
@@ -1036,6 +1049,7 @@ void MergePage::_merge_start() {
 
 void MergePage::_run_merge(const QString& output, bool preview) {
     const MergeOptions options = merge_options();
+    run_options_ = options;
     cancel_ = std::make_shared<std::atomic_bool>(false);
     _set_running(true);
     _set_merge_status(core::merge::STATUS_RUNNING);
@@ -1073,8 +1087,7 @@ void MergePage::_on_merge_done(const core::merge::MergeResult& r, bool preview) 
             _set_merge_status(QStringLiteral("已生成预览文档"));
         } else {
             _set_merge_status(QStringLiteral("合并完成"));
-            _message(QMessageBox::Information, QStringLiteral("合并完成"),
-                     QStringLiteral("已生成合并文档：\n") + QDir::toNativeSeparators(r.output_path));
+            _show_merge_done(r.output_path);
         }
     } else if (r.cancelled) {
         _set_merge_status(core::merge::STATUS_CANCELLED);
@@ -1083,6 +1096,48 @@ void MergePage::_on_merge_done(const core::merge::MergeResult& r, bool preview) 
         _message(QMessageBox::Critical, QStringLiteral("合并失败"), QStringLiteral("文档合并失败：") + r.error);
     }
     emit merge_finished(r.success);
+}
+
+QString MergePage::_applied_options_text(const MergeOptions& o) {
+    auto name = [](const QStringList& names, int mode) { return names.value(mode, names.value(0)); };
+    QString merge = o.merge_mode;
+    if (merge == QStringLiteral("分页分隔合并") && !o.page_break) merge += QStringLiteral("（不分页）");
+    // The look of each document is kept in every mode but the one that unifies it.
+    if (o.keep_format && o.merge_mode != QStringLiteral("统一格式合并")) merge += QStringLiteral("，保留原文格式");
+    QString header_footer = name(header_footer_modes(), o.header_footer_mode);
+    if (o.header_footer_mode == 1) {
+        QStringList extra;
+        if (o.first_page_different) extra << QStringLiteral("首页不同");
+        if (o.odd_even_different) extra << QStringLiteral("奇偶页不同");
+        if (!extra.isEmpty()) header_footer += QStringLiteral("（%1）").arg(extra.join(QStringLiteral("、")));
+    }
+    QString pages = name(page_number_modes(), o.page_number_mode);
+    if (o.page_number_mode == 1) pages += QStringLiteral("，从 %1 开始").arg(o.page_number_start);
+    else if (o.page_number_mode == 2) pages += QStringLiteral("，每个文档从 %1 开始").arg(o.page_number_start);
+    QString contents = name(toc_modes(), o.toc_mode);
+    if (o.toc_mode == 1) contents += QStringLiteral("（%1）").arg(o.toc_levels);
+    return QStringLiteral("合并模式：%1\n页眉页脚：%2\n页码：%3\n目录：%4").arg(merge, header_footer, pages, contents);
+}
+
+void MergePage::_show_merge_done(const QString& path) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("合并完成"),
+                    QStringLiteral("已生成合并文档：\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+                        _applied_options_text(run_options_),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    // The same two ways to the result as the file-processing summary offers.
+    QPushButton* location = box.addButton(QStringLiteral("文件所在位置"), QMessageBox::ActionRole);
+    location->setObjectName(QStringLiteral("mergeOpenLocationButton"));
+    QPushButton* open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("mergeOpenFileButton"));
+    QPushButton* close = box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
+    close->setObjectName(QStringLiteral("mergeCloseButton"));
+    // Esc and the box's close button close it like "关闭".
+    box.setEscapeButton(close);
+    if (window_->exec_dialog) window_->exec_dialog(box);
+    else box.exec();
+    if (box.clickedButton() == location) window_->_open_file_location(path);
+    else if (box.clickedButton() == open) window_->_open_file(path);
 }
 
 void MergePage::_merge_cancel() {

@@ -132,6 +132,9 @@ public:
     void _update_merge_progress(int current, int total);
     // The options of a run, read from the controls.
     core::merge::MergeOptions merge_options() const;
+    // What a run applied, one line each for the merge mode, headers and footers, page
+    // numbers and contents, as the result box tells it.
+    static QString _applied_options_text(const core::merge::MergeOptions& options);
     // The texts of the variable lines of a content box, in order.
     static QStringList content_lines(QVBoxLayout* box);
 
@@ -171,12 +174,16 @@ private:
     static core::merge::Length unit_value(QWidget* input);
     void _run_merge(const QString& output, bool preview);
     void _on_merge_done(const core::merge::MergeResult& result, bool preview);
+    // The box that ends a run: where the result is, what was applied, and buttons that
+    // open the result or its folder.
+    void _show_merge_done(const QString& path);
     void _set_running(bool running);
     int _message(int icon, const QString& title, const QString& text);
 
     MainWindow* window_;
     bool running_ = false;
     std::shared_ptr<std::atomic_bool> cancel_;
+    core::merge::MergeOptions run_options_;  // the options of the current or last run
     QThread* thread_ = nullptr;
 };
 

@@ -137,7 +137,7 @@ QLabel#mergeNote {
     border-radius: 8px; padding: 8px 10px; font-size: 12px;
 }
 QPushButton#mergePreviewButton, QPushButton#mergeStartButton, QPushButton#mergeCancelButton, QPushButton#mergeResetButton {
-    min-width: 210px; min-height: 42px; border-radius: 10px; font-size: 13px; font-weight: 700; padding: 0px 18px;
+    min-width: 150px; min-height: 42px; border-radius: 10px; font-size: 13px; font-weight: 700; padding: 0px 18px;
 }
 QPushButton#mergePreviewButton, QPushButton#mergeResetButton { background-color: #ffffff; color: #0f67ef; border: 1px solid #b8caea; }
 QPushButton#mergePreviewButton:hover, QPushButton#mergeResetButton:hover { background-color: #eaf2ff; border-color: #0f67ef; }

@@ -6,6 +6,8 @@
 #include "window_test_helpers.h"
 
 #include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -129,13 +131,93 @@ TEST(MergePage, StartSavesUnderTheChosenNameOnTheWorkerThread) {
         const QString saved = f.dir.filePath(QString::fromUtf8(k.saved));
         ASSERT_TRUE(QFileInfo::exists(saved));
         ASSERT_EQ(f.boxes_titled(QStringLiteral("合并完成")).size(), 1u);
-        EXPECT_EQ(f.boxes_titled(QStringLiteral("合并完成"))[0].text,
-                  QStringLiteral("已生成合并文档：\n") + QDir::toNativeSeparators(saved));
+        EXPECT_TRUE(f.boxes_titled(QStringLiteral("合并完成"))[0].text.startsWith(
+            QStringLiteral("已生成合并文档：\n") + QDir::toNativeSeparators(saved) + QStringLiteral("\n")));
         EXPECT_EQ(f.page->status_label->text(), QStringLiteral("合并完成"));
         EXPECT_EQ(f.page->percent_label->text(), QStringLiteral("100%"));
         EXPECT_TRUE(f.page->btn_start->isEnabled());
         auto doc = docx::Document::open(saved);
         EXPECT_TRUE(testsupport::block_texts(*doc).join('|').endsWith(QStringLiteral("甲|乙")));
+    }
+}
+
+TEST(MergePage, TheResultBoxSaysWhatWasAppliedAndOpensTheResultOrItsFolder) {
+    struct Case {
+        const char* button;      // object name of the button the user clicks
+        bool default_options;
+        const char* applied;     // the lines after the path
+        std::vector<const char*> launched;  // "file" or "folder", in order
+    };
+    const Case cases[] = {
+        {"mergeOpenFileButton", true,
+         "合并模式：直接合并，保留原文格式\n页眉页脚：仅保留第一个文档的页眉页脚\n页码：统一连续编号，从 1 开始\n"
+         "目录：合并后自动生成统一目录（1-3级）",
+         {"file"}},
+        {"mergeOpenLocationButton", false,
+         "合并模式：分页分隔合并\n页眉页脚：移除所有页眉页脚\n页码：按文档独立编号，每个文档从 1 开始\n"
+         "目录：移除所有目录",
+         {"folder"}},
+        {"mergeCloseButton", true, nullptr, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        MergeFixture f;
+        f.page->_merge_add_paths({f.doc("a.docx", "甲"), f.doc("b.docx", "乙")});
+        if (!k.default_options) {
+            f.page->chk_keep_format->setChecked(false);
+            f.page->merge_mode_combo->setCurrentText(QStringLiteral("分页分隔合并"));
+            f.page->header_footer_group->button(3)->click();
+            f.page->page_number_group->button(2)->click();
+            f.page->toc_group->button(2)->click();
+        }
+        const QString saved = f.dir.filePath(QStringLiteral("合并结果.docx"));
+        f.save_answers << saved;
+        const QString name = QString::fromUtf8(k.button);
+        QStringList buttons;
+        f.answer = [&](QMessageBox& box) -> QAbstractButton* {
+            for (const char* n : {"mergeOpenFileButton", "mergeOpenLocationButton", "mergeCloseButton"})
+                if (auto* b = box.findChild<QPushButton*>(QString::fromUtf8(n))) buttons << b->text();
+            return box.findChild<QPushButton*>(name);
+        };
+        QTest::mouseClick(f.page->btn_start, Qt::LeftButton);
+        f.finish();
+        const auto done = f.boxes_titled(QStringLiteral("合并完成"));
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("打开文件"), QStringLiteral("文件所在位置"), QStringLiteral("关闭")}));
+        if (k.applied) {
+            EXPECT_EQ(done[0].text, QStringLiteral("已生成合并文档：\n") + QDir::toNativeSeparators(saved) +
+                                        QStringLiteral("\n\n") + QString::fromUtf8(k.applied));
+        }
+        ASSERT_EQ(f.launches.size(), k.launched.size());
+        for (std::size_t i = 0; i < k.launched.size(); ++i) {
+            const bool file = QByteArray(k.launched[i]) == "file";
+            EXPECT_EQ(f.launches[i].arguments, QStringList{file ? saved : QFileInfo(saved).path()});
+        }
+    }
+}
+
+TEST(MergePage, StartAndPreviewStandOutsideTheTabsAndWorkFromEveryTab) {
+    MergeFixture f;
+    f.window->resize(f.window->minimumSize());
+    f.window->show();
+    f.window->_switch_workspace(2);
+    ASSERT_TRUE(f.page->isVisible());
+    EXPECT_FALSE(f.page->tabs->isAncestorOf(f.page->btn_start));
+    EXPECT_FALSE(f.page->tabs->isAncestorOf(f.page->btn_preview));
+    f.page->_merge_add_paths({f.doc("a.docx", "甲"), f.doc("b.docx", "乙")});
+    for (int tab = 0; tab < f.page->tabs->count(); ++tab) {
+        SCOPED_TRACE(tab);
+        f.page->tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        for (QPushButton* b : {f.page->btn_start, f.page->btn_preview}) {
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_FALSE(b->visibleRegion().isEmpty()) << b->text().toStdString();
+        }
+        // The save dialog is asked for; cancelled, nothing runs.
+        const int asked = f.save_dialogs;
+        QTest::mouseClick(f.page->btn_start, Qt::LeftButton);
+        EXPECT_EQ(f.save_dialogs, asked + 1);
+        EXPECT_FALSE(f.page->is_running());
     }
 }
 

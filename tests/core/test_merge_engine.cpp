@@ -2,6 +2,7 @@
 // the later documents (pictures, notes, comments, lists, styles, ids), and real
 // documents merged in both orders under every header/footer mode.
 #include "core/merge/merge_engine.h"
+#include "core/header_footer_formatter.h"
 #include "docx/document.h"
 #include "docx/xml.h"
 #include "support/corpus_check.h"
@@ -629,7 +630,42 @@ TEST(MergeEngine, UnifiedHeadersWriteEachKindWithItsLine) {
     EXPECT_EQ(check_package(ws.out(), {a, b}), QString());
 }
 
-TEST(MergeEngine, FooterVariablesBecomeFieldsAndPageNumberFollows) {
+// A paragraph as its reader sees it: each plain text, and each field by its instruction
+// (the result it shows until an update left out).
+QStringList field_pieces(xmlNode* p) {
+    QStringList out;
+    int depth = 0;
+    QString instruction;
+    for (xmlNode* r : xml::children(p, "r")) {
+        for (xmlNode* c : xml::element_children(r)) {
+            if (xml::is(c, "fldChar")) {
+                const QString type = xml::attr_or(c, "fldCharType");
+                if (type == QLatin1String("begin") && depth++ == 0) instruction.clear();
+                if (type == QLatin1String("end") && --depth == 0) out << instruction.trimmed();
+            } else if (xml::is(c, "instrText") && depth == 1) {
+                instruction += xml::text_content(c);
+            } else if (xml::is(c, "t") && depth == 0) {
+                out << xml::text_content(c);
+            }
+        }
+    }
+    return out;
+}
+
+// The runs of a paragraph from `from` on, serialized without their run properties.
+QString bare_runs(xmlNode* p, int from) {
+    QString out;
+    const std::vector<xmlNode*> runs = xml::children(p, "r");
+    for (std::size_t i = static_cast<std::size_t>(from); i < runs.size(); ++i) {
+        xmlNode* copy = xmlCopyNode(runs[i], 1);
+        if (xmlNode* rpr = xml::child(copy, "rPr")) xml::remove(rpr);
+        out += xml::serialize(copy);
+        xmlFreeNode(copy);
+    }
+    return out;
+}
+
+TEST(MergeEngine, HeaderAndFooterVariablesBecomeTheHeaderStepsFields) {
     Workspace ws;
     const QString a = ws.add("a.docx", testsupport::make_docx(para("A")));
     const QString b = ws.add("b.docx", testsupport::make_docx(para("B")));
@@ -638,19 +674,41 @@ TEST(MergeEngine, FooterVariablesBecomeFieldsAndPageNumberFollows) {
     o.page_number_mode = 1;
     o.footer_text = QStringLiteral("第{页码}页 / 共{总页数}页");
     o.header_text = QStringLiteral("{日期} 报告");
+    o.header_font = QStringLiteral("黑体");
+    o.header_size = QStringLiteral("小四");
+    const QDate before = QDate::currentDate();
     ASSERT_TRUE(merge(o, {a, b}, ws.out()).success);
+    const QDate after = QDate::currentDate();
     auto doc = docx::Document::open(ws.out());
     auto s = doc->sections().at(0);
-    QStringList pieces;
-    for (xmlNode* r : xml::children(xml::child(s.footer().element_if_any(), "p"), "r")) {
-        const QStringList codes = instructions(r);
-        pieces << (codes.isEmpty() ? xml::text_content(r) : codes.front());
+    xmlNode* footer = xml::child(s.footer().element_if_any(), "p");
+    EXPECT_EQ(field_pieces(footer), (QStringList{QStringLiteral("第"), QStringLiteral("PAGE"), QStringLiteral("页 / 共"),
+                                                 QStringLiteral("NUMPAGES"), QStringLiteral("页"), QStringLiteral(" "),
+                                                 QStringLiteral("PAGE")}));
+
+    // The date is a DATE field that the word processor keeps current, showing the day of
+    // the merge until then; every run of the line, the field's too, has the line's look.
+    xmlNode* header = xml::child(s.header().element_if_any(), "p");
+    EXPECT_EQ(field_pieces(header), (QStringList{QStringLiteral("DATE \\@ \"yyyy-MM-dd\""), QStringLiteral(" 报告")}));
+    const QString shown = docx::Paragraph(header, doc.get()).text();
+    EXPECT_TRUE(shown == before.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 报告") ||
+                shown == after.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 报告"))
+        << shown.toStdString();
+    for (xmlNode* r : xml::children(header, "r")) {
+        xmlNode* rpr = xml::child(r, "rPr");
+        EXPECT_EQ(xml::attr_or(xml::child(rpr, "rFonts"), "eastAsia"), QStringLiteral("黑体"));
+        EXPECT_EQ(xml::child_val(rpr, "sz"), QStringLiteral("24"));
     }
-    EXPECT_EQ(pieces, (QStringList{QStringLiteral("第"), QStringLiteral("PAGE"), QStringLiteral("页 / 共"),
-                                   QStringLiteral("NUMPAGES"), QStringLiteral("页"), QStringLiteral(" "),
-                                   QStringLiteral("PAGE")}));
-    EXPECT_EQ(xml::text_content(s.header().element_if_any()),
-              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 报告"));
+
+    // The page number the merge adds is the header step's own PAGE field, run for run.
+    auto scratch = docx::Document::open(a);
+    docx::Paragraph p = scratch->add_paragraph();
+    core::HeaderFooterFormatter::_add_field(p, QStringLiteral("PAGE"), QStringLiteral("1"));
+    const int page_field = static_cast<int>(xml::children(footer, "r").size()) - 5;
+    ASSERT_GE(page_field, 0);
+    EXPECT_EQ(bare_runs(footer, page_field), bare_runs(p.element(), 0));
+    EXPECT_EQ(xml::child(xml::children(footer, "r")[static_cast<std::size_t>(page_field)], "rPr"), nullptr)
+        << "the added page number has no look of its own";
 }
 
 TEST(MergeEngine, RemovingHeadersEmptiesEveryKindAndKeepsTheParts) {

@@ -3,6 +3,7 @@
 #include "core/recognise/style_rules.h"
 
 #include "core/document_index.h"
+#include "core/header_footer_formatter.h"
 #include "core/recognise/contents_rules.h"
 #include "core/vocabulary.h"
 #include "docx/bookmark.h"
@@ -64,12 +65,21 @@ void clear_part_paragraphs(xmlNode* root) {
             if (!xml::is(c, "pPr")) xml::remove(c);
 }
 
+// The line goes through the header and footer step's writer, so that "{页码}",
+// "{总页数}" and "{日期}" become the same fields there and here; every run of it, the
+// fields' included, takes the font and size.
 void write_part(Document& doc, xmlNode* root, const QString& text, const QString& font, const QString& size,
                 const QString& align) {
     clear_part_paragraphs(root);
     Paragraph p = first_direct_paragraph(doc, root);
     p.set_alignment(alignment_from_text(align));
-    if (!text.isEmpty()) write_text_with_fields(p, text, font, size);
+    if (text.isEmpty()) return;
+    core::HeaderFooterFormatter::_write_text_with_fields(p, text);
+    const double points = word_size_points(size);
+    for (Run run : p.runs()) {
+        run.set_fonts(font);
+        run.set_size_pt(points);
+    }
 }
 
 Paragraph insert_paragraph_at_start(Document& doc, const QString& text) {
@@ -734,10 +744,10 @@ private:
             Paragraph p = first_direct_paragraph(*doc_, root);
             p.set_alignment(QStringLiteral("center"));
             if (paragraph_has_text(p)) p.add_run(QStringLiteral(" "));
+            // The page number is the header and footer step's PAGE field.
             const bool page_words = format == QStringLiteral("第 1 页");
-            if (page_words) p.add_run(QStringLiteral("第 "));
-            add_field(p, QStringLiteral("PAGE"));
-            if (page_words) p.add_run(QStringLiteral(" 页"));
+            core::HeaderFooterFormatter::_write_text_with_fields(
+                p, page_words ? QStringLiteral("第 {页码} 页") : QStringLiteral("{页码}"));
         }
         set_update_fields_on_open(*doc_);
     }
@@ -895,36 +905,6 @@ QString toc_level_range(const QString& name) {
     if (t.contains(QLatin1Char('-'))) return t.remove(QStringLiteral("级"));
     if (t.endsWith(QStringLiteral("级"))) return QStringLiteral("1-") + t.chopped(1);
     return QStringLiteral("1-3");
-}
-
-Run add_field(Paragraph paragraph, const QString& code) {
-    return docx::field::add_field_run(paragraph.element(), code, QStringLiteral("1"));
-}
-
-void write_text_with_fields(Paragraph paragraph, const QString& text, const QString& font, const QString& size_name,
-                            const QDate& date) {
-    QString rest = text;
-    rest.replace(QStringLiteral("{日期}"), date.toString(QStringLiteral("yyyy-MM-dd")));
-    const double points = word_size_points(size_name);
-    auto style = [&](Run run) {
-        run.set_fonts(font);
-        run.set_size_pt(points);
-    };
-    static const QString PAGE = QStringLiteral("{页码}");
-    static const QString PAGES = QStringLiteral("{总页数}");
-    while (!rest.isEmpty()) {
-        const qsizetype a = rest.indexOf(PAGE);
-        const qsizetype b = rest.indexOf(PAGES);
-        if (a < 0 && b < 0) {
-            style(paragraph.add_run(rest));
-            break;
-        }
-        const bool page = a >= 0 && (b < 0 || a < b);
-        const qsizetype at = page ? a : b;
-        if (at > 0) style(paragraph.add_run(rest.left(at)));
-        style(add_field(paragraph, page ? QStringLiteral("PAGE") : QStringLiteral("NUMPAGES")));
-        rest = rest.mid(at + (page ? PAGE.size() : PAGES.size()));
-    }
 }
 
 MergeResult merge_documents(const MergeOptions& options, const QString& output, const MergeProgress& progress,

@@ -10,18 +10,11 @@
 // last step, so a cancelled or failed run writes nothing.
 #pragma once
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <functional>
 #include <optional>
-
-namespace docx {
-class Document;
-class Paragraph;
-class Run;
-}  // namespace docx
 
 namespace core::merge {
 
@@ -138,10 +131,5 @@ QString page_number_fmt(const QString& name);
 int page_number_start_value(const QString& text);
 // The \o switch levels of a contents level name ("1-3级" → "1-3", "1级" → "1-1").
 QString toc_level_range(const QString& name);
-// Appends a one-run complex field (begin, instruction, separate, "1", end); returns the run.
-docx::Run add_field(docx::Paragraph paragraph, const QString& code);
-// Appends text whose {页码}, {总页数} become PAGE / NUMPAGES fields and {日期} the date.
-void write_text_with_fields(docx::Paragraph paragraph, const QString& text, const QString& font,
-                            const QString& size_name, const QDate& date = QDate::currentDate());
 
 }  // namespace core::merge
