@@ -3,6 +3,8 @@
 // confirmation, a run with a damaged file, cancelling, the summary and its buttons.
 #include "window_test_helpers.h"
 
+#include "support/widget_support.h"
+
 #include "app/kind_reader.h"
 
 #include "docx/document.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -649,6 +652,49 @@ TEST(RunSummary, ALongSummaryScrollsInsideABoxThatFitsTheScreen) {
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
     EXPECT_EQ(box.clickedButton(), close);
+}
+
+// The summary box keeps its size rules in both themes: the dark look is put on after
+// the box is shown, and the box must grow with it, its three buttons inside it.
+class RunSummaryThemed : public testsupport::ThemedTest {};
+
+TEST_F(RunSummaryThemed, TheButtonsStayInsideTheBoxInBothThemes) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(theme.toStdString());
+        QTemporaryDir dir;
+        WindowFixture f;
+        app::MainWindow& w = *f.window;
+        w._set_theme_mode(theme);
+        w.resize(1366, 768);
+        w.show();
+        f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+        QSize box_size;
+        QStringList outside;
+        QStringList seen;
+        f.answer = [&](QMessageBox& box) -> QAbstractButton* {
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+            if (box.windowTitle() != QStringLiteral("处理完成")) return nullptr;
+            box.show();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            box_size = box.size();
+            if (!qEnvironmentVariableIsEmpty("FENMARQ_SCREENSHOT_DIR"))
+                box.grab().save(qEnvironmentVariable("FENMARQ_SCREENSHOT_DIR") + QStringLiteral("/summary-%1.png").arg(theme));
+            for (QAbstractButton* button : box.buttons()) {
+                seen << button->text();
+                const QRect in_box(button->mapTo(&box, QPoint(0, 0)), button->size());
+                if (!button->isVisible() || !box.rect().contains(in_box) || button->height() < 20)
+                    outside << button->text();
+            }
+            box.hide();
+            return nullptr;
+        };
+        f.run_batch();
+        seen.sort();
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("关闭"), QStringLiteral("打开文件"), QStringLiteral("文件所在位置")}));
+        EXPECT_TRUE(outside.isEmpty()) << outside.join('|').toStdString() << " box " << box_size.width() << "x"
+                                       << box_size.height();
+        EXPECT_GE(box_size.height(), 150) << "the summary's lines and the buttons both show";
+    }
 }
 
 // ---- Documents named on the command line ----------------------------------------------------
