@@ -1,7 +1,9 @@
 #include "ui/file_area.h"
 
 #include "core/file_handler.h"
+#include "ui/message_text.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -195,9 +197,14 @@ void FileArea::_add_paths(const QStringList& paths) {
 
     int new_count = 0;
     int duplicate_count = 0;
+    QStringList not_added;  // each path left out, with its reason
+    const auto line = [](const QString& path, const QString& reason) {
+        return QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
+    };
     for (const QString& path : scan.valid) {
         if (listed_.contains(path)) {
             ++duplicate_count;
+            not_added << line(path, QStringLiteral("已在列表中"));
             continue;
         }
         listed_.insert(path);
@@ -205,6 +212,12 @@ void FileArea::_add_paths(const QStringList& paths) {
         _append_row(path);
         ++new_count;
     }
+    int no_permission_count = 0;
+    for (const core::SkippedPath& skipped : scan.skipped_paths) {
+        if (skipped.reason == core::SkipReason::NoPermission) ++no_permission_count;
+        not_added << line(skipped.path, core::skip_reason_words(skipped.reason, skipped.detail));
+    }
+    const qsizetype invalid_count = scan.skipped.size() - no_permission_count;
 
     emit files_changed(file_paths);
     _update_stats();
@@ -212,11 +225,27 @@ void FileArea::_add_paths(const QStringList& paths) {
     QStringList parts;
     if (new_count) parts << QStringLiteral("成功添加 %1 个文件").arg(new_count);
     if (duplicate_count) parts << QStringLiteral("跳过 %1 个重复文件").arg(duplicate_count);
-    if (!scan.skipped.isEmpty()) parts << QStringLiteral("跳过 %1 个无效文件").arg(scan.skipped.size());
+    if (no_permission_count) parts << QStringLiteral("跳过 %1 个无权读取的文件").arg(no_permission_count);
+    if (invalid_count > 0) parts << QStringLiteral("跳过 %1 个无效文件").arg(invalid_count);
     if (!parts.isEmpty()) {
         drop_hint->setText(parts.join(QStringLiteral("、")) +
                            QStringLiteral(" | 共 %1 个文件").arg(file_paths.size()));
     }
+    // What was left out and why stays at hand under the hint, and is shown once.
+    drop_hint->setToolTip(not_added.join(QLatin1Char('\n')));
+    if (!not_added.isEmpty()) _report_not_added(not_added);
+}
+
+void FileArea::_report_not_added(const QStringList& lines) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("部分文件未导入"),
+                                QStringLiteral("以下 %1 个文件未导入：\n\n").arg(lines.size()) +
+                                    lines.join(QLatin1Char('\n')),
+                                QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    make_message_text_scroll(*box, 360);
+    // Not waited for: the list is already updated, the box only tells.
+    box->open();
 }
 
 void FileArea::_append_row(const QString& path) {

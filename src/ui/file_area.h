@@ -52,6 +52,10 @@ protected:
     virtual QString _choose_folder();
     // Asks "确认清空" for `count` files; true only for Yes.
     virtual bool _confirm_clear(int count);
+    // Tells which paths of an addition were not listed, one "path：reason" line each
+    // (already listed, not a .docx, encrypted, damaged, no permission to read, …), in a
+    // box that does not hold up the window.
+    virtual void _report_not_added(const QStringList& lines);
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
