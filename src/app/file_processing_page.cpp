@@ -663,7 +663,7 @@ void MainWindow::_on_file_done(const QVariantMap& info) {
             kind_settled_.insert(path);
         }
     } else {
-        file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("error")).toString());
+        file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("reason")).toString());
     }
 }
 
@@ -706,7 +706,7 @@ QString MainWindow::_build_summary() const {
                 line += QStringLiteral("<br>⚠️ ") + notice.toHtmlEscaped();
             lines << line;
         } else {
-            lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + result.error.toHtmlEscaped();
+            lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + _failure_words(result).toHtmlEscaped();
         }
     }
     const int fail_count = static_cast<int>(results.size()) - success_count;
@@ -743,7 +743,7 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     for (const core::ProcessResult& result : results) {
         reached.insert(result.file_path);
         file_area->set_status(result.file_path, result.success ? QStringLiteral("成功") : QStringLiteral("失败"),
-                              result.success ? QString() : result.error);
+                              result.success ? QString() : _failure_words(result));
         if (!result.success) continue;
         show_kind(file_area, result.file_path, result.kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
         kind_settled_.insert(result.file_path);
@@ -771,11 +771,19 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     }
     label_status->setText(
         QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
-    _show_summary(QStringLiteral("处理完成"), summary, first_output);
+    // A run with failures says so in its title and with the warning sign.
+    const qsizetype fail_count = results.size() - success_count;
+    _show_summary(fail_count > 0 ? QStringLiteral("处理完成，%1 个文件失败").arg(fail_count) : QStringLiteral("处理完成"),
+                  summary, first_output, fail_count > 0 ? QMessageBox::Warning : QMessageBox::Information);
 }
 
-void MainWindow::_show_summary(const QString& title, const QString& summary, const QString& first_output) {
-    QMessageBox box(QMessageBox::Information, title, summary, QMessageBox::NoButton, this);
+QString MainWindow::_failure_words(const core::ProcessResult& result) {
+    return result.reason.isEmpty() ? result.error : result.reason;
+}
+
+void MainWindow::_show_summary(const QString& title, const QString& summary, const QString& first_output,
+                               int icon) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, summary, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::RichText);
     QPushButton* location = nullptr;
     QPushButton* open = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMap>
 #include <QPixmap>
 #include <QSet>
@@ -192,7 +193,11 @@ private:
 
     // Shows the end-of-run summary: a box that fits the screen (a long summary
     // scrolls inside it) and closes with Esc.
-    void _show_summary(const QString& title, const QString& summary, const QString& first_output);
+    // `icon` is a QMessageBox::Icon: the warning sign when files failed.
+    void _show_summary(const QString& title, const QString& summary, const QString& first_output,
+                       int icon = QMessageBox::Information);
+    // A failed file's reason as the user reads it.
+    static QString _failure_words(const core::ProcessResult& result);
 
     bool processing_ = false;
     bool cancelled_ = false;   // the current run was stopped by the user

@@ -15,7 +15,8 @@ FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* paren
 ProcessResult FormatWorker::_process_single(const QString& path) {
     ProcessResult result = core::process_single(path, job_);
     if (!result.success)
-        emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") + result.error);
+        emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") +
+                            (result.reason.isEmpty() ? result.error : result.reason));
     return result;
 }
 
@@ -32,7 +33,8 @@ void FormatWorker::run() {
         results.append(result);
         QVariantMap info{{QStringLiteral("file"), name},
                          {QStringLiteral("success"), result.success},
-                         {QStringLiteral("error"), result.error}};
+                         {QStringLiteral("error"), result.error},
+                         {QStringLiteral("reason"), result.reason.isEmpty() ? result.error : result.reason}};
         // A file that failed was formatted as nothing.
         if (result.success) info.insert(QStringLiteral("kind"), core::kind_key(result.kind));
         emit file_done(info);

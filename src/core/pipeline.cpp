@@ -72,6 +72,20 @@ QString describe_current_exception() {
 
 }  // namespace
 
+QString failure_in_words(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const docx::DocxError& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足，无法处理该文件");
+    } catch (const std::exception& e) {
+        return QStringLiteral("处理时出错：") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("处理时出现未知错误");
+    }
+}
+
 void check_kept_index(bool on) { g_check_kept_index.store(on, std::memory_order_relaxed); }
 
 void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result) {
@@ -193,6 +207,7 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         failed.notices = result.notices;
         failed.kind = job.kind.value_or(result.kind);
         failed.error = describe_current_exception();
+        failed.reason = failure_in_words(std::current_exception());
         return failed;
     }
     return result;

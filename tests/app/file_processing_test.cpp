@@ -337,9 +337,11 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_TRUE(statuses.contains(QStringLiteral("处理中 2/3：b.docx"))) << statuses.join('|').toStdString();
     EXPECT_EQ(bar_values, (QList<int>{0, 1, 2, 3}));
 
-    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    // A run with a failure says how many failed, with the warning sign.
+    EXPECT_TRUE(f.boxes_titled(QStringLiteral("处理完成")).empty());
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，1 个文件失败"));
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].icon, QMessageBox::Information);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
     QStringList buttons = done[0].buttons;  // the platform arranges them by role
     buttons.sort();
     QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭")};
@@ -350,6 +352,8 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ a.docx → a_formatted.docx")));
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>❌ b.docx：")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("Error:"))) << "the reason is in the user's words";
+    EXPECT_FALSE(errors[0].text.contains(QStringLiteral("Error:"))) << errors[0].text.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ c.docx → c_formatted.docx")));
     EXPECT_TRUE(summary.contains(QStringLiteral("📝 修改正文：")));
     EXPECT_TRUE(summary.contains(QStringLiteral("页眉页脚：")));
@@ -395,13 +399,40 @@ TEST(FileProcessingRun, EveryFileFailingEndsWithAPlainBox) {
     for (const QString& file : files) testsupport::write_file(file, "garbage");
     f.run_batch();
     EXPECT_EQ(f.boxes_titled(QStringLiteral("错误")).size(), 2u);
-    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，2 个文件失败"));
     ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
     EXPECT_EQ(done[0].buttons.size(), 1);
     EXPECT_FALSE(done[0].buttons.contains(QStringLiteral("打开文件")));
     EXPECT_TRUE(done[0].text.contains(QStringLiteral("✅ 成功：0 个文件<br>❌ 失败：2 个文件<br>")));
     EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 0 / 2 个文件。"));
     EXPECT_TRUE(f.launches.empty());
+}
+
+// A file that cannot be saved is reported in the user's words everywhere: the box
+// during the run, the summary and the file list's tool tip.
+TEST(FileProcessingRun, AFailedSaveIsReportedInTheUsersWords) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QString a = write_doc(dir, QStringLiteral("a.docx"));
+    f.drop_files({a});
+    const QString gone = dir.filePath(QStringLiteral("已删除的输出"));
+    w.output_dir = gone;  // chosen, then removed before the run
+    f.run_batch();
+    const QString words = QStringLiteral("保存位置不存在：") + gone;
+    const auto errors = f.boxes_titled(QStringLiteral("错误"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QStringLiteral("a.docx：") + words);
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，1 个文件失败"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(done[0].text.contains(QStringLiteral("❌ a.docx：") + words.toHtmlEscaped())) << done[0].text.toStdString();
+    auto* table = w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 2)->toolTip(), words);
+    EXPECT_EQ(w.results.value(0).error, QStringLiteral("SaveError: ") + words) << "the record keeps the error's type";
 }
 
 TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
