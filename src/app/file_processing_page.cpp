@@ -835,6 +835,12 @@ void MainWindow::_on_cancel() {
 void MainWindow::_open_file(const QString& path) {
     QString error;
     bool ok = false;
+    // A result moved or deleted since is said at once, not left to the desktop.
+    if (!QFileInfo::exists(path)) {
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"),
+                 QStringLiteral("无法打开文件：文件已不存在\n") + QDir::toNativeSeparators(path), QMessageBox::Ok);
+        return;
+    }
 #if defined(Q_OS_MACOS)
     ok = launch(QStringLiteral("open"), {path}, &error);
 #elif defined(Q_OS_WIN)
@@ -850,12 +856,19 @@ void MainWindow::_open_file(const QString& path) {
 
 void MainWindow::_open_file_location(const QString& path) {
     QString error;
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir()) {
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"),
+                 QStringLiteral("无法打开文件所在位置：文件夹已不存在\n") + QDir::toNativeSeparators(folder),
+                 QMessageBox::Ok);
+        return;
+    }
 #if defined(Q_OS_MACOS)
     const bool ok = launch(QStringLiteral("open"), {QStringLiteral("-R"), path}, &error);
 #elif defined(Q_OS_WIN)
     const bool ok = launch(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)}, &error);
 #else
-    const bool ok = launch(QStringLiteral("xdg-open"), {QFileInfo(path).path()}, &error);
+    const bool ok = launch(QStringLiteral("xdg-open"), {folder}, &error);
 #endif
     if (!ok)
         _message(QMessageBox::Warning, QStringLiteral("打开失败"), QStringLiteral("无法打开文件所在位置：") + error,

@@ -155,6 +155,11 @@ public:
     void _on_cancel();
     void _open_file(const QString& path);
     void _open_file_location(const QString& path);
+    // The default `launch`: starts `program` with `arguments` and returns at once (false
+    // with the reason when it cannot start). When the program later ends with a failure
+    // status, as the desktop's opener does when nothing can open the path (its last
+    // argument), a warning box "打开失败" says so.
+    bool start_opener(const QString& program, const QStringList& arguments, QString* error);
     // Lists the documents and folders named on the command line (or dropped on the
     // desktop entry): `arguments` without the program name. Options (starting with "-")
     // are left out until a "--"; relative paths are taken from the current folder.

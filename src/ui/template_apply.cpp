@@ -194,9 +194,16 @@ void TemplateApplyPage::_preview_document() {
                                          QStringLiteral("_template_preview.docx"));
     _create_formatted_document(output, [this, output](bool ok) {
         if (!ok) return;
-        action_status->setText(QStringLiteral("已打开排版预览文档"));
-        if (open_url) open_url(QUrl::fromLocalFile(output));
-        else QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+        const QUrl url = QUrl::fromLocalFile(output);
+        if (open_url ? open_url(url) : QDesktopServices::openUrl(url)) {
+            action_status->setText(QStringLiteral("已打开排版预览文档"));
+            return;
+        }
+        // The preview was made; only the desktop could not show it.
+        action_status->setText(QStringLiteral("预览文档已生成，但系统无法打开它"));
+        _show_box(true, QStringLiteral("打开失败"),
+                  QStringLiteral("系统没有可以打开 Word 文档的程序，无法显示预览。预览文档已保存在：\n") +
+                      QDir::toNativeSeparators(output));
     });
 }
 

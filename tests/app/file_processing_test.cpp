@@ -476,11 +476,13 @@ TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
 }
 
 TEST(FileProcessingRun, OpenFailuresAreShownInTheUsersWords) {
+    QTemporaryDir dir;
+    const QString file = write_doc(dir, QStringLiteral("x.docx"));
     WindowFixture f;
     f.launch_result = false;
     f.launch_error = QStringLiteral("找不到程序");
-    f.window->_open_file(QStringLiteral("/tmp/x.docx"));
-    f.window->_open_file_location(QStringLiteral("/tmp/x.docx"));
+    f.window->_open_file(file);
+    f.window->_open_file_location(file);
     ASSERT_EQ(f.boxes.size(), 2u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("打开失败"));
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：找不到程序"));
@@ -491,6 +493,42 @@ TEST(FileProcessingRun, OpenFailuresAreShownInTheUsersWords) {
     f.window->_open_file_location(QStringLiteral("x.docx"));
     ASSERT_EQ(f.launches.size(), 1u);
     EXPECT_EQ(f.launches[0].arguments, QStringList{QStringLiteral(".")});
+}
+
+// What cannot be opened is said, never met with silence: a result gone since the run, a
+// folder gone, an opener that is missing or that found no program for the file.
+TEST(FileProcessingRun, WhatTheDesktopCannotOpenIsSaid) {
+    QTemporaryDir dir;
+    const QString file = write_doc(dir, QStringLiteral("x.docx"));
+    const QString gone = dir.filePath(QStringLiteral("已删除/y_formatted.docx"));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+
+    w._open_file(dir.filePath(QStringLiteral("y_formatted.docx")));
+    w._open_file_location(gone);
+    EXPECT_TRUE(f.launches.empty()) << "nothing is handed to the desktop";
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：文件已不存在\n") +
+                                   QDir::toNativeSeparators(dir.filePath(QStringLiteral("y_formatted.docx"))));
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("无法打开文件所在位置：文件夹已不存在\n") +
+                                   QDir::toNativeSeparators(dir.filePath(QStringLiteral("已删除"))));
+
+    // The real opener: one that cannot start, one that ends saying it found no program.
+    QString error;
+    EXPECT_FALSE(w.start_opener(QStringLiteral("fenmarq-no-such-opener"), {file}, &error));
+    EXPECT_EQ(error, QStringLiteral("找不到程序 fenmarq-no-such-opener"));
+    f.boxes.clear();
+    ASSERT_TRUE(w.start_opener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4"), QStringLiteral("sh"), file},
+                               &error));
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return !f.boxes.empty(); }, 10000)) << "the failure is reported";
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("打开失败"));
+    EXPECT_EQ(f.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：系统没有可以打开此类文件的程序\n") + QDir::toNativeSeparators(file));
+    f.boxes.clear();
+    ASSERT_TRUE(w.start_opener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0"), QStringLiteral("sh"), file},
+                               &error));
+    QTest::qWait(300);
+    EXPECT_TRUE(f.boxes.empty()) << "an opener that succeeded is not reported";
 }
 
 TEST(FileProcessingRun, SavingOverTheSourceKeepsTheOriginalInTheBackup) {

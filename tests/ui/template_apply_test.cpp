@@ -126,6 +126,15 @@ TEST(TemplateApplyPage, ReadinessApplyTwiceAndRestart) {
     EXPECT_EQ(f.page.action_status->text(), "已打开排版预览文档");
     EXPECT_TRUE(QFileInfo::exists(QDir(QDir::tempPath()).filePath("报告_template_preview.docx")));
 
+    // A desktop that cannot open the preview is said to, with where the preview lies.
+    f.page.open_url = [](const QUrl&) { return false; };
+    f.boxes.clear();
+    ASSERT_TRUE(f.click_and_wait(f.page.preview_button));
+    EXPECT_EQ(f.page.action_status->text(), "预览文档已生成，但系统无法打开它");
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].first, "打开失败");
+    EXPECT_TRUE(f.boxes[0].second.endsWith(QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath("报告_template_preview.docx"))));
+
     f.page.restart_button->click();
     EXPECT_EQ(f.page.action_status->text(), "ⓘ  已清空已选文件与解析信息");
     EXPECT_TRUE(f.page.template_data.isEmpty());
