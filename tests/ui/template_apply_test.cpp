@@ -82,9 +82,35 @@ TEST(TemplateApplyPage, LoadingTemplatesShowsTheirValuesAndStatus) {
     EXPECT_EQ(f.page.template_status->property("status").toString(), "warning");
     EXPECT_TRUE(f.page.template_data.isEmpty());
     f.page.load_template_file(f.write("broken.docx", QByteArray("no zip")));
-    EXPECT_EQ(f.page.template_status->text(), "模板读取失败");
+    EXPECT_EQ(f.page.template_status->text(), "模板读取失败：模板文档无法打开：不是有效的 .docx 文件（不是 ZIP 压缩包）");
     EXPECT_EQ(f.page.template_status->property("status").toString(), "error");
     EXPECT_FALSE(f.page.template_file_identity.has_value());
+}
+
+// A template that cannot be read says why, in the status line and in a box.
+TEST(TemplateApplyPage, ATemplateThatCannotBeReadSaysWhy) {
+    PageFixture f;
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"damaged", f.write("坏模板.docx", QByteArray("no zip")), "模板文档无法打开：不是有效的 .docx 文件（不是 ZIP 压缩包）"},
+        {"old format", f.write("模板.doc", QByteArray("x")), "不支持的模板文件格式"},
+        {"gone", f.dir.filePath("不存在.txt"), "文件不存在"},
+        {"encoding", f.write("乱码.txt", QByteArray("\xff\xfe\xfd\x80\x81")), "模板文本既不是 UTF-8 也不是 GB18030 编码"},
+    };
+    for (const Case& c : cases) {
+        f.boxes.clear();
+        f.page.load_template_file(c.path);
+        EXPECT_EQ(f.page.template_status->text(), QStringLiteral("模板读取失败：") + QString::fromUtf8(c.why)) << c.name;
+        ASSERT_EQ(f.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(f.boxes[0].first, "模板读取失败");
+        EXPECT_EQ(f.boxes[0].second, QStringLiteral("无法读取模板 %1：\n%2").arg(QFileInfo(c.path).fileName(),
+                                                                             QString::fromUtf8(c.why)))
+            << c.name;
+    }
 }
 
 TEST(TemplateApplyPage, FileStatusTexts) {
