@@ -724,6 +724,13 @@ QString MainWindow::_build_summary() const {
     if (chk_toc->isChecked()) summary += QStringLiteral("目录格式：%1 项<br>").arg(toc_total);
     if (official_files > 0)
         summary += QStringLiteral("公文：%1 个文件，%2<br>").arg(official_files).arg(_findings_text(finding_total));
+    const QStringList backups = _backup_folders();
+    if (backups.size() == 1)
+        summary += QStringLiteral("🗂 原文件已备份到：%1<br>").arg(QDir::toNativeSeparators(backups[0]).toHtmlEscaped());
+    else if (backups.size() > 1)
+        summary += QStringLiteral("🗂 原文件已备份到各自所在文件夹下的 %1 文件夹（共 %2 处）<br>")
+                       .arg(QFileInfo(backups[0]).fileName().toHtmlEscaped())
+                       .arg(backups.size());
     summary += QStringLiteral("<br>") + lines.join(QStringLiteral("<br>"));
     return summary;
 }
@@ -777,6 +784,16 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
                   summary, first_output, fail_count > 0 ? QMessageBox::Warning : QMessageBox::Information);
 }
 
+QStringList MainWindow::_backup_folders() const {
+    QStringList folders;
+    for (const core::ProcessResult& result : results) {
+        if (result.backup_path.isEmpty()) continue;
+        const QString folder = QFileInfo(result.backup_path).path();
+        if (!folders.contains(folder)) folders << folder;
+    }
+    return folders;
+}
+
 QString MainWindow::_failure_words(const core::ProcessResult& result) {
     return result.reason.isEmpty() ? result.error : result.reason;
 }
@@ -787,7 +804,12 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
     box.setTextFormat(Qt::RichText);
     QPushButton* location = nullptr;
     QPushButton* open = nullptr;
+    QPushButton* backups = nullptr;
     QAbstractButton* close = nullptr;
+    // The first copy of the run: opening its location shows the backup folder.
+    QString first_backup;
+    for (const core::ProcessResult& result : results)
+        if (first_backup.isEmpty()) first_backup = result.backup_path;
     if (first_output.isEmpty()) {
         close = box.addButton(QMessageBox::Ok);
     } else {
@@ -795,6 +817,7 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
         open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
         close = box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
     }
+    if (!first_backup.isEmpty()) backups = box.addButton(QStringLiteral("打开备份文件夹"), QMessageBox::ActionRole);
     // Esc and the window's close button close the box like "关闭".
     box.setEscapeButton(close);
     // A summary of many files scrolls inside a box that fits the screen.
@@ -806,6 +829,8 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
         _open_file_location(first_output);
     else if (open && box.clickedButton() == open)
         _open_file(first_output);
+    else if (backups && box.clickedButton() == backups)
+        _open_file_location(first_backup);
 }
 
 void MainWindow::_on_cancel() {

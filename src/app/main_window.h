@@ -201,6 +201,8 @@ private:
     // `icon` is a QMessageBox::Icon: the warning sign when files failed.
     void _show_summary(const QString& title, const QString& summary, const QString& first_output,
                        int icon = QMessageBox::Information);
+    // The backup folders of the last run, in the order of their first file.
+    QStringList _backup_folders() const;
     // A failed file's reason as the user reads it.
     static QString _failure_words(const core::ProcessResult& result);
 

@@ -2,12 +2,24 @@
 
 #include "core/memory.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace app {
 
+namespace {
+
+// One backup folder beside each folder of sources for the whole run, named by the time
+// the run was set up.
+FormatJob _named_backups(FormatJob job) {
+    if (!job.backup_time.isValid()) job.backup_time = QDateTime::currentDateTime();
+    return job;
+}
+
+}  // namespace
+
 FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* parent)
-    : QThread(parent), file_paths_(std::move(file_paths)), job_(std::move(job)) {
+    : QThread(parent), file_paths_(std::move(file_paths)), job_(_named_backups(std::move(job))) {
     qRegisterMetaType<core::ProcessResult>();
     qRegisterMetaType<QList<core::ProcessResult>>();
 }

@@ -13,6 +13,7 @@
 #include "core/step.h"
 #include "core/body_style_config.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,8 @@ struct ProcessResult {
     bool success = false;
     QString output_path;
     QString error;  // "TypeName: message"
+    // The copy made of the source before anything else ("" when none was made).
+    QString backup_path;
     // The same failure in the user's words, without the type name ("没有写入权限：D:\\论文").
     QString reason;
     int heading_count = 0;
@@ -76,6 +79,9 @@ struct FormatJob {
     // up, and a backup that cannot be made fails the file; saving as a new file goes
     // on without one, with a notice.
     bool backup = true;
+    // When the run began: it names the run's backup folders, one per folder of sources
+    // however long the run takes. Not valid: each backup is named by its own time.
+    QDateTime backup_time;
     bool preserve_chapter_page_breaks = true;
 };
 

@@ -344,7 +344,8 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_EQ(done[0].icon, QMessageBox::Warning);
     QStringList buttons = done[0].buttons;  // the platform arranges them by role
     buttons.sort();
-    QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭")};
+    QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭"),
+                         QStringLiteral("打开备份文件夹")};
     expected.sort();
     EXPECT_EQ(buttons, expected);
     const QString& summary = done[0].text;
@@ -402,7 +403,9 @@ TEST(FileProcessingRun, EveryFileFailingEndsWithAPlainBox) {
     const auto done = f.boxes_titled(QStringLiteral("处理完成，2 个文件失败"));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(done[0].buttons.size(), 1);
+    // Nothing to open but the backups made before each file failed.
+    EXPECT_EQ(done[0].buttons.size(), 2);
+    EXPECT_TRUE(done[0].buttons.contains(QStringLiteral("打开备份文件夹")));
     EXPECT_FALSE(done[0].buttons.contains(QStringLiteral("打开文件")));
     EXPECT_TRUE(done[0].text.contains(QStringLiteral("✅ 成功：0 个文件<br>❌ 失败：2 个文件<br>")));
     EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 0 / 2 个文件。"));
@@ -433,6 +436,30 @@ TEST(FileProcessingRun, AFailedSaveIsReportedInTheUsersWords) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->item(0, 2)->toolTip(), words);
     EXPECT_EQ(w.results.value(0).error, QStringLiteral("SaveError: ") + words) << "the record keeps the error's type";
+}
+
+// The summary says where the run's backups are and opens that folder.
+TEST(FileProcessingRun, TheSummarySaysWhereTheBackupsAreAndOpensThatFolder) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+        return button_text(box, QStringLiteral("打开备份文件夹"));
+    };
+    f.run_batch();
+    const QStringList folders = QDir(dir.path()).entryList({QStringLiteral(".backup_*")},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QString folder = dir.filePath(folders[0]);
+    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].text.contains(QStringLiteral("🗂 原文件已备份到：") + QDir::toNativeSeparators(folder)))
+        << done[0].text.toStdString();
+    ASSERT_EQ(f.launches.size(), 1u);
+    EXPECT_EQ(f.launches[0].arguments, QStringList{folder});
 }
 
 TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
@@ -759,7 +786,8 @@ TEST_F(RunSummaryThemed, TheButtonsStayInsideTheBoxInBothThemes) {
         };
         f.run_batch();
         seen.sort();
-        EXPECT_EQ(seen, (QStringList{QStringLiteral("关闭"), QStringLiteral("打开文件"), QStringLiteral("文件所在位置")}));
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("关闭"), QStringLiteral("打开备份文件夹"), QStringLiteral("打开文件"),
+                                     QStringLiteral("文件所在位置")}));
         EXPECT_TRUE(outside.isEmpty()) << outside.join('|').toStdString() << " box " << box_size.width() << "x"
                                        << box_size.height();
         EXPECT_GE(box_size.height(), 150) << "the summary's lines and the buttons both show";

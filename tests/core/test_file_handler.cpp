@@ -462,6 +462,21 @@ TEST(BackupManagerTest, BackupsWithinOneSecondShareTheFolderAndTheLaterCopyWins)
     EXPECT_EQ(QDir(QFileInfo(*second).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
+// A run names its backup folder once: copies made later in the run, in other seconds,
+// still go into it.
+TEST(BackupManagerTest, TheRunsStartNamesTheFolderOfEveryCopy) {
+    QTemporaryDir dir;
+    const QString a = put_docx(dir, "thesis/a.docx");
+    const QString b = put_docx(dir, "thesis/b.docx");
+    const QDateTime run_started(QDate(2024, 3, 15), QTime(14, 25, 30));
+    const std::optional<QString> first = BackupManager::create_backup(a, run_started);
+    const std::optional<QString> second = BackupManager::create_backup(b, run_started);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, dir.filePath("thesis/.backup_20240315_142530/a.docx"));
+    EXPECT_EQ(*second, dir.filePath("thesis/.backup_20240315_142530/b.docx"));
+    EXPECT_EQ(backup_folders(dir.filePath("thesis")), QStringList{QStringLiteral(".backup_20240315_142530")});
+}
+
 TEST(BackupManagerTest, NothingToCopyGivesNullAndNoFolder) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("folder.docx"));
