@@ -187,9 +187,13 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     return true;
 }
 
-// The job of the run: the worker's defaults, then the preset, then the options.
+
+// The job of the run: the worker's defaults, then the preset, then the options. Without
+// a preset file the run is exactly the preset that --print-default-config prints (for
+// the kind given), so that the printed defaults are what a bare command does.
 bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
     job = core::FormatJob{};
+    if (o.config.isEmpty()) job = core::preset_from_json(default_preset(o.kind), job);
     if (!o.config.isEmpty()) {
         QFile f(o.config);
         if (!f.open(QIODevice::ReadOnly)) {
