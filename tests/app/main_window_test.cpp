@@ -2,6 +2,8 @@
 // with its menu, driven through the menu and the desktop's colour-scheme notification.
 #include "window_test_helpers.h"
 
+#include "support/widget_support.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QImage>
@@ -13,6 +15,8 @@
 #include <QSvgRenderer>
 
 using apptest::WindowFixture;
+
+class MainWindowStyled : public testsupport::ThemedTest {};
 
 namespace {
 
@@ -192,4 +196,33 @@ TEST(MainWindowTheme, ButtonIconIsASunOrAMoonInTheThemeColour) {
     EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 6, 10), QColor(QStringLiteral("#9CCBFF")));
     f.window->_set_theme_mode(QStringLiteral("light"));
     EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 11, 11), QColor(Qt::white));
+}
+
+// Starting the window and going through every workspace in both themes asks Qt for no
+// size it cannot give: a style sheet's "no limit" width plus padding and border used
+// to overflow Qt's largest widget size, with a warning for every such field.
+namespace {
+QStringList g_size_warnings;
+void record_size_warning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("setMaximumSize")) || message.contains(QLatin1String("setMinimumSize")))
+        g_size_warnings << message;
+}
+}  // namespace
+
+TEST_F(MainWindowStyled, StartingAndVisitingEveryWorkspaceAsksForNoImpossibleSize) {
+    g_size_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(record_size_warning);
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        WindowFixture f;
+        f.window->_set_theme_mode(theme);
+        f.window->resize(1366, 768);
+        f.window->show();
+        for (int page = 0; page < 3; ++page) {
+            f.window->navigation_group->button(page)->click();
+            testsupport::settle();
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_size_warnings.isEmpty()) << g_size_warnings.size() << " warnings, the first: "
+                                           << g_size_warnings.value(0).toStdString();
 }
