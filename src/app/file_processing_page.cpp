@@ -37,6 +37,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 namespace app {
@@ -237,6 +240,30 @@ QWidget* MainWindow::_create_file_processing_page() {
     connect(btn_preview, &QPushButton::clicked, this, &MainWindow::_on_preview);
     connect(btn_execute, &QPushButton::clicked, this, &MainWindow::_on_execute);
     connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::_on_cancel);
+    // The main actions from the keyboard, while the file-processing workspace is shown.
+    const auto on_this_page = [this, page](auto action) {
+        return [this, page, action] {
+            if (workspace_stack && workspace_stack->currentWidget() != page) return;
+            action();
+        };
+    };
+    const auto shortcut = [this](const QKeySequence& keys, const std::function<void()>& action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    const auto click_if_enabled = [](QPushButton* button) {
+        return [button] {
+            if (button->isEnabled() && button->isVisible()) button->click();
+        };
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), on_this_page([this] { file_area->choose_and_add_files(); }));
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), on_this_page([this] { file_area->choose_and_add_folder(); }));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), on_this_page(click_if_enabled(btn_execute)));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), on_this_page(click_if_enabled(btn_execute)));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), on_this_page(click_if_enabled(btn_preview)));
+    btn_execute->setToolTip(QStringLiteral("开始批量处理（Ctrl+Enter）"));
+    btn_preview->setToolTip(QStringLiteral("预览识别结果（Ctrl+P）"));
     connect(body_style_editor, &body_style::BodyStyleBatchEditor::apply_requested, this,
             [this](const body_style::BodyRangeConfig& range, const body_style::BodyStyleConfig& style) {
                 body_range_config = range;

@@ -77,6 +77,14 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     btn_add_files = _make_button(QStringLiteral("▧ 添加文件"), "btnAddFiles", this);
     btn_add_folder = _make_button(QStringLiteral("▣ 添加文件夹"), "btnAddFolder", this);
     btn_clear = _make_button(QStringLiteral("× 清空列表"), "btnClearFiles", this);
+    // The glyphs are decoration: screen readers hear the plain names, and the tool tips
+    // name the window's shortcuts.
+    btn_add_files->setAccessibleName(QStringLiteral("添加文件"));
+    btn_add_files->setToolTip(QStringLiteral("添加 Word 文档（Ctrl+O）"));
+    btn_add_folder->setAccessibleName(QStringLiteral("添加文件夹"));
+    btn_add_folder->setToolTip(QStringLiteral("添加文件夹中的全部 Word 文档（Ctrl+Shift+O）"));
+    btn_clear->setAccessibleName(QStringLiteral("清空列表"));
+    btn_clear->setToolTip(QStringLiteral("清空导入列表（文件本身不会被删除）"));
     buttons->addWidget(btn_add_files);
     buttons->addWidget(btn_add_folder);
     buttons->addWidget(btn_clear);
@@ -117,6 +125,9 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     file_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move on to the next control instead of from cell to cell; the
+    // arrow keys move between the rows.
+    file_list->setTabKeyNavigation(false);
     file_list->setShowGrid(false);
     file_list->setFrameShape(QFrame::NoFrame);
     file_list->verticalHeader()->setVisible(false);
@@ -147,6 +158,10 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
 }
 
 QStringList FileArea::get_files() const { return file_paths; }
+
+void FileArea::choose_and_add_files() { _add_files(); }
+
+void FileArea::choose_and_add_folder() { _add_folder(); }
 
 QStringList FileArea::_choose_files() {
     return QFileDialog::getOpenFileNames(this, QStringLiteral("选择 Word 文档"), QString(),
