@@ -327,6 +327,9 @@ bool MainWindow::start_opener(const QString& program, const QStringList& argumen
     auto* process = new QProcess;
     process->setProgram(program);
     process->setArguments(arguments);
+    // What the opener (or a program it waits for) prints is not kept.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart) process->deleteLater();
