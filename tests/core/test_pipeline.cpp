@@ -133,3 +133,15 @@ TEST(PipelineFailure, SavingIntoAFolderThatMayNotBeWrittenSaysSo) {
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.reason, QStringLiteral("没有写入权限：") + QDir::toNativeSeparators(locked));
 }
+
+// A source this user may not read is a permission problem, not a damaged document.
+TEST(PipelineFailure, ASourceThatMayNotBeReadSaysSo) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root, removing permissions does not stop reading";
+    QTemporaryDir dir;
+    const QString source = testsupport::write_docx(dir, QStringLiteral("论文.docx"), BODY);
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::WriteOwner));
+    const core::ProcessResult r = core::process_single(source, core::FormatJob{});
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.reason, QStringLiteral("没有读取权限：") + QDir::toNativeSeparators(source));
+}
