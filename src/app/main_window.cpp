@@ -151,6 +151,10 @@ QWidget* MainWindow::_create_navigation() {
         auto* button = new QPushButton(workspace_titles()[i], panel);
         button->setObjectName(QStringLiteral("navigationButton"));
         button->setCheckable(true);
+        // One choice among the workspaces: announced as such (a checkable button on
+        // its own reads as a check box), and the arrow keys move among them.
+        button->setAutoExclusive(true);
+        button->setAccessibleDescription(QStringLiteral("切换工作区"));
         button->setFixedSize(148, 48);
         button->setCursor(Qt::PointingHandCursor);
         button->setChecked(i == 0);

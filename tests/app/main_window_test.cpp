@@ -4,6 +4,7 @@
 
 #include "support/widget_support.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QImage>
@@ -319,4 +320,24 @@ TEST(MainWindowKeyboard, MainActionsHaveShortcuts) {
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(f.boxes.empty());
     EXPECT_EQ(previews, 0);
+}
+
+// The workspace buttons of the rail are announced as one choice in a group, not as
+// check boxes, and the arrow keys move from one to the next.
+TEST(MainWindowKeyboard, TheRailsButtonsAreOneChoiceInAGroup) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QAbstractButton* button : w.navigation_group->buttons()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << button->text().toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), button->text());
+    }
+    QAbstractButton* first = w.navigation_group->button(0);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), w.navigation_group->button(1));
 }
