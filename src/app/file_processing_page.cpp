@@ -37,6 +37,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 namespace app {
@@ -237,6 +240,30 @@ QWidget* MainWindow::_create_file_processing_page() {
     connect(btn_preview, &QPushButton::clicked, this, &MainWindow::_on_preview);
     connect(btn_execute, &QPushButton::clicked, this, &MainWindow::_on_execute);
     connect(btn_cancel, &QPushButton::clicked, this, &MainWindow::_on_cancel);
+    // The main actions from the keyboard, while the file-processing workspace is shown.
+    const auto on_this_page = [this, page](auto action) {
+        return [this, page, action] {
+            if (workspace_stack && workspace_stack->currentWidget() != page) return;
+            action();
+        };
+    };
+    const auto shortcut = [this](const QKeySequence& keys, const std::function<void()>& action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    const auto click_if_enabled = [](QPushButton* button) {
+        return [button] {
+            if (button->isEnabled() && button->isVisible()) button->click();
+        };
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), on_this_page([this] { file_area->choose_and_add_files(); }));
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), on_this_page([this] { file_area->choose_and_add_folder(); }));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), on_this_page(click_if_enabled(btn_execute)));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), on_this_page(click_if_enabled(btn_execute)));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), on_this_page(click_if_enabled(btn_preview)));
+    btn_execute->setToolTip(QStringLiteral("开始批量处理（Ctrl+Enter）"));
+    btn_preview->setToolTip(QStringLiteral("预览识别结果（Ctrl+P）"));
     connect(body_style_editor, &body_style::BodyStyleBatchEditor::apply_requested, this,
             [this](const body_style::BodyRangeConfig& range, const body_style::BodyStyleConfig& style) {
                 body_range_config = range;
@@ -663,7 +690,7 @@ void MainWindow::_on_file_done(const QVariantMap& info) {
             kind_settled_.insert(path);
         }
     } else {
-        file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("error")).toString());
+        file_area->set_status(path, QStringLiteral("失败"), info.value(QStringLiteral("reason")).toString());
     }
 }
 
@@ -706,7 +733,7 @@ QString MainWindow::_build_summary() const {
                 line += QStringLiteral("<br>⚠️ ") + notice.toHtmlEscaped();
             lines << line;
         } else {
-            lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + result.error.toHtmlEscaped();
+            lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + _failure_words(result).toHtmlEscaped();
         }
     }
     const int fail_count = static_cast<int>(results.size()) - success_count;
@@ -724,6 +751,13 @@ QString MainWindow::_build_summary() const {
     if (chk_toc->isChecked()) summary += QStringLiteral("目录格式：%1 项<br>").arg(toc_total);
     if (official_files > 0)
         summary += QStringLiteral("公文：%1 个文件，%2<br>").arg(official_files).arg(_findings_text(finding_total));
+    const QStringList backups = _backup_folders();
+    if (backups.size() == 1)
+        summary += QStringLiteral("🗂 原文件已备份到：%1<br>").arg(QDir::toNativeSeparators(backups[0]).toHtmlEscaped());
+    else if (backups.size() > 1)
+        summary += QStringLiteral("🗂 原文件已备份到各自所在文件夹下的 %1 文件夹（共 %2 处）<br>")
+                       .arg(QFileInfo(backups[0]).fileName().toHtmlEscaped())
+                       .arg(backups.size());
     summary += QStringLiteral("<br>") + lines.join(QStringLiteral("<br>"));
     return summary;
 }
@@ -743,7 +777,7 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     for (const core::ProcessResult& result : results) {
         reached.insert(result.file_path);
         file_area->set_status(result.file_path, result.success ? QStringLiteral("成功") : QStringLiteral("失败"),
-                              result.success ? QString() : result.error);
+                              result.success ? QString() : _failure_words(result));
         if (!result.success) continue;
         show_kind(file_area, result.file_path, result.kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
         kind_settled_.insert(result.file_path);
@@ -771,15 +805,38 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     }
     label_status->setText(
         QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
-    _show_summary(QStringLiteral("处理完成"), summary, first_output);
+    // A run with failures says so in its title and with the warning sign.
+    const qsizetype fail_count = results.size() - success_count;
+    _show_summary(fail_count > 0 ? QStringLiteral("处理完成，%1 个文件失败").arg(fail_count) : QStringLiteral("处理完成"),
+                  summary, first_output, fail_count > 0 ? QMessageBox::Warning : QMessageBox::Information);
 }
 
-void MainWindow::_show_summary(const QString& title, const QString& summary, const QString& first_output) {
-    QMessageBox box(QMessageBox::Information, title, summary, QMessageBox::NoButton, this);
+QStringList MainWindow::_backup_folders() const {
+    QStringList folders;
+    for (const core::ProcessResult& result : results) {
+        if (result.backup_path.isEmpty()) continue;
+        const QString folder = QFileInfo(result.backup_path).path();
+        if (!folders.contains(folder)) folders << folder;
+    }
+    return folders;
+}
+
+QString MainWindow::_failure_words(const core::ProcessResult& result) {
+    return result.reason.isEmpty() ? result.error : result.reason;
+}
+
+void MainWindow::_show_summary(const QString& title, const QString& summary, const QString& first_output,
+                               int icon) {
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), title, summary, QMessageBox::NoButton, this);
     box.setTextFormat(Qt::RichText);
     QPushButton* location = nullptr;
     QPushButton* open = nullptr;
+    QPushButton* backups = nullptr;
     QAbstractButton* close = nullptr;
+    // The first copy of the run: opening its location shows the backup folder.
+    QString first_backup;
+    for (const core::ProcessResult& result : results)
+        if (first_backup.isEmpty()) first_backup = result.backup_path;
     if (first_output.isEmpty()) {
         close = box.addButton(QMessageBox::Ok);
     } else {
@@ -787,6 +844,7 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
         open = box.addButton(QStringLiteral("打开文件"), QMessageBox::ActionRole);
         close = box.addButton(QStringLiteral("关闭"), QMessageBox::AcceptRole);
     }
+    if (!first_backup.isEmpty()) backups = box.addButton(QStringLiteral("打开备份文件夹"), QMessageBox::ActionRole);
     // Esc and the window's close button close the box like "关闭".
     box.setEscapeButton(close);
     // A summary of many files scrolls inside a box that fits the screen.
@@ -798,6 +856,8 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
         _open_file_location(first_output);
     else if (open && box.clickedButton() == open)
         _open_file(first_output);
+    else if (backups && box.clickedButton() == backups)
+        _open_file_location(first_backup);
 }
 
 void MainWindow::_on_cancel() {
@@ -827,6 +887,12 @@ void MainWindow::_on_cancel() {
 void MainWindow::_open_file(const QString& path) {
     QString error;
     bool ok = false;
+    // A result moved or deleted since is said at once, not left to the desktop.
+    if (!QFileInfo::exists(path)) {
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"),
+                 QStringLiteral("无法打开文件：文件已不存在\n") + QDir::toNativeSeparators(path), QMessageBox::Ok);
+        return;
+    }
 #if defined(Q_OS_MACOS)
     ok = launch(QStringLiteral("open"), {path}, &error);
 #elif defined(Q_OS_WIN)
@@ -842,12 +908,19 @@ void MainWindow::_open_file(const QString& path) {
 
 void MainWindow::_open_file_location(const QString& path) {
     QString error;
+    const QString folder = QFileInfo(path).path();
+    if (!QFileInfo(folder).isDir()) {
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"),
+                 QStringLiteral("无法打开文件所在位置：文件夹已不存在\n") + QDir::toNativeSeparators(folder),
+                 QMessageBox::Ok);
+        return;
+    }
 #if defined(Q_OS_MACOS)
     const bool ok = launch(QStringLiteral("open"), {QStringLiteral("-R"), path}, &error);
 #elif defined(Q_OS_WIN)
     const bool ok = launch(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)}, &error);
 #else
-    const bool ok = launch(QStringLiteral("xdg-open"), {QFileInfo(path).path()}, &error);
+    const bool ok = launch(QStringLiteral("xdg-open"), {folder}, &error);
 #endif
     if (!ok)
         _message(QMessageBox::Warning, QStringLiteral("打开失败"), QStringLiteral("无法打开文件所在位置：") + error,

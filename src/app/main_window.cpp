@@ -52,21 +52,14 @@ const QStringList& workspace_titles() {
     return titles;
 }
 
-bool launch_detached(const QString& program, const QStringList& arguments, QString* error) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (process.startDetached()) return true;
-    if (error) *error = process.errorString();
-    return false;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(const QString& resource_folder, QWidget* parent) : QMainWindow(parent) {
     exec_dialog = [](QDialog& dialog) { return dialog.exec(); };
     choose_directory = [this](const QString& title) { return QFileDialog::getExistingDirectory(this, title); };
-    launch = launch_detached;
+    launch = [this](const QString& program, const QStringList& arguments, QString* error) {
+        return start_opener(program, arguments, error);
+    };
 
     ui::capture_system_palette(qApp);
     theme_mode = ui::get_saved_theme_mode();
@@ -158,6 +151,10 @@ QWidget* MainWindow::_create_navigation() {
         auto* button = new QPushButton(workspace_titles()[i], panel);
         button->setObjectName(QStringLiteral("navigationButton"));
         button->setCheckable(true);
+        // One choice among the workspaces: announced as such (a checkable button on
+        // its own reads as a check box), and the arrow keys move among them.
+        button->setAutoExclusive(true);
+        button->setAccessibleDescription(QStringLiteral("切换工作区"));
         button->setFixedSize(148, 48);
         button->setCursor(Qt::PointingHandCursor);
         button->setChecked(i == 0);
@@ -326,6 +323,44 @@ QIcon MainWindow::_theme_icon(const QString& action, const QString& color) {
     }
     painter.end();
     return QIcon(pixmap);
+}
+
+bool MainWindow::start_opener(const QString& program, const QStringList& arguments, QString* error) {
+    // Not a child of the window: closing the window must not end the opener (nor, where
+    // the opener waits for it, the program it started).
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    // What the opener (or a program it waits for) prints is not kept.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) process->deleteLater();
+    });
+    const QString target = arguments.isEmpty() ? QString() : arguments.last();
+    // The desktop's opener says by its exit status that it found nothing to open the
+    // path with; the user hears of it instead of nothing happening.
+    connect(process, &QProcess::finished, this, [this, target](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0) return;
+        const bool folder = QFileInfo(target).isDir();
+        QString why;
+        if (status != QProcess::NormalExit) why = QStringLiteral("打开程序意外退出");
+        else if (code == 2) why = QStringLiteral("文件不存在");
+        else if (code == 3) why = QStringLiteral("系统缺少打开文件所需的程序");
+        else why = folder ? QStringLiteral("系统没有可以显示此文件夹的程序")
+                          : QStringLiteral("系统没有可以打开此类文件的程序");
+        _message(QMessageBox::Warning, QStringLiteral("打开失败"),
+                 (folder ? QStringLiteral("无法打开文件所在位置：") : QStringLiteral("无法打开文件：")) + why +
+                     QStringLiteral("\n") + QDir::toNativeSeparators(target),
+                 QMessageBox::Ok);
+    });
+    process->start();
+    if (process->waitForStarted(5000)) return true;
+    if (error) *error = process->error() == QProcess::FailedToStart
+                            ? QStringLiteral("找不到程序 %1").arg(program)
+                            : process->errorString();
+    return false;
 }
 
 int MainWindow::_message(int icon, const QString& title, const QString& text, int buttons,

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMap>
 #include <QPixmap>
 #include <QSet>
@@ -154,6 +155,11 @@ public:
     void _on_cancel();
     void _open_file(const QString& path);
     void _open_file_location(const QString& path);
+    // The default `launch`: starts `program` with `arguments` and returns at once (false
+    // with the reason when it cannot start). When the program later ends with a failure
+    // status, as the desktop's opener does when nothing can open the path (its last
+    // argument), a warning box "打开失败" says so.
+    bool start_opener(const QString& program, const QStringList& arguments, QString* error);
     // Lists the documents and folders named on the command line (or dropped on the
     // desktop entry): `arguments` without the program name. Options (starting with "-")
     // are left out until a "--"; relative paths are taken from the current folder.
@@ -192,7 +198,13 @@ private:
 
     // Shows the end-of-run summary: a box that fits the screen (a long summary
     // scrolls inside it) and closes with Esc.
-    void _show_summary(const QString& title, const QString& summary, const QString& first_output);
+    // `icon` is a QMessageBox::Icon: the warning sign when files failed.
+    void _show_summary(const QString& title, const QString& summary, const QString& first_output,
+                       int icon = QMessageBox::Information);
+    // The backup folders of the last run, in the order of their first file.
+    QStringList _backup_folders() const;
+    // A failed file's reason as the user reads it.
+    static QString _failure_words(const core::ProcessResult& result);
 
     bool processing_ = false;
     bool cancelled_ = false;   // the current run was stopped by the user

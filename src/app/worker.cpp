@@ -2,12 +2,24 @@
 
 #include "core/memory.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace app {
 
+namespace {
+
+// One backup folder beside each folder of sources for the whole run, named by the time
+// the run was set up.
+FormatJob _named_backups(FormatJob job) {
+    if (!job.backup_time.isValid()) job.backup_time = QDateTime::currentDateTime();
+    return job;
+}
+
+}  // namespace
+
 FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* parent)
-    : QThread(parent), file_paths_(std::move(file_paths)), job_(std::move(job)) {
+    : QThread(parent), file_paths_(std::move(file_paths)), job_(_named_backups(std::move(job))) {
     qRegisterMetaType<core::ProcessResult>();
     qRegisterMetaType<QList<core::ProcessResult>>();
 }
@@ -15,7 +27,8 @@ FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* paren
 ProcessResult FormatWorker::_process_single(const QString& path) {
     ProcessResult result = core::process_single(path, job_);
     if (!result.success)
-        emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") + result.error);
+        emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") +
+                            (result.reason.isEmpty() ? result.error : result.reason));
     return result;
 }
 
@@ -32,7 +45,8 @@ void FormatWorker::run() {
         results.append(result);
         QVariantMap info{{QStringLiteral("file"), name},
                          {QStringLiteral("success"), result.success},
-                         {QStringLiteral("error"), result.error}};
+                         {QStringLiteral("error"), result.error},
+                         {QStringLiteral("reason"), result.reason.isEmpty() ? result.error : result.reason}};
         // A file that failed was formatted as nothing.
         if (result.success) info.insert(QStringLiteral("kind"), core::kind_key(result.kind));
         emit file_done(info);

@@ -33,14 +33,15 @@ public:
 signals:
     // Before each file: position from 1, the number of files, the file's base name.
     void progress(int current, int total, const QString& file_name);
-    // After each file: "file" (base name), "success" (flag), "error" (text) and, for a
-    // file that succeeded, "kind" (the key of the kind it was formatted as).
+    // After each file: "file" (base name), "success" (flag), "error" (text), "reason"
+    // (the failure in the user's words) and, for a file that succeeded, "kind" (the key of the kind it was formatted as).
     void file_done(const QVariantMap& info);
     // Once, at the end of the run (also after a stop), with the results of the files
     // that were processed. It hides QThread's own parameterless `finished`, which
     // still fires when the thread ends (reach it as &QThread::finished).
     void finished(const QList<core::ProcessResult>& results);
-    // When a file fails: base name, "：", then "TypeName: message".
+    // When a file fails: base name, "：", then the failure in the user's words
+    // ("没有写入权限：…"), without the error type's name.
     void error_occurred(const QString& message);
 
 protected:

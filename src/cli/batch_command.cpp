@@ -5,6 +5,7 @@
 #include "core/file_handler.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -186,9 +187,13 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
     return true;
 }
 
-// The job of the run: the worker's defaults, then the preset, then the options.
+
+// The job of the run: the worker's defaults, then the preset, then the options. Without
+// a preset file the run is exactly the preset that --print-default-config prints (for
+// the kind given), so that the printed defaults are what a bare command does.
 bool build_job(const Options& o, core::FormatJob& job, QTextStream& err) {
     job = core::FormatJob{};
+    if (o.config.isEmpty()) job = core::preset_from_json(default_preset(o.kind), job);
     if (!o.config.isEmpty()) {
         QFile f(o.config);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -299,6 +304,9 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     }
     core::FormatJob job;
     if (!build_job(o, job, err)) return EXIT_USAGE;
+    // Every backup of the run goes into one folder beside each folder of sources, named
+    // by the time the run began, however long it runs.
+    job.backup_time = QDateTime::currentDateTime();
 
     // The files, scanned as the window's file list scans them, each once (a file named
     // twice, or reached through a link, is still one file).
@@ -386,6 +394,13 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         if (job.apply_header_footer) out << "页眉页脚：" << header_footer << " 个分节\n";
         if (job.apply_toc) out << "目录格式：" << toc << " 项\n";
         if (official > 0) out << "公文：" << official << " 个文件\n";
+        QStringList backup_folders;
+        for (const core::ProcessResult& r : results) {
+            const QString folder = r.backup_path.isEmpty() ? QString() : QFileInfo(r.backup_path).path();
+            if (!folder.isEmpty() && !backup_folders.contains(folder)) backup_folders << folder;
+        }
+        for (const QString& folder : std::as_const(backup_folders))
+            out << "🗂 原文件备份：" << printable(QDir::toNativeSeparators(folder)) << "\n";
         out << (job.check_only ? "检查完成，成功 " : "处理完成，成功 ") << succeeded << " / " << total << " 个文件";
         if (official > 0 || findings > 0) out << "，不合规范 " << findings << " 处";
         out << (job.check_only ? "，未保存任何文件。\n" : "。\n");

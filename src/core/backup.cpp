@@ -34,7 +34,7 @@ bool _make_room(const QString& path) {
 
 }  // namespace
 
-std::optional<QString> BackupManager::create_backup(const QString& path) {
+std::optional<QString> BackupManager::create_backup(const QString& path, const QDateTime& run_started) {
     const QFileInfo source(path);
     if (!source.exists()) return std::nullopt;
     // Opening the source first means a folder or an unreadable file leaves no empty
@@ -42,7 +42,8 @@ std::optional<QString> BackupManager::create_backup(const QString& path) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return std::nullopt;
 
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QDateTime when = run_started.isValid() ? run_started : QDateTime::currentDateTime();
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString folder = source.dir().filePath(BACKUP_DIR_PREFIX + stamp);
     // A folder made here and left empty by a failed copy is removed again (only when
     // empty: a copy of another file made in the same second keeps it).

@@ -1,8 +1,11 @@
 // Backups made before a run touches a file: a copy under the file's own name in a
-// folder ".backup_yyyyMMdd_HHmmss" (local time) beside it. Copies made within the same
-// second share the folder; a later copy of the same file replaces the earlier one.
+// folder ".backup_yyyyMMdd_HHmmss" (local time) beside it. A run names its folder by the
+// time it started, so that all its copies beside one folder of sources share one backup
+// folder however long it runs; copies made within the same second share the folder too.
+// A later copy of the same file replaces the earlier one.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -15,7 +18,9 @@ public:
     // Copies `path` into its backup folder, keeping its modification time and
     // permission bits, and returns the copy's path; nullopt when the source does not
     // exist or the copy could not be made. Never throws.
-    static std::optional<QString> create_backup(const QString& path);
+    // `run_started` names the folder (the time the run began); when not valid, the
+    // current time does.
+    static std::optional<QString> create_backup(const QString& path, const QDateTime& run_started = {});
 };
 
 }  // namespace core

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -26,6 +27,7 @@ const QSet<QString> FileHandler::SUPPORTED_EXTENSIONS{QStringLiteral(".docx")};
 namespace {
 
 const QString SEPARATOR = QStringLiteral(" → ");
+const QString ENCRYPTED = QStringLiteral("已加密或为旧版 .doc 格式");
 
 // Where the extension of a file name starts (its last dot), or the name's length
 // when it has no dot.
@@ -65,6 +67,7 @@ bool _can_list(const QFileInfo& dir) {
 struct Walked {
     QString path;
     QString skip_reason;  // empty: a file
+    SkipReason reason = SkipReason::BadName;
 };
 
 // The program's own folders and hidden ones are not walked: backups of earlier runs,
@@ -174,7 +177,7 @@ bool _name_taken(const QString& path) {
 // The cause of a refusal in a few words, for the scan's "加密/损坏/无法读取（…）".
 QString _reason(const docx::DocxError& e) {
     const QString& m = e.message();
-    if (dynamic_cast<const docx::EncryptedDocumentError*>(&e)) return QStringLiteral("已加密或为旧版 .doc 格式");
+    if (dynamic_cast<const docx::EncryptedDocumentError*>(&e)) return ENCRYPTED;
     if (dynamic_cast<const docx::PartTooLargeError*>(&e)) return QStringLiteral("解压后过大");
     if (dynamic_cast<const docx::XmlError*>(&e))
         return m.contains(QLatin1String("DOCTYPE")) ? QStringLiteral("含文档类型声明，出于安全原因拒绝")
@@ -188,7 +191,42 @@ QString _reason(const docx::DocxError& e) {
     return m;
 }
 
+// A path that cannot be examined because a folder on its way may not be searched
+// reads as missing to the file layer; it is a permission problem.
+bool _blocked_by_permission(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+    return false;
+#else
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == EACCES;
+#endif
+}
+
+// A file that exists but may not be read by this user.
+bool _unreadable(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return false;
+    return file.error() == QFileDevice::PermissionsError || !QFileInfo(path).isReadable();
+}
+
+
 }  // namespace
+
+QString skip_reason_words(SkipReason reason, const QString& detail) {
+    switch (reason) {
+    case SkipReason::NotFound: return QStringLiteral("文件不存在");
+    case SkipReason::NotDocx: return QStringLiteral("不是 .docx 文档");
+    case SkipReason::Encrypted:
+        return QStringLiteral("文档已加密或为旧版 .doc 格式，请在 Word 中取消密码并另存为 .docx");
+    case SkipReason::Damaged:
+        return detail.isEmpty() ? QStringLiteral("文档已损坏，无法打开")
+                                : QStringLiteral("文档已损坏，无法打开（%1）").arg(detail);
+    case SkipReason::NoPermission: return QStringLiteral("没有读取权限");
+    case SkipReason::BadName: return detail.isEmpty() ? QStringLiteral("文件名无法识别") : detail;
+    }
+    return detail;
+}
 
 bool FileHandler::is_supported(const QString& path) {
     const QString name = QFileInfo(path).fileName();
@@ -219,28 +257,35 @@ ScanResult FileHandler::scan_files(const QStringList& paths, int jobs, const QSt
         QString document;  // to be checked, or
         QString skipped;   // the text of a path left out
         QString problem;   // why the document does not open; empty when it does
+        SkippedPath why;   // the path left out, with its reason
     };
     std::vector<Found> found;
-    const auto skip = [&found](const QString& path, const QString& reason) {
-        found.push_back({{}, path + SEPARATOR + reason, {}});
+    const auto skip = [&found](const QString& path, const QString& text, SkipReason reason, const QString& detail = {}) {
+        found.push_back({{}, path + SEPARATOR + text, {}, {path, reason, detail}});
     };
+    const QString no_permission = QStringLiteral("无权限访问");
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists()) {
-            skip(path, QStringLiteral("路径不存在"));
+            if (_blocked_by_permission(path)) skip(path, no_permission, SkipReason::NoPermission);
+            else skip(path, QStringLiteral("路径不存在"), SkipReason::NotFound);
         } else if (info.isFile()) {
-            if (is_supported(path))
-                found.push_back({path, {}, {}});
+            if (!is_supported(path))
+                skip(path, QStringLiteral("不支持的文件格式"), SkipReason::NotDocx);
+            else if (_unreadable(path))
+                skip(path, no_permission, SkipReason::NoPermission);
             else
-                skip(path, QStringLiteral("不支持的文件格式"));
+                found.push_back({path, {}, {}, {}});
         } else if (info.isDir()) {
             std::vector<Walked> files;
             const bool complete = _collect_files(info, excluded, files);
             for (const Walked& file : files) {
-                if (!file.skip_reason.isEmpty()) skip(file.path, file.skip_reason);
-                else if (is_supported(file.path)) found.push_back({file.path, {}, {}});
+                if (!file.skip_reason.isEmpty()) skip(file.path, file.skip_reason, file.reason, file.skip_reason);
+                else if (!is_supported(file.path)) continue;
+                else if (_unreadable(file.path)) skip(file.path, no_permission, SkipReason::NoPermission);
+                else found.push_back({file.path, {}, {}, {}});
             }
-            if (!complete) skip(path, QStringLiteral("无权限访问"));
+            if (!complete) skip(path, no_permission, SkipReason::NoPermission);
         }
     }
 
@@ -256,12 +301,17 @@ ScanResult FileHandler::scan_files(const QStringList& paths, int jobs, const QSt
 
     ScanResult result;
     for (const Found& f : found) {
-        if (f.document.isEmpty())
+        if (f.document.isEmpty()) {
             result.skipped << f.skipped;
-        else if (f.problem.isEmpty())
+            result.skipped_paths << f.why;
+        } else if (f.problem.isEmpty()) {
             result.valid << f.document;
-        else
+        } else {
             result.skipped << f.document + SEPARATOR + QStringLiteral("加密/损坏/无法读取（%1）").arg(f.problem);
+            result.skipped_paths << SkippedPath{f.document,
+                                                f.problem == ENCRYPTED ? SkipReason::Encrypted : SkipReason::Damaged,
+                                                f.problem};
+        }
     }
     return result;
 }

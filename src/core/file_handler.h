@@ -10,12 +10,34 @@
 
 namespace core {
 
+// Why a scan left a path out.
+enum class SkipReason {
+    NotFound,      // "路径不存在"
+    NotDocx,       // "不支持的文件格式"
+    Encrypted,     // "加密/损坏/无法读取（已加密或为旧版 .doc 格式）"
+    Damaged,       // "加密/损坏/无法读取（…）": not a package, broken XML, too large, …
+    NoPermission,  // "无权限访问": the file, or a folder on its way, may not be read
+    BadName,       // a file or folder name that is not UTF-8
+};
+
+struct SkippedPath {
+    QString path;
+    SkipReason reason = SkipReason::Damaged;
+    QString detail;  // the cause in a few words ("不是 ZIP 压缩包"), when there is one
+};
+
+// The reason as a user reads it in the list of files that were not imported:
+// "不是 .docx 文档", "文档已加密…", "文档已损坏（…）", "没有读取权限", …
+QString skip_reason_words(SkipReason reason, const QString& detail = {});
+
 // What a scan found, each list in the order found. A skipped text is the path,
 // " → " and the reason ("路径不存在", "不支持的文件格式", "加密/损坏/无法读取" with the
-// specific cause in parentheses, "无权限访问", or a file name that is not UTF-8).
+// specific cause in parentheses, "无权限访问", or a file name that is not UTF-8);
+// `skipped_paths` says the same for each, one to one, with the reason as a value.
 struct ScanResult {
     QStringList valid;
     QStringList skipped;
+    QList<SkippedPath> skipped_paths;
 };
 
 class FileHandler {

@@ -72,6 +72,20 @@ QString describe_current_exception() {
 
 }  // namespace
 
+QString failure_in_words(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const docx::DocxError& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("内存不足，无法处理该文件");
+    } catch (const std::exception& e) {
+        return QStringLiteral("处理时出错：") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("处理时出现未知错误");
+    }
+}
+
 void check_kept_index(bool on) { g_check_kept_index.store(on, std::memory_order_relaxed); }
 
 void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result) {
@@ -161,7 +175,9 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         // one the file is not saved. Saved as a new file, the source stays as it was,
         // so a backup that could not be made is a notice.
         if (!job.check_only && (!job.save_as_new || job.backup)) {
-            if (!BackupManager::create_backup(path)) {
+            if (const auto copy = BackupManager::create_backup(path, job.backup_time)) {
+                result.backup_path = *copy;
+            } else {
                 if (!job.save_as_new)
                     throw docx::SaveError(QStringLiteral("无法在 %1 中备份原文件，为免丢失原稿，未覆盖保存")
                                               .arg(QFileInfo(path).absolutePath()));
@@ -191,8 +207,10 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         failed.file_path = path;
         failed.caption_detail = zero_caption_counts();
         failed.notices = result.notices;
+        failed.backup_path = result.backup_path;
         failed.kind = job.kind.value_or(result.kind);
         failed.error = describe_current_exception();
+        failed.reason = failure_in_words(std::current_exception());
         return failed;
     }
     return result;

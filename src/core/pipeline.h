@@ -13,9 +13,11 @@
 #include "core/step.h"
 #include "core/body_style_config.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 namespace docx {
@@ -30,6 +32,10 @@ struct ProcessResult {
     bool success = false;
     QString output_path;
     QString error;  // "TypeName: message"
+    // The copy made of the source before anything else ("" when none was made).
+    QString backup_path;
+    // The same failure in the user's words, without the type name ("没有写入权限：D:\\论文").
+    QString reason;
     int heading_count = 0;
     int body_count = 0;
     QMap<QString, int> caption_detail;  // "figures", "tables", "formulas", "total"
@@ -73,6 +79,9 @@ struct FormatJob {
     // up, and a backup that cannot be made fails the file; saving as a new file goes
     // on without one, with a notice.
     bool backup = true;
+    // When the run began: it names the run's backup folders, one per folder of sources
+    // however long the run takes. Not valid: each backup is named by its own time.
+    QDateTime backup_time;
     bool preserve_chapter_page_breaks = true;
 };
 
@@ -86,6 +95,11 @@ inline const QString NOTICE_NO_BACKUP = QStringLiteral("无法备份原文件；
 // runs that format several files at once); otherwise the name comes from
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
 ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
+
+// A failure as the user reads it: the library's own message (written in the user's
+// language, "没有写入权限：…", "不是有效的 .docx 文件（…）") without the error type's
+// name; a failure from elsewhere says that processing failed and why.
+QString failure_in_words(std::exception_ptr failure);
 
 // For tests: after the cleaner, compare the index kept across it with a new reading of
 // the document and fail the file (std::logic_error) when they differ. Off by default.

@@ -218,8 +218,12 @@ std::unique_ptr<Package> Package::open(const QString& path) {
     if (!info.exists()) throw PackageError(QStringLiteral("文件不存在：%1").arg(path));
     if (!info.isFile()) throw PackageError(QStringLiteral("不是文件：%1").arg(path));
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (errno == EACCES || errno == EPERM || f.error() == QFileDevice::PermissionsError)
+            throw PackageError(QStringLiteral("没有读取权限：%1").arg(QDir::toNativeSeparators(path)));
         throw PackageError(QStringLiteral("无法读取文件：%1（%2）").arg(path, f.errorString()));
+    }
     // The compressed file is read whole; parts are inflated only when asked for.
     if (static_cast<std::uint64_t>(f.size()) > g_limits.max_total_size)
         throw PartTooLargeError(QStringLiteral("文件过大（%1 MB），超过可处理的上限").arg(f.size() >> 20));
@@ -669,8 +673,19 @@ void Package::save(const QString& path) {
         return fallback;
     };
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        // A folder (or a file) this user may not write to is named as such, the folder
+        // when it is the folder that refuses.
+        const int code = errno;
+        if (code == EACCES || code == EPERM || code == EROFS || file.error() == QFileDevice::PermissionsError) {
+            const QFileInfo folder(info.absolutePath());
+            throw SaveError(QStringLiteral("没有写入权限：%1")
+                                .arg(QDir::toNativeSeparators(folder.isWritable() && code != EROFS
+                                                                  ? info.absoluteFilePath()
+                                                                  : info.absolutePath())));
+        }
         throw SaveError(QStringLiteral("无法写入 %1：%2").arg(path, why(file.errorString())));
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = why(file.errorString());
         file.cancelWriting();

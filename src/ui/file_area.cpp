@@ -1,7 +1,9 @@
 #include "ui/file_area.h"
 
 #include "core/file_handler.h"
+#include "ui/message_text.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -75,6 +77,14 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     btn_add_files = _make_button(QStringLiteral("▧ 添加文件"), "btnAddFiles", this);
     btn_add_folder = _make_button(QStringLiteral("▣ 添加文件夹"), "btnAddFolder", this);
     btn_clear = _make_button(QStringLiteral("× 清空列表"), "btnClearFiles", this);
+    // The glyphs are decoration: screen readers hear the plain names, and the tool tips
+    // name the window's shortcuts.
+    btn_add_files->setAccessibleName(QStringLiteral("添加文件"));
+    btn_add_files->setToolTip(QStringLiteral("添加 Word 文档（Ctrl+O）"));
+    btn_add_folder->setAccessibleName(QStringLiteral("添加文件夹"));
+    btn_add_folder->setToolTip(QStringLiteral("添加文件夹中的全部 Word 文档（Ctrl+Shift+O）"));
+    btn_clear->setAccessibleName(QStringLiteral("清空列表"));
+    btn_clear->setToolTip(QStringLiteral("清空导入列表（文件本身不会被删除）"));
     buttons->addWidget(btn_add_files);
     buttons->addWidget(btn_add_folder);
     buttons->addWidget(btn_clear);
@@ -115,6 +125,9 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     file_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     file_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     file_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move on to the next control instead of from cell to cell; the
+    // arrow keys move between the rows.
+    file_list->setTabKeyNavigation(false);
     file_list->setShowGrid(false);
     file_list->setFrameShape(QFrame::NoFrame);
     file_list->verticalHeader()->setVisible(false);
@@ -145,6 +158,10 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
 }
 
 QStringList FileArea::get_files() const { return file_paths; }
+
+void FileArea::choose_and_add_files() { _add_files(); }
+
+void FileArea::choose_and_add_folder() { _add_folder(); }
 
 QStringList FileArea::_choose_files() {
     return QFileDialog::getOpenFileNames(this, QStringLiteral("选择 Word 文档"), QString(),
@@ -195,9 +212,14 @@ void FileArea::_add_paths(const QStringList& paths) {
 
     int new_count = 0;
     int duplicate_count = 0;
+    QStringList not_added;  // each path left out, with its reason
+    const auto line = [](const QString& path, const QString& reason) {
+        return QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
+    };
     for (const QString& path : scan.valid) {
         if (listed_.contains(path)) {
             ++duplicate_count;
+            not_added << line(path, QStringLiteral("已在列表中"));
             continue;
         }
         listed_.insert(path);
@@ -205,6 +227,12 @@ void FileArea::_add_paths(const QStringList& paths) {
         _append_row(path);
         ++new_count;
     }
+    int no_permission_count = 0;
+    for (const core::SkippedPath& skipped : scan.skipped_paths) {
+        if (skipped.reason == core::SkipReason::NoPermission) ++no_permission_count;
+        not_added << line(skipped.path, core::skip_reason_words(skipped.reason, skipped.detail));
+    }
+    const qsizetype invalid_count = scan.skipped.size() - no_permission_count;
 
     emit files_changed(file_paths);
     _update_stats();
@@ -212,11 +240,27 @@ void FileArea::_add_paths(const QStringList& paths) {
     QStringList parts;
     if (new_count) parts << QStringLiteral("成功添加 %1 个文件").arg(new_count);
     if (duplicate_count) parts << QStringLiteral("跳过 %1 个重复文件").arg(duplicate_count);
-    if (!scan.skipped.isEmpty()) parts << QStringLiteral("跳过 %1 个无效文件").arg(scan.skipped.size());
+    if (no_permission_count) parts << QStringLiteral("跳过 %1 个无权读取的文件").arg(no_permission_count);
+    if (invalid_count > 0) parts << QStringLiteral("跳过 %1 个无效文件").arg(invalid_count);
     if (!parts.isEmpty()) {
         drop_hint->setText(parts.join(QStringLiteral("、")) +
                            QStringLiteral(" | 共 %1 个文件").arg(file_paths.size()));
     }
+    // What was left out and why stays at hand under the hint, and is shown once.
+    drop_hint->setToolTip(not_added.join(QLatin1Char('\n')));
+    if (!not_added.isEmpty()) _report_not_added(not_added);
+}
+
+void FileArea::_report_not_added(const QStringList& lines) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("部分文件未导入"),
+                                QStringLiteral("以下 %1 个文件未导入：\n\n").arg(lines.size()) +
+                                    lines.join(QLatin1Char('\n')),
+                                QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    make_message_text_scroll(*box, 360);
+    // Not waited for: the list is already updated, the box only tells.
+    box->open();
 }
 
 void FileArea::_append_row(const QString& path) {

@@ -25,6 +25,9 @@ public:
 
     // A copy of the listed document paths, in order.
     QStringList get_files() const;
+    // "添加文件" and "添加文件夹" as if their buttons were pressed (the window's shortcuts).
+    void choose_and_add_files();
+    void choose_and_add_folder();
     // Adds files and folders as a drop would (paths given on the command line).
     void add_paths(const QStringList& paths) { _add_paths(paths); }
     // Shows a file's outcome in its "状态" cell ("待处理", "处理中", "成功", "失败",
@@ -52,6 +55,10 @@ protected:
     virtual QString _choose_folder();
     // Asks "确认清空" for `count` files; true only for Yes.
     virtual bool _confirm_clear(int count);
+    // Tells which paths of an addition were not listed, one "path：reason" line each
+    // (already listed, not a .docx, encrypted, damaged, no permission to read, …), in a
+    // box that does not hold up the window.
+    virtual void _report_not_added(const QStringList& lines);
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

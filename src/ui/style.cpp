@@ -120,13 +120,14 @@ QComboBox#mergeCombo, QComboBox#mergeModeCombo, QLineEdit#mergeLine, QLineEdit#m
     min-height: 30px; max-height: 30px; border: 1px solid #dbe3ee; border-radius: 8px;
     padding: 0px 10px; background-color: #fbfdff; color: #1e293b;
 }
-QComboBox#mergeCombo, QLineEdit#mergeLine { min-width: 0px; max-width: 16777215px; }
+/* "No limit" stays below Qt's largest widget size once padding and border are added. */
+QComboBox#mergeCombo, QLineEdit#mergeLine { min-width: 0px; max-width: 16000000px; }
 QComboBox#mergeCombo:disabled, QComboBox#mergeModeCombo:disabled, QLineEdit#mergeLine:disabled, QLineEdit#mergeVariableLine:disabled, QSpinBox#mergeSpin:disabled, QDoubleSpinBox#mergeSpin:disabled {
     color: #D3D3D3; background-color: #f8fafc; border-color: #e5e7eb;
 }
 QComboBox#mergeCombo::down-arrow, QComboBox#mergeModeCombo::down-arrow { image: @ARROW_DOWN@; width: 12px; height: 12px; }
 QComboBox#mergeModeCombo { min-width: 420px; max-width: 420px; }
-QLineEdit#mergeVariableLine { min-width: 500px; max-width: 16777215px; }
+QLineEdit#mergeVariableLine { min-width: 500px; max-width: 16000000px; }
 QLineEdit#mergeVariableLine[status="warning"] { border-color: #f59e0b; }
 QLineEdit#mergeVariableLine[status="success"] { border-color: #93c5fd; }
 QWidget#mergeVariableInput { background-color: transparent; }
@@ -451,7 +452,7 @@ QLabel#templateBlockTitle { font-size: 14px; font-weight: 700; color: #0f172a; }
 QFrame#templatePickerPanel, QFrame#templateInfoBox { background-color: #f8fbff; border: 1px solid #e0e7f2; border-radius: 10px; }
 QLabel#templatePickerTitle { font-size: 13px; font-weight: 600; color: #1e293b; }
 QLineEdit#templatePathField {
-    min-width: 0px; max-width: 16777215px; background-color: #ffffff; border: 1px solid #dbe3ee;
+    min-width: 0px; max-width: 16000000px; background-color: #ffffff; border: 1px solid #dbe3ee;
     border-radius: 8px; padding: 0px 10px; color: #1e293b;
 }
 QPushButton#templateSelectButton {

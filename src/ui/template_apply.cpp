@@ -84,10 +84,25 @@ void TemplateApplyPage::load_template_file(const QString& path) {
             template_data = std::move(data);
             _set_status(template_status, _file_status(path), QStringLiteral("normal"));
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Why it failed is said, in the status line and in a box.
+        QString why;
+        try {
+            throw;
+        } catch (const core::tmpl::TemplateError& e) {
+            why = QString::fromUtf8(e.what());
+        } catch (const std::bad_alloc&) {
+            why = QStringLiteral("内存不足");
+        } catch (const std::exception& e) {
+            why = QString::fromUtf8(e.what());
+        } catch (...) {
+            why = QStringLiteral("未知错误");
+        }
         template_data.clear();
         template_file_identity.reset();
-        _set_status(template_status, QStringLiteral("模板读取失败"), QStringLiteral("error"));
+        _set_status(template_status, QStringLiteral("模板读取失败：") + why, QStringLiteral("error"));
+        _show_box(true, QStringLiteral("模板读取失败"),
+                  QStringLiteral("无法读取模板 %1：\n%2").arg(QFileInfo(path).fileName(), why));
     }
     _refresh_information_card();
 }
@@ -194,9 +209,16 @@ void TemplateApplyPage::_preview_document() {
                                          QStringLiteral("_template_preview.docx"));
     _create_formatted_document(output, [this, output](bool ok) {
         if (!ok) return;
-        action_status->setText(QStringLiteral("已打开排版预览文档"));
-        if (open_url) open_url(QUrl::fromLocalFile(output));
-        else QDesktopServices::openUrl(QUrl::fromLocalFile(output));
+        const QUrl url = QUrl::fromLocalFile(output);
+        if (open_url ? open_url(url) : QDesktopServices::openUrl(url)) {
+            action_status->setText(QStringLiteral("已打开排版预览文档"));
+            return;
+        }
+        // The preview was made; only the desktop could not show it.
+        action_status->setText(QStringLiteral("预览文档已生成，但系统无法打开它"));
+        _show_box(true, QStringLiteral("打开失败"),
+                  QStringLiteral("系统没有可以打开 Word 文档的程序，无法显示预览。预览文档已保存在：\n") +
+                      QDir::toNativeSeparators(output));
     });
 }
 

@@ -3,6 +3,8 @@
 // confirmation, a run with a damaged file, cancelling, the summary and its buttons.
 #include "window_test_helpers.h"
 
+#include "support/widget_support.h"
+
 #include "app/kind_reader.h"
 
 #include "docx/document.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -334,12 +337,15 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_TRUE(statuses.contains(QStringLiteral("处理中 2/3：b.docx"))) << statuses.join('|').toStdString();
     EXPECT_EQ(bar_values, (QList<int>{0, 1, 2, 3}));
 
-    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    // A run with a failure says how many failed, with the warning sign.
+    EXPECT_TRUE(f.boxes_titled(QStringLiteral("处理完成")).empty());
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，1 个文件失败"));
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].icon, QMessageBox::Information);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
     QStringList buttons = done[0].buttons;  // the platform arranges them by role
     buttons.sort();
-    QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭")};
+    QStringList expected{QStringLiteral("文件所在位置"), QStringLiteral("打开文件"), QStringLiteral("关闭"),
+                         QStringLiteral("打开备份文件夹")};
     expected.sort();
     EXPECT_EQ(buttons, expected);
     const QString& summary = done[0].text;
@@ -347,6 +353,8 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ a.docx → a_formatted.docx")));
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>❌ b.docx：")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("Error:"))) << "the reason is in the user's words";
+    EXPECT_FALSE(errors[0].text.contains(QStringLiteral("Error:"))) << errors[0].text.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("<br>✅ c.docx → c_formatted.docx")));
     EXPECT_TRUE(summary.contains(QStringLiteral("📝 修改正文：")));
     EXPECT_TRUE(summary.contains(QStringLiteral("页眉页脚：")));
@@ -392,13 +400,66 @@ TEST(FileProcessingRun, EveryFileFailingEndsWithAPlainBox) {
     for (const QString& file : files) testsupport::write_file(file, "garbage");
     f.run_batch();
     EXPECT_EQ(f.boxes_titled(QStringLiteral("错误")).size(), 2u);
-    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，2 个文件失败"));
     ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].buttons.size(), 1);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
+    // Nothing to open but the backups made before each file failed.
+    EXPECT_EQ(done[0].buttons.size(), 2);
+    EXPECT_TRUE(done[0].buttons.contains(QStringLiteral("打开备份文件夹")));
     EXPECT_FALSE(done[0].buttons.contains(QStringLiteral("打开文件")));
     EXPECT_TRUE(done[0].text.contains(QStringLiteral("✅ 成功：0 个文件<br>❌ 失败：2 个文件<br>")));
     EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 0 / 2 个文件。"));
     EXPECT_TRUE(f.launches.empty());
+}
+
+// A file that cannot be saved is reported in the user's words everywhere: the box
+// during the run, the summary and the file list's tool tip.
+TEST(FileProcessingRun, AFailedSaveIsReportedInTheUsersWords) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    const QString a = write_doc(dir, QStringLiteral("a.docx"));
+    f.drop_files({a});
+    const QString gone = dir.filePath(QStringLiteral("已删除的输出"));
+    w.output_dir = gone;  // chosen, then removed before the run
+    f.run_batch();
+    const QString words = QStringLiteral("保存位置不存在：") + gone;
+    const auto errors = f.boxes_titled(QStringLiteral("错误"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, QStringLiteral("a.docx：") + words);
+    const auto done = f.boxes_titled(QStringLiteral("处理完成，1 个文件失败"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(done[0].text.contains(QStringLiteral("❌ a.docx：") + words.toHtmlEscaped())) << done[0].text.toStdString();
+    auto* table = w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(0, 2)->toolTip(), words);
+    EXPECT_EQ(w.results.value(0).error, QStringLiteral("SaveError: ") + words) << "the record keeps the error's type";
+}
+
+// The summary says where the run's backups are and opens that folder.
+TEST(FileProcessingRun, TheSummarySaysWhereTheBackupsAreAndOpensThatFolder) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+    f.answer = [](QMessageBox& box) -> QAbstractButton* {
+        if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+        return button_text(box, QStringLiteral("打开备份文件夹"));
+    };
+    f.run_batch();
+    const QStringList folders = QDir(dir.path()).entryList({QStringLiteral(".backup_*")},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QString folder = dir.filePath(folders[0]);
+    const auto done = f.boxes_titled(QStringLiteral("处理完成"));
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_TRUE(done[0].text.contains(QStringLiteral("🗂 原文件已备份到：") + QDir::toNativeSeparators(folder)))
+        << done[0].text.toStdString();
+    ASSERT_EQ(f.launches.size(), 1u);
+    EXPECT_EQ(f.launches[0].arguments, QStringList{folder});
 }
 
 TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
@@ -442,11 +503,13 @@ TEST(FileProcessingRun, SummaryButtonsOpenTheFirstOutputWithArgumentLists) {
 }
 
 TEST(FileProcessingRun, OpenFailuresAreShownInTheUsersWords) {
+    QTemporaryDir dir;
+    const QString file = write_doc(dir, QStringLiteral("x.docx"));
     WindowFixture f;
     f.launch_result = false;
     f.launch_error = QStringLiteral("找不到程序");
-    f.window->_open_file(QStringLiteral("/tmp/x.docx"));
-    f.window->_open_file_location(QStringLiteral("/tmp/x.docx"));
+    f.window->_open_file(file);
+    f.window->_open_file_location(file);
     ASSERT_EQ(f.boxes.size(), 2u);
     EXPECT_EQ(f.boxes[0].title, QStringLiteral("打开失败"));
     EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：找不到程序"));
@@ -457,6 +520,42 @@ TEST(FileProcessingRun, OpenFailuresAreShownInTheUsersWords) {
     f.window->_open_file_location(QStringLiteral("x.docx"));
     ASSERT_EQ(f.launches.size(), 1u);
     EXPECT_EQ(f.launches[0].arguments, QStringList{QStringLiteral(".")});
+}
+
+// What cannot be opened is said, never met with silence: a result gone since the run, a
+// folder gone, an opener that is missing or that found no program for the file.
+TEST(FileProcessingRun, WhatTheDesktopCannotOpenIsSaid) {
+    QTemporaryDir dir;
+    const QString file = write_doc(dir, QStringLiteral("x.docx"));
+    const QString gone = dir.filePath(QStringLiteral("已删除/y_formatted.docx"));
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+
+    w._open_file(dir.filePath(QStringLiteral("y_formatted.docx")));
+    w._open_file_location(gone);
+    EXPECT_TRUE(f.launches.empty()) << "nothing is handed to the desktop";
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：文件已不存在\n") +
+                                   QDir::toNativeSeparators(dir.filePath(QStringLiteral("y_formatted.docx"))));
+    EXPECT_EQ(f.boxes[1].text, QStringLiteral("无法打开文件所在位置：文件夹已不存在\n") +
+                                   QDir::toNativeSeparators(dir.filePath(QStringLiteral("已删除"))));
+
+    // The real opener: one that cannot start, one that ends saying it found no program.
+    QString error;
+    EXPECT_FALSE(w.start_opener(QStringLiteral("fenmarq-no-such-opener"), {file}, &error));
+    EXPECT_EQ(error, QStringLiteral("找不到程序 fenmarq-no-such-opener"));
+    f.boxes.clear();
+    ASSERT_TRUE(w.start_opener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4"), QStringLiteral("sh"), file},
+                               &error));
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return !f.boxes.empty(); }, 10000)) << "the failure is reported";
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("打开失败"));
+    EXPECT_EQ(f.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(f.boxes[0].text, QStringLiteral("无法打开文件：系统没有可以打开此类文件的程序\n") + QDir::toNativeSeparators(file));
+    f.boxes.clear();
+    ASSERT_TRUE(w.start_opener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0"), QStringLiteral("sh"), file},
+                               &error));
+    QTest::qWait(300);
+    EXPECT_TRUE(f.boxes.empty()) << "an opener that succeeded is not reported";
 }
 
 TEST(FileProcessingRun, SavingOverTheSourceKeepsTheOriginalInTheBackup) {
@@ -649,6 +748,50 @@ TEST(RunSummary, ALongSummaryScrollsInsideABoxThatFitsTheScreen) {
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
     EXPECT_EQ(box.clickedButton(), close);
+}
+
+// The summary box keeps its size rules in both themes: the dark look is put on after
+// the box is shown, and the box must grow with it, its three buttons inside it.
+class RunSummaryThemed : public testsupport::ThemedTest {};
+
+TEST_F(RunSummaryThemed, TheButtonsStayInsideTheBoxInBothThemes) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(theme.toStdString());
+        QTemporaryDir dir;
+        WindowFixture f;
+        app::MainWindow& w = *f.window;
+        w._set_theme_mode(theme);
+        w.resize(1366, 768);
+        w.show();
+        f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("b.docx"))});
+        QSize box_size;
+        QStringList outside;
+        QStringList seen;
+        f.answer = [&](QMessageBox& box) -> QAbstractButton* {
+            if (QAbstractButton* yes = box.button(QMessageBox::Yes)) return yes;
+            if (box.windowTitle() != QStringLiteral("处理完成")) return nullptr;
+            box.show();
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            box_size = box.size();
+            if (!qEnvironmentVariableIsEmpty("FENMARQ_SCREENSHOT_DIR"))
+                box.grab().save(qEnvironmentVariable("FENMARQ_SCREENSHOT_DIR") + QStringLiteral("/summary-%1.png").arg(theme));
+            for (QAbstractButton* button : box.buttons()) {
+                seen << button->text();
+                const QRect in_box(button->mapTo(&box, QPoint(0, 0)), button->size());
+                if (!button->isVisible() || !box.rect().contains(in_box) || button->height() < 20)
+                    outside << button->text();
+            }
+            box.hide();
+            return nullptr;
+        };
+        f.run_batch();
+        seen.sort();
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("关闭"), QStringLiteral("打开备份文件夹"), QStringLiteral("打开文件"),
+                                     QStringLiteral("文件所在位置")}));
+        EXPECT_TRUE(outside.isEmpty()) << outside.join('|').toStdString() << " box " << box_size.width() << "x"
+                                       << box_size.height();
+        EXPECT_GE(box_size.height(), 150) << "the summary's lines and the buttons both show";
+    }
 }
 
 // ---- Documents named on the command line ----------------------------------------------------

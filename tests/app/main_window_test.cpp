@@ -2,6 +2,9 @@
 // with its menu, driven through the menu and the desktop's colour-scheme notification.
 #include "window_test_helpers.h"
 
+#include "support/widget_support.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QImage>
@@ -13,6 +16,8 @@
 #include <QSvgRenderer>
 
 using apptest::WindowFixture;
+
+class MainWindowStyled : public testsupport::ThemedTest {};
 
 namespace {
 
@@ -192,4 +197,147 @@ TEST(MainWindowTheme, ButtonIconIsASunOrAMoonInTheThemeColour) {
     EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 6, 10), QColor(QStringLiteral("#9CCBFF")));
     f.window->_set_theme_mode(QStringLiteral("light"));
     EXPECT_EQ(pixel(f.window->theme_toggle_button->icon(), 11, 11), QColor(Qt::white));
+}
+
+// Starting the window and going through every workspace in both themes asks Qt for no
+// size it cannot give: a style sheet's "no limit" width plus padding and border used
+// to overflow Qt's largest widget size, with a warning for every such field.
+namespace {
+QStringList g_size_warnings;
+void record_size_warning(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("setMaximumSize")) || message.contains(QLatin1String("setMinimumSize")))
+        g_size_warnings << message;
+}
+}  // namespace
+
+TEST_F(MainWindowStyled, StartingAndVisitingEveryWorkspaceAsksForNoImpossibleSize) {
+    g_size_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(record_size_warning);
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        WindowFixture f;
+        f.window->_set_theme_mode(theme);
+        f.window->resize(1366, 768);
+        f.window->show();
+        for (int page = 0; page < 3; ++page) {
+            f.window->navigation_group->button(page)->click();
+            testsupport::settle();
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_size_warnings.isEmpty()) << g_size_warnings.size() << " warnings, the first: "
+                                           << g_size_warnings.value(0).toStdString();
+}
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+namespace {
+
+QWidget* first_focusable(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) return w;
+    return nullptr;
+}
+
+// Presses Tab (or Shift+Tab) until `target` has the focus; the number of presses, or -1.
+int tabs_to(QWidget* window, QWidget* target, bool backwards = false, int limit = 400) {
+    for (int i = 1; i <= limit; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : window, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        if (QApplication::focusWidget() == target) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+// "开始处理" is reached from the start of the window by Tab alone, through a file list
+// with rows in it (Tab used to move from cell to cell there and never leave).
+TEST(MainWindowKeyboard, StartProcessingIsReachedByTabFromTheStartOfTheWindow) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.resize(1366, 768);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QStringList files;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"})
+        files << testsupport::write_docx(dir, QString::fromUtf8(name), apptest::para(QStringLiteral("正文")));
+    f.drop_files(files);
+    ASSERT_TRUE(w.btn_execute->isEnabled());
+
+    auto* list = w.file_area->findChild<QWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(list, nullptr);
+    QWidget* start = first_focusable(&w);
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(tabs_to(&w, list), 0) << "the file list is on the way";
+    EXPECT_GT(tabs_to(&w, w.btn_execute), 0) << "Tab leaves the file list and reaches 开始处理";
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_GT(tabs_to(&w, w.btn_output_dir, true), 0) << "Shift+Tab leaves the file list too";
+}
+
+// The main actions have shortcuts, named in their tool tips; they act only on the
+// file-processing workspace.
+TEST(MainWindowKeyboard, MainActionsHaveShortcuts) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    f.drop_files({testsupport::write_docx(dir, QStringLiteral("a.docx"), apptest::para(QStringLiteral("正文")))});
+    f.answer = [](QMessageBox&) -> QAbstractButton* { return nullptr; };  // "确认执行" answered No
+
+    f.boxes.clear();
+    QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("确认执行"));
+    f.boxes.clear();
+    QTest::keyClick(&w, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(f.boxes.size(), 1u) << "the keypad's Enter too";
+
+    int previews = 0;
+    f.on_dialog = [&](QDialog&) { ++previews; };
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(previews, 1);
+
+    for (QPushButton* button : {w.btn_execute, w.btn_preview})
+        EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Ctrl+"))) << button->text().toStdString();
+    auto* add_files = w.file_area->findChild<QPushButton*>(QStringLiteral("btnAddFiles"));
+    auto* add_folder = w.file_area->findChild<QPushButton*>(QStringLiteral("btnAddFolder"));
+    ASSERT_TRUE(add_files && add_folder);
+    EXPECT_TRUE(add_files->toolTip().contains(QStringLiteral("Ctrl+O")));
+    EXPECT_TRUE(add_folder->toolTip().contains(QStringLiteral("Ctrl+Shift+O")));
+    EXPECT_EQ(add_files->accessibleName(), QStringLiteral("添加文件"));
+    EXPECT_EQ(add_folder->accessibleName(), QStringLiteral("添加文件夹"));
+
+    // On another workspace the file-processing shortcuts do nothing.
+    w.navigation_group->button(2)->click();
+    f.boxes.clear();
+    previews = 0;
+    QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(f.boxes.empty());
+    EXPECT_EQ(previews, 0);
+}
+
+// The workspace buttons of the rail are announced as one choice in a group, not as
+// check boxes, and the arrow keys move from one to the next.
+TEST(MainWindowKeyboard, TheRailsButtonsAreOneChoiceInAGroup) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (QAbstractButton* button : w.navigation_group->buttons()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << button->text().toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), button->text());
+    }
+    QAbstractButton* first = w.navigation_group->button(0);
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), w.navigation_group->button(1));
 }

@@ -6,6 +6,7 @@
 #include "docx/xml.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,11 +168,14 @@ TEST(FormatWorkerRun, DamagedFileBetweenTwoGoodOnesFailsAloneAndTheRunGoesOn) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("损坏_formatted.docx"))));
     EXPECT_EQ(backups_of(damaged).size(), 1);  // the backup made before opening stays
 
-    EXPECT_EQ(run.errors, QStringList{QStringLiteral("损坏.docx：") + bad.error});
+    // The user reads the reason without the error's type name.
+    EXPECT_EQ(QStringLiteral("PackageError: ") + bad.reason, bad.error);
+    EXPECT_EQ(run.errors, QStringList{QStringLiteral("损坏.docx：") + bad.reason});
     ASSERT_EQ(run.file_done.size(), 3);
     EXPECT_EQ(run.file_done[1], (QVariantMap{{QStringLiteral("file"), QStringLiteral("损坏.docx")},
                                              {QStringLiteral("success"), false},
-                                             {QStringLiteral("error"), bad.error}}));
+                                             {QStringLiteral("error"), bad.error},
+                                             {QStringLiteral("reason"), bad.reason}}));
     EXPECT_EQ(run.file_done[2].value(QStringLiteral("success")), true);
     EXPECT_EQ(run.file_done[2].value(QStringLiteral("error")), QString());
     EXPECT_EQ(run.file_done[2].value(QStringLiteral("kind")), core::kind_key(results[2].kind));
@@ -252,7 +256,31 @@ TEST(FormatWorkerRun, FileThatCannotBeSavedKeepsItsNoticesButNoCounts) {
     EXPECT_EQ(r.heading_count, 0);  // the headings were formatted, but nothing was saved
     EXPECT_EQ(r.notices, QStringList{core::NOTICE_NO_CAPTION});
     EXPECT_TRUE(r.output_path.isEmpty());
-    EXPECT_EQ(run.errors, QStringList{QStringLiteral("a.docx：") + r.error});
+    EXPECT_EQ(run.errors, QStringList{QStringLiteral("a.docx：") + r.reason});
+    EXPECT_TRUE(r.reason.startsWith(QStringLiteral("保存位置不存在："))) << r.reason.toStdString();
+}
+
+// A run that goes on past the turn of a second still keeps all its backups in one
+// folder beside the sources, named by the time the run was set up.
+TEST(FormatWorkerRun, ARunCrossingASecondKeepsOneBackupFolder) {
+    QTemporaryDir dir;
+    const QString a = testsupport::write_docx(dir, QStringLiteral("a.docx"), thesis_body());
+    const QString b = testsupport::write_docx(dir, QStringLiteral("b.docx"), thesis_body());
+    const QDateTime set_up = QDateTime::currentDateTime();
+    FormatWorker worker({a, b}, FormatJob{});
+    // The run starts in a later second than it was set up in.
+    while (QDateTime::currentDateTime().toSecsSinceEpoch() == set_up.toSecsSinceEpoch()) QThread::msleep(20);
+    const RunReport run = run_worker(worker);
+    ASSERT_EQ(run.finished.size(), 1);
+    const QStringList folders = QDir(dir.path()).entryList({core::BackupManager::BACKUP_DIR_PREFIX + QStringLiteral("*")},
+                                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1) << folders.join(' ').toStdString();
+    const QString folder = dir.filePath(folders[0]);
+    EXPECT_EQ(run.finished[0][0].backup_path, QDir(folder).filePath(QStringLiteral("a.docx")));
+    EXPECT_EQ(run.finished[0][1].backup_path, QDir(folder).filePath(QStringLiteral("b.docx")));
+    const QDateTime named = QDateTime::fromString(folders[0].mid(core::BackupManager::BACKUP_DIR_PREFIX.size()),
+                                                  QStringLiteral("yyyyMMdd_HHmmss"));
+    EXPECT_LE(named.toSecsSinceEpoch(), set_up.toSecsSinceEpoch()) << "named by the time the run was set up";
 }
 
 // ---- the body-style step ---------------------------------------------------------------

@@ -203,6 +203,54 @@ TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWou
     EXPECT_EQ(parts_of(r.value(QStringLiteral("output_path")).toString()), parts_of(expected.output_path));
 }
 
+// A bare command runs exactly the printed default preset: every step, the same output.
+// It used to run headings and captions only.
+TEST(BatchCommandPreset, WithoutAPresetTheRunIsThePrintedDefault) {
+    QTemporaryDir dir;
+    const QString body = thesis_body(QStringLiteral("基于深度学习的文本分类研究"));
+    const QString bare = testsupport::write_docx(dir, QStringLiteral("a.docx"), body);
+    const QString via_preset = testsupport::write_docx(dir, QStringLiteral("b.docx"), body);
+    const QString preset = write_json(dir, QStringLiteral("preset.json"), default_preset());
+    const Outcome without = batch({QStringLiteral("--json"), bare});
+    const Outcome with = batch({QStringLiteral("--config"), preset, QStringLiteral("--json"), via_preset});
+    ASSERT_EQ(without.status, cli::EXIT_ALL_OK) << without.err.toStdString();
+    ASSERT_EQ(with.status, cli::EXIT_ALL_OK) << with.err.toStdString();
+    QJsonObject a = without.results().value(0), b = with.results().value(0);
+    EXPECT_GT(a.value(QStringLiteral("header_footer_count")).toInt(), 0) << "the header and footer step ran";
+    EXPECT_GT(a.value(QStringLiteral("body_count")).toInt(), 0) << "the body step ran";
+    const QString out_a = a.take(QStringLiteral("output_path")).toString();
+    const QString out_b = b.take(QStringLiteral("output_path")).toString();
+    for (const char* key : {"file_path", "backup_path"}) {
+        a.remove(QLatin1String(key));
+        b.remove(QLatin1String(key));
+    }
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(parts_of(out_a), parts_of(out_b));
+
+    // Its terminal summary lists the counts of every step.
+    const QString c = testsupport::write_docx(dir, QStringLiteral("c.docx"), body);
+    const Outcome terminal = batch({c});
+    ASSERT_EQ(terminal.status, cli::EXIT_ALL_OK) << terminal.err.toStdString();
+    for (const char* line : {"封面格式：", "📝 修改正文：", "页眉页脚：", "目录格式："})
+        EXPECT_TRUE(terminal.out.contains(QString::fromUtf8(line))) << line << terminal.out.toStdString();
+}
+
+// One run, one backup folder beside its sources, named in the summary.
+TEST(BatchCommandFiles, TheRunsBackupsShareOneFolderThatTheSummaryNames) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* name : {"a.docx", "b.docx", "c.docx"})
+        files << testsupport::write_docx(dir, QString::fromUtf8(name), thesis_body(QStringLiteral("题目")));
+    const Outcome run = batch(files);
+    ASSERT_EQ(run.status, cli::EXIT_ALL_OK) << run.err.toStdString();
+    const QStringList folders = backups_in(dir.path());
+    ASSERT_EQ(folders.size(), 1) << folders.join(' ').toStdString();
+    EXPECT_EQ(entries(dir.filePath(folders[0])), (QStringList{"a.docx", "b.docx", "c.docx"}));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("🗂 原文件备份：") + QDir::toNativeSeparators(dir.filePath(folders[0])) +
+                                 QStringLiteral("\n")))
+        << run.out.toStdString();
+}
+
 TEST(BatchCommandPreset, MissingKeysKeepTheWorkersDefaultsAndNestedMapsChangeOnlyWhatTheyName) {
     const QJsonObject json = QJsonDocument::fromJson(R"({
         "apply": {"toc": true},

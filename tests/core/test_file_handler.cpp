@@ -202,6 +202,55 @@ TEST(FileHandlerScan, RefusedDocumentsSayWhy) {
     EXPECT_EQ(got, expected);
 }
 
+// Each path left out carries its reason as a value, and the words a user reads for it
+// name the real problem: a file that may not be read is not called damaged.
+TEST(FileHandlerScan, EachRefusalHasItsReasonAndItsOwnWords) {
+    QTemporaryDir dir;
+    const QString good = put_docx(dir, "good.docx");
+    struct Case {
+        QString path;
+        core::SkipReason reason;
+        const char* words;  // what the user reads
+    };
+    const Case cases[] = {
+        {dir.filePath("missing.docx"), core::SkipReason::NotFound, "文件不存在"},
+        {put_file(dir, "report.doc"), core::SkipReason::NotDocx, "不是 .docx 文档"},
+        {put_file(dir, "locked.docx", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')),
+         core::SkipReason::Encrypted, "文档已加密或为旧版 .doc 格式，请在 Word 中取消密码并另存为 .docx"},
+        {put_file(dir, "broken.docx", "not a zip"), core::SkipReason::Damaged, "文档已损坏，无法打开（不是 ZIP 压缩包）"},
+    };
+    QStringList given{good};
+    for (const Case& c : cases) given << c.path;
+    const core::ScanResult r = FileHandler::scan_files(given);
+    EXPECT_EQ(r.valid, QStringList{good});
+    ASSERT_EQ(r.skipped_paths.size(), std::size(cases));
+    ASSERT_EQ(r.skipped.size(), r.skipped_paths.size()) << "the texts and the values say the same, one to one";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const core::SkippedPath& got = r.skipped_paths[qsizetype(i)];
+        EXPECT_EQ(got.path, cases[i].path);
+        EXPECT_EQ(got.reason, cases[i].reason) << cases[i].words;
+        EXPECT_EQ(core::skip_reason_words(got.reason, got.detail), QString::fromUtf8(cases[i].words));
+        EXPECT_TRUE(r.skipped[qsizetype(i)].startsWith(cases[i].path + QStringLiteral(" → ")));
+    }
+    EXPECT_EQ(core::skip_reason_words(core::SkipReason::NoPermission), QStringLiteral("没有读取权限"));
+}
+
+TEST(FileHandlerScan, AFileThatMayNotBeReadIsAPermissionProblem) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root, removing permissions does not stop reading";
+    QTemporaryDir dir;
+    const QString file = put_docx(dir, "secret.docx");
+    const QString inside = put_docx(dir, "closed/inner.docx");
+    ASSERT_TRUE(QFile::setPermissions(file, {}));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("closed"), {}));
+    const core::ScanResult r = FileHandler::scan_files({file, inside});
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.filePath("closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(r.valid.isEmpty());
+    EXPECT_EQ(r.skipped, (QStringList{skipped(file, "无权限访问"), skipped(inside, "无权限访问")}));
+    ASSERT_EQ(r.skipped_paths.size(), 2);
+    for (const core::SkippedPath& s : r.skipped_paths) EXPECT_EQ(s.reason, core::SkipReason::NoPermission);
+}
+
 // A name that is not UTF-8 cannot be opened through Qt's paths; it used to vanish from
 // the scan without a word. It is now named (its odd bytes escaped) with a reason.
 TEST(FileHandlerScan, NamesThatAreNotUtf8AreReportedNotDropped) {
@@ -411,6 +460,21 @@ TEST(BackupManagerTest, BackupsWithinOneSecondShareTheFolderAndTheLaterCopyWins)
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(read_all(*second), QByteArray("second"));
     EXPECT_EQ(QDir(QFileInfo(*second).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A run names its backup folder once: copies made later in the run, in other seconds,
+// still go into it.
+TEST(BackupManagerTest, TheRunsStartNamesTheFolderOfEveryCopy) {
+    QTemporaryDir dir;
+    const QString a = put_docx(dir, "thesis/a.docx");
+    const QString b = put_docx(dir, "thesis/b.docx");
+    const QDateTime run_started(QDate(2024, 3, 15), QTime(14, 25, 30));
+    const std::optional<QString> first = BackupManager::create_backup(a, run_started);
+    const std::optional<QString> second = BackupManager::create_backup(b, run_started);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, dir.filePath("thesis/.backup_20240315_142530/a.docx"));
+    EXPECT_EQ(*second, dir.filePath("thesis/.backup_20240315_142530/b.docx"));
+    EXPECT_EQ(backup_folders(dir.filePath("thesis")), QStringList{QStringLiteral(".backup_20240315_142530")});
 }
 
 TEST(BackupManagerTest, NothingToCopyGivesNullAndNoFolder) {

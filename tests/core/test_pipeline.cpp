@@ -2,6 +2,7 @@
 // result goes over the source or beside it.
 #include "core/backup.h"
 #include "core/pipeline.h"
+#include "docx/errors.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -82,4 +86,62 @@ TEST(PipelineBackup, NewFileGoesOnWithoutABackupAndMakesNoneWhenNotAsked) {
         ASSERT_TRUE(in_place.success) << in_place.error.toStdString();
         EXPECT_EQ(backup_folders(dir.path()).size(), 1);
     }
+}
+
+// A failure is told in the user's words: the library's own message without the error
+// type's name; anything else says that processing failed.
+TEST(PipelineFailure, TheReasonIsInTheUsersWords) {
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString words;
+    };
+    const Case cases[] = {
+        {"write permission", std::make_exception_ptr(docx::SaveError(QStringLiteral("没有写入权限：/srv/论文"))),
+         QStringLiteral("没有写入权限：/srv/论文")},
+        {"damaged", std::make_exception_ptr(docx::PackageError(QStringLiteral("不是有效的 .docx 文件（不是 ZIP 压缩包）"))),
+         QStringLiteral("不是有效的 .docx 文件（不是 ZIP 压缩包）")},
+        {"memory", std::make_exception_ptr(std::bad_alloc()), QStringLiteral("内存不足，无法处理该文件")},
+        {"other", std::make_exception_ptr(std::out_of_range("index 7")), QStringLiteral("处理时出错：index 7")},
+        {"unknown", std::make_exception_ptr(42), QStringLiteral("处理时出现未知错误")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(core::failure_in_words(c.failure), c.words) << c.name;
+}
+
+TEST(PipelineFailure, ADamagedFileKeepsItsErrorTypeAndGetsWordsWithoutIt) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("坏.docx"));
+    testsupport::write_file(source, "not a zip");
+    const core::ProcessResult r = core::process_single(source, core::FormatJob{});
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("PackageError: "))) << r.error.toStdString();
+    EXPECT_EQ(QStringLiteral("PackageError: ") + r.reason, r.error);
+}
+
+// A folder this user may not write to is named as a permission problem.
+TEST(PipelineFailure, SavingIntoAFolderThatMayNotBeWrittenSaysSo) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root, removing permissions does not stop writing";
+    QTemporaryDir dir;
+    const QString source = testsupport::write_docx(dir, QStringLiteral("论文.docx"), BODY);
+    const QString locked = dir.filePath(QStringLiteral("只读"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    core::FormatJob job;
+    job.output_dir = locked;
+    const core::ProcessResult r = core::process_single(source, job);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.reason, QStringLiteral("没有写入权限：") + QDir::toNativeSeparators(locked));
+}
+
+// A source this user may not read is a permission problem, not a damaged document.
+TEST(PipelineFailure, ASourceThatMayNotBeReadSaysSo) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root, removing permissions does not stop reading";
+    QTemporaryDir dir;
+    const QString source = testsupport::write_docx(dir, QStringLiteral("论文.docx"), BODY);
+    ASSERT_TRUE(QFile::setPermissions(source, QFile::WriteOwner));
+    const core::ProcessResult r = core::process_single(source, core::FormatJob{});
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.reason, QStringLiteral("没有读取权限：") + QDir::toNativeSeparators(source));
 }

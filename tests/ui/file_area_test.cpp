@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <unistd.h>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +34,12 @@ class ScriptedFileArea : public FileArea {
 public:
     QStringList chosen_files;
     QString chosen_folder;
+    std::vector<QStringList> reports;  // each report of paths not added
 
 protected:
     QStringList _choose_files() override { return chosen_files; }
     QString _choose_folder() override { return chosen_folder; }
+    void _report_not_added(const QStringList& lines) override { reports.push_back(lines); }
 };
 
 QString para(const QString& text) {
@@ -219,6 +222,49 @@ TEST(FileArea, TheHintReportsEveryKindOfOutcomeInOrder) {
         EXPECT_EQ(f.hint(), c.hint) << c.name;
         EXPECT_EQ(f.changed.size(), c.before.isEmpty() ? 1 : 2) << c.name;
     }
+}
+
+// Every path an addition leaves out is named with its reason, once, after the list is
+// updated; an addition that leaves nothing out reports nothing.
+TEST(FileArea, EachPathLeftOutIsReportedWithItsReason) {
+    QTemporaryDir dir;
+    const QString a = write_doc(dir, QStringLiteral("a.docx"));
+    const QString bad = write_damaged(dir.filePath(QStringLiteral("bad.docx")));
+    const QString old = dir.filePath(QStringLiteral("old.docx"));
+    testsupport::write_file(old, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+    const QString text = dir.filePath(QStringLiteral("note.txt"));
+    testsupport::write_file(text, "text");
+    const QString missing = dir.filePath(QStringLiteral("gone.docx"));
+    const auto native = [](const QString& p) { return QDir::toNativeSeparators(p); };
+
+    Fixture f;
+    f.add_files({a});
+    EXPECT_TRUE(f.area.reports.empty()) << "nothing left out, nothing to report";
+    f.add_files({a, bad, old, text, missing});
+    ASSERT_EQ(f.area.reports.size(), 1u);
+    EXPECT_EQ(f.area.reports[0],
+              (QStringList{native(a) + QStringLiteral("：已在列表中"),
+                           native(bad) + QStringLiteral("：文档已损坏，无法打开（压缩包已损坏）"),
+                           native(old) + QStringLiteral("：文档已加密或为旧版 .doc 格式，请在 Word 中取消密码并另存为 .docx"),
+                           native(text) + QStringLiteral("：不是 .docx 文档"),
+                           native(missing) + QStringLiteral("：文件不存在")}))
+        << f.area.reports[0].join('\n').toStdString();
+    EXPECT_EQ(f.hint(), QStringLiteral("跳过 1 个重复文件、跳过 4 个无效文件 | 共 1 个文件"));
+    EXPECT_EQ(f.child<QLabel>("dropHint")->toolTip(), f.area.reports[0].join('\n'))
+        << "the reasons stay at hand under the hint";
+}
+
+TEST(FileArea, AFileThatMayNotBeReadIsNotCalledInvalid) {
+    if (geteuid() == 0) GTEST_SKIP() << "as root, removing permissions does not stop reading";
+    QTemporaryDir dir;
+    const QString secret = write_doc(dir, QStringLiteral("secret.docx"));
+    ASSERT_TRUE(QFile::setPermissions(secret, {}));
+    Fixture f;
+    f.add_files({secret});
+    QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(f.hint(), QStringLiteral("跳过 1 个无权读取的文件 | 共 0 个文件"));
+    ASSERT_EQ(f.area.reports.size(), 1u);
+    EXPECT_EQ(f.area.reports[0], QStringList{QDir::toNativeSeparators(secret) + QStringLiteral("：没有读取权限")});
 }
 
 TEST(FileArea, StatisticsSumTheSizesOnDiskAndAFileThatDisappearedCountsZero) {

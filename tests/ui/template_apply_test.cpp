@@ -82,9 +82,35 @@ TEST(TemplateApplyPage, LoadingTemplatesShowsTheirValuesAndStatus) {
     EXPECT_EQ(f.page.template_status->property("status").toString(), "warning");
     EXPECT_TRUE(f.page.template_data.isEmpty());
     f.page.load_template_file(f.write("broken.docx", QByteArray("no zip")));
-    EXPECT_EQ(f.page.template_status->text(), "模板读取失败");
+    EXPECT_EQ(f.page.template_status->text(), "模板读取失败：模板文档无法打开：不是有效的 .docx 文件（不是 ZIP 压缩包）");
     EXPECT_EQ(f.page.template_status->property("status").toString(), "error");
     EXPECT_FALSE(f.page.template_file_identity.has_value());
+}
+
+// A template that cannot be read says why, in the status line and in a box.
+TEST(TemplateApplyPage, ATemplateThatCannotBeReadSaysWhy) {
+    PageFixture f;
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"damaged", f.write("坏模板.docx", QByteArray("no zip")), "模板文档无法打开：不是有效的 .docx 文件（不是 ZIP 压缩包）"},
+        {"old format", f.write("模板.doc", QByteArray("x")), "不支持的模板文件格式"},
+        {"gone", f.dir.filePath("不存在.txt"), "文件不存在"},
+        {"encoding", f.write("乱码.txt", QByteArray("\xff\xfe\xfd\x80\x81")), "模板文本既不是 UTF-8 也不是 GB18030 编码"},
+    };
+    for (const Case& c : cases) {
+        f.boxes.clear();
+        f.page.load_template_file(c.path);
+        EXPECT_EQ(f.page.template_status->text(), QStringLiteral("模板读取失败：") + QString::fromUtf8(c.why)) << c.name;
+        ASSERT_EQ(f.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(f.boxes[0].first, "模板读取失败");
+        EXPECT_EQ(f.boxes[0].second, QStringLiteral("无法读取模板 %1：\n%2").arg(QFileInfo(c.path).fileName(),
+                                                                             QString::fromUtf8(c.why)))
+            << c.name;
+    }
 }
 
 TEST(TemplateApplyPage, FileStatusTexts) {
@@ -125,6 +151,15 @@ TEST(TemplateApplyPage, ReadinessApplyTwiceAndRestart) {
     ASSERT_TRUE(f.click_and_wait(f.page.preview_button));
     EXPECT_EQ(f.page.action_status->text(), "已打开排版预览文档");
     EXPECT_TRUE(QFileInfo::exists(QDir(QDir::tempPath()).filePath("报告_template_preview.docx")));
+
+    // A desktop that cannot open the preview is said to, with where the preview lies.
+    f.page.open_url = [](const QUrl&) { return false; };
+    f.boxes.clear();
+    ASSERT_TRUE(f.click_and_wait(f.page.preview_button));
+    EXPECT_EQ(f.page.action_status->text(), "预览文档已生成，但系统无法打开它");
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].first, "打开失败");
+    EXPECT_TRUE(f.boxes[0].second.endsWith(QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath("报告_template_preview.docx"))));
 
     f.page.restart_button->click();
     EXPECT_EQ(f.page.action_status->text(), "ⓘ  已清空已选文件与解析信息");

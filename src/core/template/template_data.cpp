@@ -124,7 +124,12 @@ QString _decode_text(const QByteArray& bytes) {
 
 QString _read_text_file(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw TemplateError(QStringLiteral("无法读取模板文件：%1").arg(f.errorString()));
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (f.error() == QFileDevice::PermissionsError || (QFileInfo::exists(path) && !QFileInfo(path).isReadable()))
+            throw TemplateError(QStringLiteral("没有读取权限"));
+        if (!QFileInfo::exists(path)) throw TemplateError(QStringLiteral("文件不存在"));
+        throw TemplateError(QStringLiteral("无法读取模板文件：%1").arg(f.errorString()));
+    }
     return _decode_text(f.readAll());
 }
 
