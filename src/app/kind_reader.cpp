@@ -6,6 +6,7 @@
 
 #include <QMutexLocker>
 #include <memory>
+#include <utility>
 
 namespace app {
 
@@ -31,9 +32,9 @@ void KindReader::enqueue(const QStringList& paths) {
     start(QThread::LowPriority);
 }
 
-void KindReader::clear() {
+QStringList KindReader::clear() {
     const QMutexLocker lock(&mutex_);
-    queue_.clear();
+    return std::exchange(queue_, {});
 }
 
 QStringList KindReader::pending() const {

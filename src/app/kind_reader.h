@@ -22,8 +22,8 @@ public:
     // Adds files to read (a file already waiting is not added twice) and starts the
     // thread when it is not running. Any thread.
     void enqueue(const QStringList& paths);
-    // Drops the files still waiting. Any thread.
-    void clear();
+    // Drops the files still waiting and returns them: none of them is read. Any thread.
+    QStringList clear();
     // The files still waiting.
     QStringList pending() const;
 

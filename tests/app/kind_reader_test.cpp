@@ -78,17 +78,21 @@ TEST(KindReader, ClearedFilesAreNotRead) {
     app::KindReader reader;
     Heard heard(reader);
     reader.enqueue(files);
-    reader.clear();
+    const QStringList dropped = reader.clear();
     EXPECT_TRUE(reader.pending().isEmpty());
     ASSERT_TRUE(drain(reader));
-    // At most the file being read when the queue was cleared.
-    EXPECT_LE(heard.reports.size(), 1) << heard.reports.join(", ").toStdString();
+    // None of the files taken off the queue is read; the ones read before (however
+    // many a busy machine let through) were not taken off.
+    for (const QString& path : dropped)
+        for (const QString& r : heard.reports) EXPECT_FALSE(r.startsWith(path + QLatin1Char('='))) << r.toStdString();
+    EXPECT_LE(heard.reports.size() + dropped.size(), files.size());
 }
 
 TEST(KindReader, DestroyingTheReaderStopsItBetweenFiles) {
     QTemporaryDir dir;
     QStringList files;
-    for (int i = 0; i < 30; ++i) files << report(dir, QStringLiteral("r%1.docx").arg(i));
+    // Enough files that a busy machine cannot read them all before the reader goes.
+    for (int i = 0; i < 150; ++i) files << report(dir, QStringLiteral("r%1.docx").arg(i));
     QStringList reports;
     QObject context;
     {
