@@ -682,9 +682,9 @@ TEST(MergeEngine, HeaderAndFooterVariablesBecomeTheHeaderStepsFields) {
     auto doc = docx::Document::open(ws.out());
     auto s = doc->sections().at(0);
     xmlNode* footer = xml::child(s.footer().element_if_any(), "p");
+    // The footer's own {页码} is the page number: the page-number step adds no second one.
     EXPECT_EQ(field_pieces(footer), (QStringList{QStringLiteral("第"), QStringLiteral("PAGE"), QStringLiteral("页 / 共"),
-                                                 QStringLiteral("NUMPAGES"), QStringLiteral("页"), QStringLiteral(" "),
-                                                 QStringLiteral("PAGE")}));
+                                                 QStringLiteral("NUMPAGES"), QStringLiteral("页")}));
 
     // The date is a DATE field that the word processor keeps current, showing the day of
     // the merge until then; every run of the line, the field's too, has the line's look.
@@ -700,7 +700,13 @@ TEST(MergeEngine, HeaderAndFooterVariablesBecomeTheHeaderStepsFields) {
         EXPECT_EQ(xml::child_val(rpr, "sz"), QStringLiteral("24"));
     }
 
-    // The page number the merge adds is the header step's own PAGE field, run for run.
+    // The page number the merge adds to a footer without one is the header step's own
+    // PAGE field, run for run.
+    o.footer_text = QStringLiteral("机密");
+    ASSERT_TRUE(merge(o, {a, b}, ws.out()).success);
+    doc = docx::Document::open(ws.out());
+    footer = xml::child(doc->sections().at(0).footer().element_if_any(), "p");
+    EXPECT_EQ(field_pieces(footer), (QStringList{QStringLiteral("机密"), QStringLiteral(" "), QStringLiteral("PAGE")}));
     auto scratch = docx::Document::open(a);
     docx::Paragraph p = scratch->add_paragraph();
     core::HeaderFooterFormatter::_add_field(p, QStringLiteral("PAGE"), QStringLiteral("1"));

@@ -741,6 +741,12 @@ private:
             const QString part = footer.part_name();
             if (footers_done.contains(part)) continue;
             footers_done.insert(part);
+            // A footer that already shows the page number (its document's own, or the
+            // unified footer's {页码}) keeps it as it is: a second number would print twice.
+            bool shows_number = false;
+            for (const docx::field::Field& f : docx::field::fields(root))
+                shows_number = shows_number || docx::field::is_named(f.instruction, QStringLiteral("PAGE"));
+            if (shows_number) continue;
             Paragraph p = first_direct_paragraph(*doc_, root);
             p.set_alignment(QStringLiteral("center"));
             if (paragraph_has_text(p)) p.add_run(QStringLiteral(" "));
