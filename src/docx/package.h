@@ -56,8 +56,8 @@ struct Relationship {
 
 // Limits against hostile input. A part larger than `max_part_size` or a package
 // whose parts add up to more than `max_total_size` (uncompressed) is refused. The
-// largest part of a real thesis is under 20 MB; a part's tree and its serialization
-// take a few times its size, so 256 MiB keeps any document well under 1 GiB of memory.
+// largest part of a real thesis is under 20 MB, of a 600-page book a few tens of MB;
+// what a parsed part may take in memory is bounded by the parse budget below.
 struct PackageLimits {
     std::uint64_t max_part_size = 256ull << 20;     // 256 MiB
     std::uint64_t max_total_size = 1024ull << 20;   // 1 GiB
