@@ -88,13 +88,6 @@ int main(int argc, char** argv) {
     // As the batch programs set it up; the floor runs under the same allocator.
     core::tune_memory_for_batches();
     QCoreApplication app(argc, argv);
-    // The generated thesis of 70,000 paragraphs (a main part of about 30 MB, 1.5 million
-    // elements and attributes) lies past the parse budget that guards against hostile
-    // documents; its measured peak is about half of what the budget assumes. The
-    // benchmark measures speed, so it lifts the budget for its own process only.
-    docx::PackageLimits limits = docx::Package::limits();
-    limits.max_parse_memory = std::max<std::uint64_t>(limits.max_parse_memory, 4096ull << 20);
-    docx::Package::set_limits(limits);
     every_engine_on();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -560,6 +560,9 @@ DocumentIndex::DocumentIndex(docx::Document& doc) : xml_(doc.xml()), version_(x:
         item.wordless = is_wordless(p, text);
         // Trimmed in its own buffer: most lines of a thesis begin with blanks.
         item.text = std::move(text).trimmed();
+        // The decoder reserves a unit per byte of UTF-8, three times what Chinese text
+        // needs; the index keeps every paragraph's text to the end of the run.
+        if (item.text.capacity() > item.text.size() + 8) item.text.squeeze();
         const OwnProperties own = own_properties(p);
         const StyleFacts& facts = facts_of(p, own);
         item.style_name = facts.name;

@@ -178,7 +178,8 @@ bool _name_taken(const QString& path) {
 QString _reason(const docx::DocxError& e) {
     const QString& m = e.message();
     if (dynamic_cast<const docx::EncryptedDocumentError*>(&e)) return ENCRYPTED;
-    if (dynamic_cast<const docx::PartTooLargeError*>(&e)) return QStringLiteral("解压后过大");
+    if (dynamic_cast<const docx::PartTooLargeError*>(&e))
+        return m.startsWith(QStringLiteral("文档正文部分")) ? m : QStringLiteral("解压后过大");
     if (dynamic_cast<const docx::XmlError*>(&e))
         return m.contains(QLatin1String("DOCTYPE")) ? QStringLiteral("含文档类型声明，出于安全原因拒绝")
                                                     : QStringLiteral("XML 已损坏");

@@ -80,6 +80,13 @@ void Document::load() {
     // a relationships part, or a part of another kind.
     if (Package::is_package_machinery(main_part_) || !MAIN_CONTENT_TYPES.contains(pkg_->content_type(main_part_).toLower()))
         throw PackageError(QStringLiteral("不是有效的 Word 文档（%1 不是正文部件）").arg(main_part_));
+    // A main part too large to work on is refused before it is read, with its size.
+    const std::uint64_t main_size = pkg_->part_size(main_part_);
+    const std::uint64_t main_limit = Package::limits().max_main_part_size;
+    if (main_size > main_limit)
+        throw PartTooLargeError(QStringLiteral("文档正文部分 %1 MB，超过可处理的 %2 MB")
+                                    .arg((main_size + (1u << 20) - 1) >> 20)
+                                    .arg(main_limit >> 20));
     xml_ = pkg_->xml(main_part_, false);
     xmlNode* root = xmlDocGetRootElement(xml_);
     if (!xml::is(root, "document") || !(body_ = xml::child(root, "body")))

@@ -343,6 +343,13 @@ void Package::remove_part(const QString& name) {
     }
 }
 
+std::uint64_t Package::part_size(const QString& name) const {
+    const Impl::Entry* e = d->find(name);
+    if (!e) throw PackageError(QStringLiteral("文档缺少部件 %1").arg(name));
+    if (e->has_data) return static_cast<std::uint64_t>(e->data.size());
+    return e->src_index < 0 ? 0 : e->size;
+}
+
 QString Package::unused_part_name(const QString& pattern) const {
     for (int i = 1;; ++i) {
         const QString name = pattern.arg(i);

@@ -56,20 +56,28 @@ struct Relationship {
 
 // Limits against hostile input. A part larger than `max_part_size` or a package
 // whose parts add up to more than `max_total_size` (uncompressed) is refused. The
-// largest part of a real thesis is under 20 MB; a part's tree and its serialization
-// take a few times its size, so 256 MiB keeps any document well under 1 GiB of memory.
+// largest part of a real thesis is under 20 MB, of a 600-page book a few tens of MB;
+// what a parsed part may take in memory is bounded by the parse budget below.
 struct PackageLimits {
     std::uint64_t max_part_size = 256ull << 20;     // 256 MiB
     std::uint64_t max_total_size = 1024ull << 20;   // 1 GiB
     std::uint64_t max_entries = 20000;
+    // The main document part may be at most `max_main_part_size` bytes: a 600-page
+    // book or a merged volume of theses stays well under it, and it keeps one
+    // document's work within a machine with 4 GiB free.
+    std::uint64_t max_main_part_size = 150ull << 20;  // 150 MiB
     // The memory that the parsed parts of one document may take while they are
-    // formatted and saved, estimated as `item_cost` bytes per element or attribute and
-    // `byte_cost` bytes per byte of markup (measured: a thesis with a 20 MB main part,
-    // about 0.8 million elements and attributes, peaks near 630 MB). A document whose
-    // parts would need more is refused before it is read whole, so one document's work
-    // stays under 1 GiB whatever its markup.
-    std::uint64_t max_parse_memory = 900ull << 20;
-    std::uint64_t item_cost = 800;
+    // formatted and saved, charged as `item_cost` bytes per element or attribute and
+    // `byte_cost` bytes per byte of markup. Measured on the generated thesis of
+    // 70,000 paragraphs (a 34 MB main part, 1.16 million elements and attributes):
+    // the libxml2 tree takes about 270 bytes per element or attribute, the whole
+    // formatting and saving about 340 (a peak of 469 MB), the markup itself three
+    // times its size (the part read, its serialization and the compressed copy).
+    // 400 bytes per item leaves a margin of a sixth; 3 GiB holds a 150 MB main part
+    // of that density (about 2.6 GB). A document whose parts would need more, such as
+    // markup of nothing but tiny elements, is refused before it is read whole.
+    std::uint64_t max_parse_memory = 3072ull << 20;
+    std::uint64_t item_cost = 400;
     std::uint64_t byte_cost = 3;
 };
 
@@ -106,6 +114,9 @@ public:
     // A part name not yet used, from a pattern with one "%1" ("word/header%1.xml"),
     // counting from 1.
     QString unused_part_name(const QString& pattern) const;
+    // A part's uncompressed size as the archive records it (or of the bytes that
+    // replace it). Throws PackageError when there is no such part.
+    std::uint64_t part_size(const QString& name) const;
 
     // The parsed XML of a part; parsed on first use, kept, and serialized again on
     // save. With `expect_unchanged` (the default) the part is written back byte for

@@ -2,6 +2,7 @@
 // formatted copies, and the backups made before a run.
 #include "core/backup.h"
 #include "core/file_handler.h"
+#include "docx/package.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -139,6 +140,26 @@ TEST(FileHandlerScan, GivenPathsAreCheckedInOrderWithAReasonEach) {
     EXPECT_EQ(r.valid, (QStringList{good, good}));
     EXPECT_EQ(r.skipped, (QStringList{skipped(missing, "路径不存在"), skipped(report, "不支持的文件格式"),
                                       skipped(broken, "加密/损坏/无法读取（不是 ZIP 压缩包）")}));
+}
+
+// A document whose main part is too large to work on is skipped with its size and the
+// limit, not as a damaged file.
+TEST(FileHandlerScan, MainPartTooLargeIsSkippedWithItsSize) {
+    struct Restore {
+        docx::PackageLimits old = docx::Package::limits();
+        ~Restore() { docx::Package::set_limits(old); }
+    } restore;
+    docx::PackageLimits limits = restore.old;
+    limits.max_main_part_size = 1 << 20;
+    docx::Package::set_limits(limits);
+
+    QTemporaryDir dir;
+    QString body;
+    for (int i = 0; i < 30000; ++i) body += "<w:p><w:r><w:t>正文正文正文正文正文正文正文正文</w:t></w:r></w:p>";
+    const QString big = testsupport::write_docx(dir, "big.docx", body);
+    const core::ScanResult r = FileHandler::scan_files({big});
+    EXPECT_TRUE(r.valid.isEmpty());
+    EXPECT_EQ(r.skipped, (QStringList{skipped(big, "加密/损坏/无法读取（文档正文部分 3 MB，超过可处理的 1 MB）")}));
 }
 
 TEST(FileHandlerScan, SingleUnsupportedFileIsReported) {

@@ -464,7 +464,7 @@ TEST(PackageBudget, ManySmallElementsAreChargedAgainstTheDocumentsBudget) {
         ~Restore() { docx::Package::set_limits(old); }
     } restore;
     docx::PackageLimits limits = restore.old;
-    limits.max_parse_memory = 4 << 20;  // 4 MiB: about 5000 elements at 800 bytes each
+    limits.max_parse_memory = 4 << 20;  // 4 MiB: about 10,000 elements at 400 bytes each
     docx::Package::set_limits(limits);
 
     QTemporaryDir tmp;
@@ -478,6 +478,49 @@ TEST(PackageBudget, ManySmallElementsAreChargedAgainstTheDocumentsBudget) {
     } catch (const docx::PartTooLargeError& e) {
         EXPECT_TRUE(e.message().contains("word/document.xml")) << e.display().toStdString();
     }
+}
+
+// A main part over the size the program works on is refused before it is parsed, and
+// the message gives its size and the limit; a main part just under it opens.
+TEST(PackageBudget, MainPartOverTheSizeLimitIsRefusedWithItsSize) {
+    struct Restore {
+        docx::PackageLimits old = docx::Package::limits();
+        ~Restore() { docx::Package::set_limits(old); }
+    } restore;
+    docx::PackageLimits limits = restore.old;
+    limits.max_main_part_size = 1 << 20;  // 1 MiB
+    docx::Package::set_limits(limits);
+
+    QTemporaryDir tmp;
+    const QString paragraph = "<w:p><w:r><w:t>正文正文正文正文正文正文正文正文</w:t></w:r></w:p>";
+    QString under, over;
+    for (int i = 0; i < 12000; ++i) under += paragraph;  // about 0.9 MiB
+    for (int i = 0; i < 38000; ++i) over += paragraph;   // about 2.9 MiB
+    EXPECT_NO_THROW(docx::Document::open(write_docx(tmp, "under.docx", under))->paragraphs());
+    try {
+        docx::Document::open(write_docx(tmp, "over.docx", over));
+        ADD_FAILURE() << "a 3 MiB main part opened under a 1 MiB limit";
+    } catch (const docx::PartTooLargeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("文档正文部分 3 MB，超过可处理的 1 MB")) << e.display().toStdString();
+    }
+}
+
+// A long real document (a main part of 18 MB with 1.3 million elements and attributes,
+// the markup of a 600-page book) fits the default budget: it used to be refused as
+// "文档内容过多".
+TEST(PackageBudget, LongDocumentFitsTheDefaultBudget) {
+    QTemporaryDir tmp;
+    QString body;
+    const QString paragraph =
+        "<w:p><w:pPr><w:pStyle w:val=\"a\"/></w:pPr><w:r><w:rPr><w:sz w:val=\"24\"/></w:rPr>"
+        "<w:t>论文正文</w:t></w:r></w:p>";
+    body.reserve(paragraph.size() * 140000);
+    for (int i = 0; i < 140000; ++i) body += paragraph;
+    const QString path = write_docx(tmp, "long.docx", body);
+    body.clear();
+    std::unique_ptr<docx::Document> doc;
+    ASSERT_NO_THROW(doc = docx::Document::open(path));
+    EXPECT_EQ(doc->paragraphs().size(), 140000u);
 }
 
 // A full disk used to be reported as "Unknown error". It is named, and no partial file
