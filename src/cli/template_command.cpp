@@ -8,6 +8,7 @@
 #include "docx/errors.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -132,6 +133,8 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
     }
 
     const int total = static_cast<int>(files.size());
+    // One backup folder for the run, named by its start.
+    const QDateTime run_started = QDateTime::currentDateTime();
     std::vector<Result> results(static_cast<size_t>(total));
     std::vector<bool> done(static_cast<size_t>(total), false);
     std::atomic<int> next{0};
@@ -164,7 +167,9 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
             r.path = files[i];
             r.output_path = outputs[i];
             try {
-                if (replace) core::BackupManager::create_backup(files[i]);
+                // Saving over the file, its backup is the only copy of the original.
+                if (replace && !core::BackupManager::create_backup(files[i], run_started))
+                    throw docx::SaveError(core::BackupManager::no_backup_message(files[i]));
                 r.notice = core::tmpl::_left_alone_notice(core::tmpl::apply_template_file(files[i], outputs[i], data));
                 r.success = true;
             } catch (const docx::DocxError& e) {

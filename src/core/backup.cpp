@@ -73,4 +73,8 @@ std::optional<QString> BackupManager::create_backup(const QString& path, const Q
     return copy_path;
 }
 
+QString BackupManager::no_backup_message(const QString& path) {
+    return QStringLiteral("无法在 %1 中备份原文件，为免丢失原稿，未覆盖保存").arg(QFileInfo(path).absolutePath());
+}
+
 }  // namespace core

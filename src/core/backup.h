@@ -21,6 +21,8 @@ public:
     // `run_started` names the folder (the time the run began); when not valid, the
     // current time does.
     static std::optional<QString> create_backup(const QString& path, const QDateTime& run_started = {});
+    // Why a file that is to be saved over is not: its backup could not be made.
+    static QString no_backup_message(const QString& path);
 };
 
 }  // namespace core

@@ -179,8 +179,7 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
                 result.backup_path = *copy;
             } else {
                 if (!job.save_as_new)
-                    throw docx::SaveError(QStringLiteral("无法在 %1 中备份原文件，为免丢失原稿，未覆盖保存")
-                                              .arg(QFileInfo(path).absolutePath()));
+                    throw docx::SaveError(BackupManager::no_backup_message(path));
                 result.notices << NOTICE_NO_BACKUP;
             }
         }

@@ -3,7 +3,9 @@
 #include "support/command_run.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,4 +125,45 @@ TEST(TemplateCommand, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+// Over the source, the backup is the only copy of the original: a file whose backup
+// cannot be made is refused and stays as it was; with a backup it is replaced.
+TEST(TemplateCommand, InPlaceNeedsABackupAndKeepsOnePerRun) {
+    QTemporaryDir dir;
+    const QString rules = dir.filePath("rules.txt");
+    testsupport::write_file(rules, QByteArray(RULES));
+    const QString body = "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+                         "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>";
+    QDir().mkpath(dir.filePath("blocked"));
+    QDir().mkpath(dir.filePath("open"));
+    const QString blocked = dir.filePath("blocked/a.docx");
+    const QString open = dir.filePath("open/b.docx");
+    testsupport::write_file(blocked, testsupport::make_docx(body));
+    testsupport::write_file(open, testsupport::make_docx(body));
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray original = read(blocked);
+    // Files stand where the backup folders of the next seconds would go.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -1; s < 30; ++s)
+        testsupport::write_file(dir.filePath("blocked/.backup_" + now.addSecs(s).toString("yyyyMMdd_HHmmss")), "x");
+
+    const CommandRun r = run({"--template", rules, "--in-place", "--json", blocked, open});
+    EXPECT_EQ(r.status, 1);
+    QMap<QString, QJsonObject> by_path;
+    for (const QString& line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        by_path.insert(QFileInfo(o.value("path").toString()).fileName(), o);
+    }
+    EXPECT_FALSE(by_path.value("a.docx").value("success").toBool());
+    EXPECT_TRUE(by_path.value("a.docx").value("error").toString().contains("备份")) << r.out.toStdString();
+    EXPECT_EQ(read(blocked), original);
+    EXPECT_TRUE(by_path.value("b.docx").value("success").toBool()) << r.err.toStdString();
+    const QStringList backups =
+        QDir(dir.filePath("open")).entryList({".backup_*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("open/" + backups[0] + "/b.docx")));
 }
