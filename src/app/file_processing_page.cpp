@@ -546,6 +546,7 @@ void MainWindow::_on_preview() {
                              apply_heading ? heading_settings->get_config() : core::HeadingConfig{},
                              apply_caption ? caption_settings->get_config() : core::CaptionConfig{},
                              apply_heading, apply_caption, chk_renumber->isChecked(), this);
+    dialog.set_total_files(static_cast<int>(files.size()));
     const std::optional<core::DocumentKind> forced = forced_kind();
     dialog.set_forced_kind(forced);
     // The preview has read the documents: the list shows their kinds from now on.
@@ -554,7 +555,8 @@ void MainWindow::_on_preview() {
             show_kind(file_area, record.path, *record.kind, forced, record.kind);
             kind_settled_.insert(record.path);
         }
-    exec_dialog(dialog);
+    // "确认应用" starts the run with the settings the preview showed.
+    if (exec_dialog(dialog) == QDialog::Accepted) _on_execute();
 }
 
 std::optional<core::DocumentKind> MainWindow::forced_kind() const {

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -265,12 +266,20 @@ void PreviewDialog::_refresh() {
     for (const FileRecord& record : preview_data_) {
         heading_count += int(record.headings.size());
         caption_count += int(record.captions.size());
-        if (apply_heading) {
-            for (const HeadingEntry& entry : record.headings) add_row(record.path, HEADING_TYPE, entry.text, entry.action);
-        }
-        if (apply_caption) {
-            for (const CaptionEntry& entry : record.captions) add_row(record.path, CAPTION_TYPE, entry.text, entry.action);
-        }
+        // Headings and captions in the order they stand in the document.
+        struct Row {
+            int index;
+            bool heading;
+            const QString* text;
+            const QString* action;
+        };
+        std::vector<Row> rows;
+        if (apply_heading)
+            for (const HeadingEntry& e : record.headings) rows.push_back({e.index, true, &e.text, &e.action});
+        if (apply_caption)
+            for (const CaptionEntry& e : record.captions) rows.push_back({e.index, false, &e.text, &e.action});
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+        for (const Row& r : rows) add_row(record.path, r.heading ? HEADING_TYPE : CAPTION_TYPE, *r.text, *r.action);
     }
 
     if (table->rowCount() == 0) {
@@ -281,11 +290,19 @@ void PreviewDialog::_refresh() {
         table->setSpan(0, 0, 1, table->columnCount());
     }
 
-    summary_label->setText(QStringLiteral("共 %1 个文件  ·  检测到 <b>%2</b> 个标题  ·  <b>%3</b> 个题注")
-                               .arg(file_paths.size())
+    const QString files = total_files_ > file_paths.size()
+                              ? QStringLiteral("共 %1 个文件，预览前 %2 个").arg(total_files_).arg(file_paths.size())
+                              : QStringLiteral("共 %1 个文件").arg(file_paths.size());
+    summary_label->setText(QStringLiteral("%1  ·  检测到 <b>%2</b> 个标题  ·  <b>%3</b> 个题注")
+                               .arg(files)
                                .arg(heading_count)
                                .arg(caption_count));
     kind_label->setText(kind_text());
+}
+
+void PreviewDialog::set_total_files(int total) {
+    total_files_ = total;
+    _refresh();
 }
 
 void PreviewDialog::set_forced_kind(std::optional<core::DocumentKind> kind) {

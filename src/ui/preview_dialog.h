@@ -67,6 +67,8 @@ public:
     // The kind the run will format every file as (empty: each as recognised); the
     // kind line names it beside what each file was recognised as.
     void set_forced_kind(std::optional<core::DocumentKind> kind);
+    // How many files were imported, when the preview reads only the first MAX_FILES.
+    void set_total_files(int total);
     // The kind line: "文档类型：公文" for one file, each file's name and kind for several.
     QString kind_text() const;
 
@@ -78,6 +80,7 @@ private:
     void _refresh();
 
     QStringList file_paths;
+    int total_files_ = 0;
     core::HeadingConfig heading_config;
     core::CaptionConfig caption_config;
     bool apply_heading;

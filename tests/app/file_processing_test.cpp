@@ -237,11 +237,22 @@ TEST(FileProcessingPage, PreviewReadsOnlyTheFirstFiveFiles) {
         EXPECT_EQ(preview->preview_data().back().path, files[4]);
         bool found = false;
         for (QLabel* label : preview->findChildren<QLabel*>())
-            found = found || label->text().startsWith(QStringLiteral("共 5 个文件"));
+            found = found || label->text().startsWith(QStringLiteral("共 6 个文件，预览前 5 个"));
         EXPECT_TRUE(found);
     };
     QTest::mouseClick(w.btn_preview, Qt::LeftButton);
     EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(f.boxes.empty()) << "closing the preview starts nothing";
+
+    // "确认应用" starts the run with the settings shown: the run's confirmation comes next.
+    f.on_dialog = [&](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("确认应用")) b->click();
+    };
+    f.answer = [](QMessageBox& box) { return box.button(QMessageBox::No); };
+    QTest::mouseClick(w.btn_preview, Qt::LeftButton);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].title, QStringLiteral("确认执行"));
 }
 
 // ---- Starting a run ------------------------------------------------------------------------

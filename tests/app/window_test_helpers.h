@@ -74,7 +74,7 @@ public:
                 return box->result();
             }
             on_dialog(dialog);
-            return static_cast<int>(QDialog::Rejected);
+            return dialog.result();  // rejected unless on_dialog accepted it
         };
         window->choose_directory = [this](const QString&) { return directory_answer; };
         window->launch = [this](const QString& program, const QStringList& arguments, QString* error) {

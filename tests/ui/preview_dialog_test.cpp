@@ -77,7 +77,7 @@ QStringList rows_of(PreviewDialog& dialog) {
 
 const QString NOTHING_FOUND = QStringLiteral("未检测到需处理的内容（文档可能没有可识别的标题或题注）");
 
-TEST(PreviewDialog, RowsAreGroupedByLevelThenKindPerFileInListOrder) {
+TEST(PreviewDialog, RowsFollowTheDocumentOrderPerFileInListOrder) {
     QTemporaryDir dir;
     const QString first = testsupport::write_docx(
         dir, QStringLiteral("第一篇.docx"),
@@ -94,11 +94,11 @@ TEST(PreviewDialog, RowsAreGroupedByLevelThenKindPerFileInListOrder) {
                   "second.docx | 标题 | 2.1 方法 | 设置 二级标题 格式",
                   "第一篇.docx | 标题 | 第一章 绪论 | 设置 一级标题 格式",
                   "第一篇.docx | 标题 | 1.1 背景 | 设置 二级标题 格式",
-                  "第一篇.docx | 标题 | 1.2 目标 | 设置 二级标题 格式",
-                  "第一篇.docx | 题注 | 图1-1 结构 | 格式化 图题注 + 编号",
-                  "第一篇.docx | 题注 | 图1-2 流程 | 格式化 图题注 + 编号",
                   "第一篇.docx | 题注 | 表1-1 参数 | 格式化 表题注 + 编号",
+                  "第一篇.docx | 题注 | 图1-1 结构 | 格式化 图题注 + 编号",
+                  "第一篇.docx | 标题 | 1.2 目标 | 设置 二级标题 格式",
                   "第一篇.docx | 题注 | 公式1-1 损失 | 格式化 公式题注 + 编号",
+                  "第一篇.docx | 题注 | 图1-2 流程 | 格式化 图题注 + 编号",
               }));
     EXPECT_EQ(summary_of(*dialog), "共 2 个文件  ·  检测到 <b>5</b> 个标题  ·  <b>4</b> 个题注");
 
@@ -129,9 +129,9 @@ TEST(PreviewDialog, ListsWhatTheStepsWillTouchNotEveryNumberedOrHeadingStyledLin
     auto dialog = open_preview({path});
     EXPECT_EQ(rows_of(*dialog), (QStringList{
                                     "t.docx | 标题 | 第1章 绪论 | 设置 一级标题 格式",
-                                    "t.docx | 标题 | 第2章 方法 | 设置 一级标题 格式",
                                     "t.docx | 标题 | 1.1 背景 | 设置 二级标题 格式",
                                     "t.docx | 题注 | 图1-1 系统结构 | 格式化 图题注 + 编号",
+                                    "t.docx | 标题 | 第2章 方法 | 设置 一级标题 格式",
                                 }));
     const auto& record = dialog->preview_data().at(0);
     ASSERT_EQ(record.headings.size(), 3u);
@@ -244,7 +244,7 @@ TEST(PreviewDialog, ReadingChangesNoDocument) {
     EXPECT_EQ(file.readAll(), before);
 }
 
-TEST(PreviewDialog, BothButtonsOnlyCloseTheDialog) {
+TEST(PreviewDialog, ConfirmAcceptsAndCancelRejectsTheDialog) {
     const std::vector<std::pair<QString, QDialog::DialogCode>> cases = {
         {QStringLiteral("取消"), QDialog::Rejected},
         {QStringLiteral("确认应用"), QDialog::Accepted},
