@@ -88,35 +88,12 @@ bool style_label_element(std::string_view local) {
     return false;
 }
 
-// A text that is equal for two elements exactly when they say the same: names,
-// attributes in a fixed order, text and children; the prefixes do not count.
-void canonical(const xmlNode* n, QByteArray& out) {
-    if (n->type == XML_TEXT_NODE) {
-        if (n->content) out += C(n->content);
-        return;
-    }
-    if (n->type != XML_ELEMENT_NODE) return;
-    out += '<';
-    out += C(n->name);
-    std::vector<QByteArray> attrs;
-    for (const xmlAttr* a = n->properties; a; a = a->next) {
-        xmlChar* raw = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
-        attrs.push_back(QByteArray(C(a->name)) + '=' + C(raw));
-        xmlFree(raw);
-    }
-    std::sort(attrs.begin(), attrs.end());
-    for (const QByteArray& a : attrs) out += ' ' + a;
-    out += '>';
-    for (const xmlNode* c = n->children; c; c = c->next) canonical(c, out);
-    out += "</>";
-}
-
 // The look of a style: its type, the style it is based on (as given) and every
 // property element, in order.
 QByteArray style_look(const xmlNode* style, const QString& based_on) {
     QByteArray out = xml::attr_or(style, "type", QStringLiteral("paragraph")).toUtf8() + '|' + based_on.toUtf8() + '|';
     for (const xmlNode* c = style->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && !style_label_element(xml::local_name(c))) canonical(c, out);
+        if (c->type == XML_ELEMENT_NODE && !style_label_element(xml::local_name(c))) xml::canonical(c, out);
     return out;
 }
 
@@ -519,11 +496,11 @@ public:
     // Whether the source's document defaults (run and paragraph properties every
     // style starts from) or its theme's fonts differ from the target's: then no style
     // looks the same in both, whatever its definition.
-    bool defaults_differ() {
+    bool defaults_or_theme_differ() {
         if (c_.defaults_differ < 0) {
             QByteArray mine, theirs;
-            if (xmlNode* d = xml::child(t_.styles_element(), "docDefaults")) canonical(d, mine);
-            if (xmlNode* d = xml::child(c_.src->styles_element(), "docDefaults")) canonical(d, theirs);
+            if (xmlNode* d = xml::child(t_.styles_element(), "docDefaults")) xml::canonical(d, mine);
+            if (xmlNode* d = xml::child(c_.src->styles_element(), "docDefaults")) xml::canonical(d, theirs);
             for (const char* slot : {"majorAscii", "majorHAnsi", "majorEastAsia", "majorBidi", "minorAscii",
                                      "minorHAnsi", "minorEastAsia", "minorBidi"}) {
                 const QString value = QString::fromLatin1(slot);
@@ -572,7 +549,7 @@ public:
                 if (auto mapped = map_style(*v)) based = *mapped;
         const QByteArray look = style_look(style, based);
         auto alike = [&](xmlNode* t) {
-            if (!t || defaults_differ() || xml::attr_or(t, "type", QStringLiteral("paragraph")) != type) return false;
+            if (!t || defaults_or_theme_differ() || xml::attr_or(t, "type", QStringLiteral("paragraph")) != type) return false;
             const QString t_based = xml::attr(xml::child(t, "basedOn"), "val").value_or(QString());
             return style_look(t, t_based) == look;
         };
@@ -604,7 +581,7 @@ public:
         }
         c_.style_ids.insert(id, new_id);
         xmlNode* copy = copy_style(style, new_id, new_name);
-        if (defaults_differ() && type == QLatin1String("paragraph") && !xml::child(copy, "basedOn")) {
+        if (defaults_or_theme_differ() && type == QLatin1String("paragraph") && !xml::child(copy, "basedOn")) {
             // A style at the root of its chain starts from its own document's defaults,
             // and not from what the target's defaults set beyond them.
             for (const char* local : {"pPr", "rPr"}) {
@@ -870,7 +847,7 @@ public:
                 } else if (*mapped != *v) {
                     xml::set_attr(e, "val", *mapped);
                 }
-            } else if (name == "rFonts" && c_.keep_styles && defaults_differ()) {
+            } else if (name == "rFonts" && c_.keep_styles && defaults_or_theme_differ()) {
                 resolve_theme_fonts(e);
             } else if (c_.keep_styles && (name == "p" || name == "tbl")) {
                 const bool p = name == "p";

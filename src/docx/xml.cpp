@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 #include <mutex>
 
 namespace docx::xml {
@@ -939,6 +940,27 @@ void forget_left(const xmlDoc* doc) {
         xmlFreeNode(n);
     }
     scratch.handed.erase(it);
+}
+
+void canonical(const xmlNode* n, QByteArray& out) {
+    if (n->type == XML_TEXT_NODE) {
+        if (n->content) out += reinterpret_cast<const char*>(n->content);
+        return;
+    }
+    if (n->type != XML_ELEMENT_NODE) return;
+    out += '<';
+    out += reinterpret_cast<const char*>(n->name);
+    std::vector<QByteArray> attrs;
+    for (const xmlAttr* a = n->properties; a; a = a->next) {
+        xmlChar* raw = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        attrs.push_back(QByteArray(reinterpret_cast<const char*>(a->name)) + '=' + reinterpret_cast<const char*>(raw));
+        xmlFree(raw);
+    }
+    std::sort(attrs.begin(), attrs.end());
+    for (const QByteArray& a : attrs) out += ' ' + a;
+    out += '>';
+    for (const xmlNode* c = n->children; c; c = c->next) canonical(c, out);
+    out += "</>";
 }
 
 xmlNode* replace_child(xmlNode* parent, const char* local) {

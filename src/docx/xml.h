@@ -9,6 +9,7 @@
 #include "docx/namespaces.h"
 #include "docx/schema.h"
 
+#include <QByteArray>
 #include <QString>
 #include <libxml/tree.h>
 #include <cstddef>
@@ -254,6 +255,10 @@ std::uintptr_t body_version(const xmlDoc* doc);
 // the body's last child changes, which decides whether the body ends in its own
 // w:sectPr; callers check that themselves). It may move at other times too.
 std::uintptr_t sections_version(const xmlDoc* doc);
+
+// Appends to `out` a text that is equal for two nodes exactly when they say the same:
+// names, attributes in a fixed order, text and children; prefixes do not count.
+void canonical(const xmlNode* n, QByteArray& out);
 
 // Unlinks and frees `n` with its subtree.
 void remove(xmlNode* n);

@@ -560,15 +560,8 @@ private:
         QByteArray out;
         for (const char* local : PAGE_SETUP) {
             out += local;
-            QList<QByteArray> attrs;
-            if (const xmlNode* c = xml::child(sectpr, local))
-                for (const xmlAttr* a = c->properties; a; a = a->next) {
-                    xmlChar* v = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
-                    attrs << QByteArray(reinterpret_cast<const char*>(a->name)) + '=' + reinterpret_cast<const char*>(v);
-                    xmlFree(v);
-                }
-            std::sort(attrs.begin(), attrs.end());
-            out += ' ' + attrs.join(' ') + ';';
+            if (const xmlNode* c = xml::child(sectpr, local)) xml::canonical(c, out);
+            out += ';';
         }
         return out;
     }
