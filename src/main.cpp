@@ -1,13 +1,9 @@
 // Fenmarq: batch formatting of Chinese Word documents.
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "core/memory.h"
-#include "ui/style.h"
-#include "ui/theme.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QIcon>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 #if defined(Q_OS_MACOS)
@@ -46,25 +42,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Fenmarq"));
-    QApplication::setApplicationDisplayName(app::MainWindow::APP_NAME);
-    QApplication::setOrganizationName(QStringLiteral("Brisvale"));
-
-    // Qt's own texts (standard buttons, dialogs) in Chinese, when the translation is installed.
     QTranslator qt_texts;
-    if (qt_texts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt_texts);
-
-    ui::capture_system_palette(&app);
-
-    const QString resource_dir = ui::default_resource_dir();
-    const QString icon_path = resource_dir + QStringLiteral("/app-icon.png");
-    if (QFileInfo::exists(icon_path)) QApplication::setWindowIcon(QIcon(icon_path));
-
-    const QString theme = ui::get_saved_theme();
-    // The application-wide sheet stays the light one; the dark look is made per window.
-    ui::apply_application_theme(&app, QStringLiteral("light"), ui::get_stylesheet(resource_dir, QStringLiteral("light")));
-    app.setProperty(ui::THEME_PROPERTY, theme);
+    const QString resource_dir = app::prepare_application(app, qt_texts);
 
     app::MainWindow window(resource_dir);
     window.showMaximized();

@@ -87,11 +87,10 @@ public:
     bool hasHeightForWidth() const override { return false; }
 };
 
-QScrollArea* scrolled(QWidget* panel, QWidget* parent) {
+QScrollArea* scrolled(QWidget* parent) {
     auto* area = new QScrollArea(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
-    area->setWidget(panel);
     return area;
 }
 
@@ -175,7 +174,7 @@ QVBoxLayout* card_layout(QFrame* card, int spacing) {
 }  // namespace
 
 QWidget* MainWindow::_create_file_processing_page() {
-    auto* page = new QWidget(this);
+    auto* page = new QWidget(workspace_stack ? static_cast<QWidget*>(workspace_stack) : this);
     page->setObjectName(QStringLiteral("fileProcessingPage"));
     page->setAttribute(Qt::WA_StyledBackground, true);
     auto* page_layout = new QVBoxLayout(page);
@@ -200,6 +199,7 @@ QWidget* MainWindow::_create_file_processing_page() {
         "QScrollArea#leftColumnScroll, QScrollArea#leftColumnScroll > QWidget > QWidget { background: transparent; }"));
     auto* left = new LeftColumn();
     left->setMinimumWidth(1);  // only the height scrolls: the width follows the column
+    left_scroll->setWidget(left);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(14);
@@ -221,9 +221,8 @@ QWidget* MainWindow::_create_file_processing_page() {
     left_layout->addWidget(_create_options_card(), 39);
     left_layout->addWidget(_create_output_card(), 23);
 
-    left_scroll->setWidget(left);
     content_layout->addWidget(left_scroll, 30);
-    content_layout->addWidget(_create_format_card(), 70);
+    content_layout->addWidget(_create_format_card(content), 70);
 
     page_layout->addWidget(content, 1);
     page_layout->addWidget(_create_status_bar());
@@ -347,37 +346,45 @@ QWidget* MainWindow::_create_output_card() {
     return card;
 }
 
-QWidget* MainWindow::_create_format_card() {
-    QFrame* card = _create_card();
+QWidget* MainWindow::_create_format_card(QWidget* parent) {
+    QFrame* card = _create_card(parent);
     QVBoxLayout* layout = card_layout(card, 8);
     layout->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}));
 
     format_tabs = new QTabWidget(card);
     format_tabs->setObjectName(QStringLiteral("formatTabs"));
     format_tabs->setIconSize(QSize(24, 24));
-    cover_settings = new ui::CoverSettings();
-    heading_settings = new ui::HeadingSettings();
-    body_style_editor = new body_style::BodyStyleBatchEditor();
-    caption_settings = new ui::CaptionSettings();
-    toc_settings = new ui::TocSettings();
-    header_footer_settings = new ui::HeaderFooterSettings();
-    official_settings = new ui::OfficialSettings();
+    layout->addWidget(format_tabs, 1);
     const auto add_tab = [&](QWidget* content, const char* icon_file, const QString& text) {
         const QString path = resource_dir + QLatin1Char('/') + QString::fromUtf8(icon_file);
         format_tabs->addTab(content, QFileInfo::exists(path) ? QIcon(path) : QIcon(), text);
     };
-    add_tab(scrolled(cover_settings, format_tabs), "cover-format.png", QStringLiteral("封面格式"));
-    add_tab(scrolled(heading_settings, format_tabs), "format-heading.png", QStringLiteral("标题格式"));
+    // Each panel is built inside the scroll area of its tab, already in place: a panel
+    // built apart and moved in would be styled again.
+    const auto scrolled_tab = [&](const char* icon_file, const QString& text) {
+        QScrollArea* area = scrolled(format_tabs);
+        add_tab(area, icon_file, text);
+        return area;
+    };
+    QScrollArea* area = scrolled_tab("cover-format.png", QStringLiteral("封面格式"));
+    area->setWidget(cover_settings = new ui::CoverSettings(area->viewport()));
+    area = scrolled_tab("format-heading.png", QStringLiteral("标题格式"));
+    area->setWidget(heading_settings = new ui::HeadingSettings(area->viewport()));
     // On a narrow window the editor puts its preview below the form and scrolls.
-    QScrollArea* body_scroll = scrolled(body_style_editor, format_tabs);
-    body_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    add_tab(body_scroll, "format-body.png", QStringLiteral("正文格式"));
-    add_tab(scrolled(caption_settings, format_tabs), "format-caption.png", QStringLiteral("题注格式"));
-    add_tab(scrolled(toc_settings, format_tabs), "题目格式.png", QStringLiteral("目录格式"));
-    add_tab(scrolled(header_footer_settings, format_tabs), "页眉页脚.png", QStringLiteral("页眉页脚"));
+    area = scrolled_tab("format-body.png", QStringLiteral("正文格式"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(body_style_editor = new body_style::BodyStyleBatchEditor(area->viewport()));
+    area = scrolled_tab("format-caption.png", QStringLiteral("题注格式"));
+    area->setWidget(caption_settings = new ui::CaptionSettings(area->viewport()));
+    area = scrolled_tab("题目格式.png", QStringLiteral("目录格式"));
+    area->setWidget(toc_settings = new ui::TocSettings(area->viewport()));
+    area = scrolled_tab("页眉页脚.png", QStringLiteral("页眉页脚"));
+    area->setWidget(header_footer_settings = new ui::HeaderFooterSettings(area->viewport()));
+    // The official panel scrolls by itself; it is built in the tabs' page stack.
+    auto* tab_pages = format_tabs->findChild<QStackedWidget*>(QStringLiteral("qt_tabwidget_stackedwidget"));
+    official_settings = new ui::OfficialSettings(tab_pages ? static_cast<QWidget*>(tab_pages) : format_tabs);
     add_tab(official_settings, "official-format.svg", QStringLiteral("公文格式"));
     (new TabIconFitter(format_tabs))->remember_icons();
-    layout->addWidget(format_tabs, 1);
 
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return card;

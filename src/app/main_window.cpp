@@ -88,22 +88,16 @@ void MainWindow::_setup_ui() {
     setWindowTitle(APP_NAME + QStringLiteral(" v") + VERSION);
     setMinimumSize(1100, 700);
 
+    // The frame is built from the window down: a widget that joins its final parent
+    // before its children are styled is styled once, where one built apart and moved in
+    // is styled again at every move (seconds, with the application style sheet).
     auto* root = new QWidget(this);
     root->setObjectName(QStringLiteral("appRoot"));
     root->setAttribute(Qt::WA_StyledBackground, true);
+    setCentralWidget(root);
     auto* root_layout = new QHBoxLayout(root);
     root_layout->setContentsMargins(0, 0, 0, 0);
     root_layout->setSpacing(0);
-
-    QWidget* file_page = _create_file_processing_page();
-    QWidget* navigation = _create_navigation();
-
-    workspace_stack = new QStackedWidget(root);
-    workspace_stack->setObjectName(QStringLiteral("workspaceStack"));
-    workspace_stack->addWidget(file_page);
-    template_apply_page = new ui::TemplateApplyPage(toc_settings, resource_dir);
-    workspace_stack->addWidget(template_apply_page);
-    workspace_stack->addWidget(_create_document_merge_page());
 
     auto* shell = new QWidget(root);
     shell->setObjectName(QStringLiteral("appContentShell"));
@@ -111,12 +105,19 @@ void MainWindow::_setup_ui() {
     auto* shell_layout = new QVBoxLayout(shell);
     shell_layout->setContentsMargins(0, 0, 0, 0);
     shell_layout->setSpacing(0);
+    workspace_stack = new QStackedWidget(shell);
+    workspace_stack->setObjectName(QStringLiteral("workspaceStack"));
+
+    workspace_stack->addWidget(_create_file_processing_page());
+    QWidget* navigation = _create_navigation();
+    template_apply_page = new ui::TemplateApplyPage(toc_settings, resource_dir, workspace_stack);
+    workspace_stack->addWidget(template_apply_page);
+    workspace_stack->addWidget(_create_document_merge_page());
+
     shell_layout->addWidget(_create_app_title_bar());
     shell_layout->addWidget(workspace_stack, 1);
-
     root_layout->addWidget(navigation);
     root_layout->addWidget(shell, 1);
-    setCentralWidget(root);
     // The title and the rail follow the shown workspace, however it was chosen.
     connect(workspace_stack, &QStackedWidget::currentChanged, this, [this](int index) {
         if (index < 0 || index >= workspace_titles().size()) return;
@@ -212,8 +213,8 @@ QWidget* MainWindow::_create_document_merge_page() { return new MergePage(this);
 
 void MainWindow::_switch_workspace(int index) { workspace_stack->setCurrentIndex(index); }
 
-QFrame* MainWindow::_create_card() {
-    auto* card = new QFrame(this);
+QFrame* MainWindow::_create_card(QWidget* parent) {
+    auto* card = new QFrame(parent ? parent : this);
     card->setObjectName(QStringLiteral("card"));
     return card;
 }

@@ -134,7 +134,7 @@ public:
 
     // ---- Frame operations ----------------------------------------------------------
     void _switch_workspace(int index);
-    QFrame* _create_card();
+    QFrame* _create_card(QWidget* parent = nullptr);
     QWidget* _create_section_header(const QString& icon_name, const QString& title,
                                     const QString& description);
     QPixmap _load_icon(const QString& name, int size = 20) const;
@@ -176,7 +176,7 @@ private:
     QWidget* _create_file_processing_page();
     QWidget* _create_options_card();
     QWidget* _create_output_card();
-    QWidget* _create_format_card();
+    QWidget* _create_format_card(QWidget* parent = nullptr);
     QWidget* _create_status_bar();
     void _connect_option_boxes();
     void _sync_format_sections();

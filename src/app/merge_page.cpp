@@ -187,7 +187,9 @@ const QStringList& MergePage::MERGE_TOC_INDENTS() {
     return v;
 }
 
-MergePage::MergePage(MainWindow* window) : QWidget(window), window_(window) {
+MergePage::MergePage(MainWindow* window)
+    // Built in the stack that shows it, so that its widgets are styled once.
+    : QWidget(window->workspace_stack ? static_cast<QWidget*>(window->workspace_stack) : window), window_(window) {
     setObjectName(QStringLiteral("documentMergePage"));
     setAttribute(Qt::WA_StyledBackground, true);
     setAcceptDrops(false);

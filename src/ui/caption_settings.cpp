@@ -424,8 +424,8 @@ CaptionSettings::CaptionSettings(QWidget* parent) : QWidget(parent) {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setAlignment(Qt::AlignTop);
-        scroll->setWidget(group);
         tabs_->addTab(scroll, title);
+        scroll->setWidget(group);
     }
     set_config(core::CaptionConfig{});
 }

@@ -233,10 +233,11 @@ CoverSettings::CoverSettings(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    // The content goes in last, once the scroll area is in place: it is styled once.
+    scroll->setWidget(content);
 
     connect(enable_check, &QCheckBox::toggled, this, &CoverSettings::_on_main_switch_toggled);
     connect(reset_button, &QPushButton::clicked, this, &CoverSettings::reset_defaults);

@@ -209,8 +209,8 @@ HeadingSettings::HeadingSettings(QWidget* parent) : QWidget(parent) {
         scroll->setAlignment(Qt::AlignTop);
         auto* group = new HeadingStyleGroup(titles[i]);
         group->set_style(*defaults.get_style(static_cast<core::HeadingLevel>(i + 1)));
-        scroll->setWidget(group);
         tabs_->addTab(scroll, titles[i]);
+        scroll->setWidget(group);
         groups_[i] = group;
     }
 

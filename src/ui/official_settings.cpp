@@ -261,10 +261,11 @@ OfficialSettings::OfficialSettings(QWidget* parent) : QWidget(parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    // The content goes in last, once the scroll area is in place: it is styled once.
+    scroll->setWidget(content);
 
     connect(enable_check, &QCheckBox::toggled, this, &OfficialSettings::_on_main_switch_toggled);
     connect(page_check, &QCheckBox::toggled, this, &OfficialSettings::_update_sub_switches);

@@ -56,7 +56,9 @@ StyledComboBox::StyledComboBox(QWidget* parent) : QComboBox(parent) {
     list->setUniformItemSizes(true);
     setView(list);
     setMaxVisibleItems(8);
-    list->setStyleSheet(list_view_style(0));
+    // The list and its frame take their look when the pop-up opens (showPopup): a
+    // style of their own from the start would be applied again at every move of the
+    // box while the window is built.
     setStyleSheet(BOX_STYLE);
 }
 

@@ -588,8 +588,8 @@ QFrame* TemplateApplyPage::_information_card() {
     second->addWidget(_header_footer_box(), 44);
     layout->addLayout(first, 1);
     layout->addLayout(second, 1);
-    scroll->setWidget(inner);
     outer->addWidget(scroll, 1);
+    scroll->setWidget(inner);
     return card;
 }
 

@@ -458,7 +458,9 @@ public:
         // current theme, when the box is first polished: before the pop-up is sized, so
         // that the frame never takes room from the rows.
         if (event->type() == QEvent::Polish) {
-            if (auto* combo = qobject_cast<QComboBox*>(watched)) {
+            auto* combo = qobject_cast<QComboBox*>(watched);
+            // The shared drop-down styles its pop-up itself when it opens.
+            if (combo && !qobject_cast<StyledComboBox*>(combo)) {
                 QWidget* popup = combo->view() ? combo->view()->parentWidget() : nullptr;
                 if (popup && popup != combo && popup->styleSheet().isEmpty()) {
                     popup->setStyleSheet(combo_popup_frame_style(popup));

@@ -319,10 +319,11 @@ TocSettings::TocSettings(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    // The content goes in last, once the scroll area is in place: it is styled once.
+    scroll->setWidget(content);
 
     connect(enable_switch, &QCheckBox::toggled, this, &TocSettings::_on_enable_toggled);
     connect(level_combo, &QComboBox::currentTextChanged, this, &TocSettings::_sync_level_tabs);
