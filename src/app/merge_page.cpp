@@ -4,6 +4,7 @@
 #include "core/file_handler.h"
 #include "core/memory.h"
 #include "core/vocabulary.h"
+#include "ui/background.h"
 #include "ui/header_footer_settings.h"
 #include "ui/merge_variable_input.h"
 #include "ui/styled_combo.h"
@@ -843,7 +844,8 @@ void MergePage::_merge_add_folder() {
 
 void MergePage::_merge_add_paths(const QStringList& paths) {
     if (paths.isEmpty() || running_) return;
-    const core::ScanResult scan = core::FileHandler::scan_files(paths);
+    core::ScanResult scan;
+    ui::run_while_painting([&] { scan = core::FileHandler::scan_files(paths); });
     int added = 0;
     for (const QString& path : scan.valid) {
         if (merge_files.contains(path)) continue;

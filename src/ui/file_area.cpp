@@ -1,6 +1,7 @@
 #include "ui/file_area.h"
 
 #include "core/file_handler.h"
+#include "ui/background.h"
 #include "ui/message_text.h"
 
 #include <QDir>
@@ -21,6 +22,8 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ui {
 
@@ -204,10 +207,21 @@ void FileArea::_clear_files() {
 }
 
 void FileArea::_add_paths(const QStringList& paths) {
+    if (scanning_) {
+        waiting_paths_ << paths;
+        return;
+    }
     core::ScanResult scan;
     {
+        scanning_ = true;
         BusyCursor busy;
-        scan = core::FileHandler::scan_files(paths, 1, output_dir_);
+        // A folder's documents are each opened to see that they are documents: the
+        // window keeps painting meanwhile and says what it is doing.
+        const QString hint = drop_hint->text();
+        drop_hint->setText(QStringLiteral("正在读取导入的文档…"));
+        run_while_painting([&] { scan = core::FileHandler::scan_files(paths, 1, output_dir_); });
+        drop_hint->setText(hint);
+        scanning_ = false;
     }
 
     int new_count = 0;
@@ -249,6 +263,7 @@ void FileArea::_add_paths(const QStringList& paths) {
     // What was left out and why stays at hand under the hint, and is shown once.
     drop_hint->setToolTip(not_added.join(QLatin1Char('\n')));
     if (!not_added.isEmpty()) _report_not_added(not_added);
+    if (!waiting_paths_.isEmpty()) _add_paths(std::exchange(waiting_paths_, {}));
 }
 
 void FileArea::_report_not_added(const QStringList& lines) {

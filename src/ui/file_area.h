@@ -78,6 +78,9 @@ private:
     QStringList file_paths;
     QSet<QString> listed_;  // the same paths, for the duplicate check
     QString output_dir_;
+    // While a scan runs, paths that arrive (a queued drop) wait here for the next one.
+    bool scanning_ = false;
+    QStringList waiting_paths_;
 
     QPushButton* btn_add_files = nullptr;
     QPushButton* btn_add_folder = nullptr;

@@ -189,6 +189,32 @@ TEST(FileArea, DroppingAFolderAddsItsValidDocumentsAndCountsTheDamagedOne) {
     EXPECT_EQ(f.last_emitted(), (QStringList{a, b}));
 }
 
+// The documents of a folder are read on a thread of their own: the window goes on
+// painting (timers and posted work run) and says what it is doing, and paths that arrive
+// meanwhile are added after the scan instead of starting a second one inside it.
+TEST(FileArea, ReadingAFolderLeavesTheWindowLiveAndAddsPathsThatArriveMeanwhile) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    const QString a = write_doc(dir, QStringLiteral("folder/a.docx"));
+    const QString b = write_doc(dir, QStringLiteral("folder/b.docx"));
+    const QString late = write_doc(dir, QStringLiteral("late.docx"));
+    Fixture f;
+
+    QStringList hints_seen;
+    bool ran_during_scan = false;
+    QTimer::singleShot(0, &f.area, [&] {
+        ran_during_scan = true;
+        hints_seen << f.hint();
+        f.area.add_paths({late});  // a drop that was queued before the scan began
+    });
+    f.area.add_paths({dir.filePath(QStringLiteral("folder"))});
+
+    EXPECT_TRUE(ran_during_scan);
+    EXPECT_EQ(hints_seen, QStringList{QStringLiteral("正在读取导入的文档…")});
+    EXPECT_EQ(f.area.get_files(), (QStringList{a, b, late}));
+    EXPECT_EQ(f.hint(), "成功添加 1 个文件 | 共 3 个文件");
+}
+
 TEST(FileArea, TheHintReportsEveryKindOfOutcomeInOrder) {
     QTemporaryDir dir;
     const QString a = write_doc(dir, QStringLiteral("a.docx"));
