@@ -83,7 +83,7 @@ int measure_once(int argc, char* argv[], const QStringList& paths) {
     FirstFrame first_frame;
     window.installEventFilter(&first_frame);
     window.showMaximized();
-    window.open_paths(paths);
+    if (!paths.isEmpty()) QTimer::singleShot(0, &window, [&window, paths] { window.open_paths(paths); });
     return application.exec();
 }
 

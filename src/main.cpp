@@ -4,6 +4,7 @@
 #include "core/memory.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QTranslator>
 
 #if defined(Q_OS_MACOS)
@@ -48,7 +49,9 @@ int main(int argc, char* argv[]) {
     app::MainWindow window(resource_dir);
     window.showMaximized();
     // "fenmarq FILE… | FOLDER…" (and files dropped on the desktop entry) start with
-    // those documents listed.
-    window.open_paths(QApplication::arguments().mid(1));
+    // those documents listed, read once the window runs: it paints meanwhile, and
+    // closing it during the reading ends the program.
+    const QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty()) QTimer::singleShot(0, &window, [&window, paths] { window.open_paths(paths); });
     return app.exec();
 }
