@@ -141,12 +141,13 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
                        "扫描文件夹时跳过隐藏文件夹、备份文件夹、输出文件夹和原文件旁的排版结果。\n"
                        "--kind 指定文档类型（默认 auto：逐个识别为论文、报告或公文）；公文按公文格式排版，不经论文的各步骤。\n"
                        "--check 只检查：照常识别和排版，报告每个文件的情况与公文不合规范之处，不保存任何文件，也不备份。\n"
-                       "--json 每处理完一个文件输出一行结果（JSON 对象）。处理超过一秒的文件，在它每一步开始时另有一行进度事件："
+                       "--json 每处理完一个文件输出一行结果（JSON 对象）。一个文件处理超过一秒后，它此后每一步开始时另输出一行进度事件："
                        "{\"event\":\"progress\",\"file\":文件路径,\"step\":步骤键,\"label\":步骤名称,\"index\":第几步,"
                        "\"count\":共几步}；步骤键为 open、body_style、heading、caption、header_footer、clean、toc、fields、cover、"
                        "official、save，读取文档之后共几步可能改变（公文另有步骤）。结果行没有 event 键。"
                        "环境变量 FENMARQ_PROGRESS_AFTER_MS 可改变这一秒（毫秒，0 表示每个文件都输出）。\n"
-                       "Ctrl+C：正在处理的文件在下一步之前停止，不保存（已做的备份保留），其余文件不再处理；再按一次立即退出。\n"
+                       "Ctrl+C：正在处理的文件在下一步之前停止，不保存（已做的备份保留；其结果行 success 为 false，error 为 "
+                       "\"Cancelled: 已取消\"），其余文件不再处理；再按一次立即退出。\n"
                        "退出码：0 全部成功（检查发现的不合规范之处不算失败）；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误；"
                        "130 被 Ctrl+C 中断。"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
