@@ -243,6 +243,17 @@ void run_steps_reported(docx::Document& doc, const FormatJob& job, ProcessResult
     }
 }
 
+// Whether a run ended because its caller asked it to stop.
+bool stopped_on_request(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RunCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int progress_after_ms() {
@@ -298,10 +309,10 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
             return result;
         }
 
+        steps.begin(SAVE_STEP);
         result.output_path = !job.save_as_new          ? path
                              : !output_path.isEmpty() ? output_path
                                                       : FileHandler::save_as_new(path, job.output_dir);
-        steps.begin(SAVE_STEP);
         doc->save(result.output_path);
         // What the document itself gave cause to note (references to the wrong part, …).
         result.notices << doc->notices();
@@ -314,15 +325,11 @@ ProcessResult process_single(const QString& path, const FormatJob& job, const QS
         failed.notices = result.notices;
         failed.backup_path = result.backup_path;
         failed.kind = job.kind.value_or(result.kind);
-        try {
-            throw;
-        } catch (const RunCancelled&) {
-            // Stopped at the caller's request: no output was named or written.
+        if (stopped_on_request(std::current_exception())) {
             failed.cancelled = true;
             failed.error = CANCELLED_ERROR;
             failed.reason = CANCELLED_REASON;
             return failed;
-        } catch (...) {
         }
         failed.error = describe_current_exception();
         failed.reason = failure_in_words(std::current_exception());
