@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -52,6 +53,9 @@
 namespace app {
 
 namespace {
+
+// The progress bar's share of one file: it moves with the steps of a long file.
+constexpr int PROGRESS_PER_FILE = 100;
 
 const QString STATUS_READY = QStringLiteral("就绪，请先导入 Word 文档开始处理。");
 const QString OUTPUT_BESIDE_SOURCE = QStringLiteral("与源文件同目录");
@@ -636,7 +640,7 @@ void MainWindow::_start_processing(const QStringList& files) {
     btn_preview->setEnabled(false);
     btn_cancel->show();
     btn_cancel->setEnabled(true);
-    progress_bar->setMaximum(static_cast<int>(files.size()));
+    progress_bar->setMaximum(static_cast<int>(files.size()) * PROGRESS_PER_FILE);
     progress_bar->setValue(0);
     progress_bar->show();
     label_status->setText(QStringLiteral("正在处理文档，请稍候。"));
@@ -667,6 +671,7 @@ void MainWindow::_start_processing(const QStringList& files) {
     worker = new FormatWorker(files, std::move(job), this);
     connect(worker, &FormatWorker::progress, this, &MainWindow::_on_progress);
     connect(worker, &FormatWorker::file_done, this, &MainWindow::_on_file_done);
+    connect(worker, &FormatWorker::step_started, this, &MainWindow::_on_step_started);
     connect(worker, &FormatWorker::error_occurred, this, &MainWindow::_on_error);
     connect(worker, &FormatWorker::finished, this, &MainWindow::_on_finished);
     processing_ = true;
@@ -683,16 +688,55 @@ void MainWindow::_release_worker() {
 }
 
 void MainWindow::_on_progress(int current, int total, const QString& file_name) {
-    progress_bar->setValue(current);
+    progress_bar->setValue((current - 1) * PROGRESS_PER_FILE);
     label_status->setText(QStringLiteral("处理中 %1/%2：%3").arg(current).arg(total).arg(file_name));
     if (current >= 1 && current <= run_files_.size()) file_area->set_status(run_files_[current - 1], QStringLiteral("处理中"));
+    // A file that takes longer than a moment shows which step it is in.
+    step_ = RunStep{current, total, file_name};
+    if (!step_timer_) {
+        step_timer_ = new QTimer(this);
+        step_timer_->setSingleShot(true);
+        connect(step_timer_, &QTimer::timeout, this, [this] {
+            step_.visible = true;
+            _show_step();
+        });
+    }
+    const int after = core::progress_after_ms();
+    step_.visible = after == 0;
+    if (after > 0) step_timer_->start(after);
+}
+
+void MainWindow::_on_step_started(int current, int step_index, int step_count, const QString&,
+                                  const QString& step_label) {
+    if (current != step_.file || !processing_) return;
+    step_.index = step_index;
+    step_.count = step_count;
+    step_.label = step_label;
+    _show_step();
+}
+
+void MainWindow::_show_step() {
+    if (!step_.visible || step_.index < 1 || step_.count < 1 || !processing_) return;
+    label_status->setText(QStringLiteral("处理中 %1/%2：%3（%4/%5：%6）")
+                              .arg(step_.file)
+                              .arg(step_.total)
+                              .arg(step_.name)
+                              .arg(step_.index)
+                              .arg(step_.count)
+                              .arg(step_.label));
+    progress_bar->setValue((step_.file - 1) * PROGRESS_PER_FILE + (step_.index - 1) * PROGRESS_PER_FILE / step_.count);
 }
 
 void MainWindow::_on_file_done(const QVariantMap& info) {
     // The worker takes the files in order, so the n-th report is the n-th file.
     if (done_count_ >= run_files_.size()) return;
     const QString& path = run_files_[done_count_++];
-    if (info.value(QStringLiteral("success")).toBool()) {
+    if (processing_) progress_bar->setValue(done_count_ * PROGRESS_PER_FILE);
+    if (step_timer_) step_timer_->stop();
+    step_.visible = false;
+    if (info.value(QStringLiteral("cancelled")).toBool()) {
+        file_area->set_status(path, QStringLiteral("已取消"), QStringLiteral("处理已取消，此文件未保存"));
+    } else if (info.value(QStringLiteral("success")).toBool()) {
         file_area->set_status(path, QStringLiteral("成功"));
         if (const auto kind = core::kind_from_key(info.value(QStringLiteral("kind")).toString())) {
             show_kind(file_area, path, *kind, worker ? worker->job().kind : std::nullopt, std::nullopt);
@@ -741,14 +785,17 @@ QString MainWindow::_build_summary() const {
             for (const QString& notice : result.notices)
                 line += QStringLiteral("<br>⚠️ ") + notice.toHtmlEscaped();
             lines << line;
+        } else if (result.cancelled) {
+            lines << QStringLiteral("⏹ ") + source + QStringLiteral("：已取消，未保存");
         } else {
             lines << QStringLiteral("❌ ") + source + QStringLiteral("：") + _failure_words(result).toHtmlEscaped();
         }
     }
-    const int fail_count = static_cast<int>(results.size()) - success_count;
+    // A file stopped on request did not fail.
+    const int fail_count = _finished_count() - success_count;
 
     QString summary = cancelled_ ? QStringLiteral("<b>批量处理已取消</b><br><br>已处理 %1 / %2 个文件，其余文件未处理。<br>")
-                                       .arg(results.size())
+                                       .arg(_finished_count())
                                        .arg(run_files_.size())
                                  : QStringLiteral("<b>处理完成！</b><br><br>");
     summary += QStringLiteral("✅ 成功：%1 个文件<br>").arg(success_count);
@@ -785,6 +832,10 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     QString first_output;
     for (const core::ProcessResult& result : results) {
         reached.insert(result.file_path);
+        if (result.cancelled) {
+            file_area->set_status(result.file_path, QStringLiteral("已取消"), QStringLiteral("处理已取消，此文件未保存"));
+            continue;
+        }
         file_area->set_status(result.file_path, result.success ? QStringLiteral("成功") : QStringLiteral("失败"),
                               result.success ? QString() : _failure_words(result));
         if (!result.success) continue;
@@ -803,10 +854,11 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
         if (!kind_settled_.contains(path)) unread << path;
     kind_reader->enqueue(unread);
 
+    if (step_timer_) step_timer_->stop();
     const QString summary = _build_summary();
     if (cancelled_) {
         label_status->setText(QStringLiteral("处理已取消：已处理 %1 / %2 个文件，成功 %3 个。")
-                                  .arg(results.size())
+                                  .arg(_finished_count())
                                   .arg(run_files_.size())
                                   .arg(success_count));
         _show_summary(QStringLiteral("已取消"), summary, first_output);
@@ -815,9 +867,15 @@ void MainWindow::_on_finished(const QList<core::ProcessResult>& run_results) {
     label_status->setText(
         QStringLiteral("处理完成，成功 %1 / %2 个文件。").arg(success_count).arg(results.size()));
     // A run with failures says so in its title and with the warning sign.
-    const qsizetype fail_count = results.size() - success_count;
+    const qsizetype fail_count = _finished_count() - success_count;
     _show_summary(fail_count > 0 ? QStringLiteral("处理完成，%1 个文件失败").arg(fail_count) : QStringLiteral("处理完成"),
                   summary, first_output, fail_count > 0 ? QMessageBox::Warning : QMessageBox::Information);
+}
+
+int MainWindow::_finished_count() const {
+    int count = 0;
+    for (const core::ProcessResult& result : results) count += result.cancelled ? 0 : 1;
+    return count;
 }
 
 QStringList MainWindow::_backup_folders() const {
@@ -872,8 +930,10 @@ void MainWindow::_show_summary(const QString& title, const QString& summary, con
 void MainWindow::_on_cancel() {
     if (!worker || !worker->isRunning()) return;
     worker->request_stop();
-    // Blocks only until the file in progress is done; the files after it are left.
+    // Blocks only until the step in progress is done: the file in progress stops there
+    // unsaved, and the files after it are left.
     worker->wait();
+    if (step_timer_) step_timer_->stop();
     cancelled_ = true;
     progress_bar->hide();
     btn_cancel->hide();

@@ -76,8 +76,8 @@ MainWindow::~MainWindow() {
     // The background reading stops after the file it is reading.
     delete kind_reader;
     kind_reader = nullptr;
-    // A run still going when the window closes is stopped after its current file; the
-    // thread must have ended before its object goes.
+    // A run still going when the window closes is stopped at the next step of its
+    // current file, which is left unsaved; the thread must have ended before its object goes.
     if (worker) {
         worker->request_stop();
         worker->wait();

@@ -36,6 +36,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+class QTimer;
 
 namespace body_style {
 class BodyStyleBatchEditor;
@@ -184,6 +185,10 @@ private:
     void _on_caption_toggled(bool checked);
     void _on_progress(int current, int total, const QString& file_name);
     void _on_file_done(const QVariantMap& info);
+    void _on_step_started(int current, int step_index, int step_count, const QString& step_key,
+                          const QString& step_label);
+    // The step of the file in progress in the status line and the progress bar.
+    void _show_step();
     void _on_error(const QString& text);
     void _on_finished(const QList<core::ProcessResult>& run_results);
     void _release_worker();
@@ -201,6 +206,9 @@ private:
     // `icon` is a QMessageBox::Icon: the warning sign when files failed.
     void _show_summary(const QString& title, const QString& summary, const QString& first_output,
                        int icon = QMessageBox::Information);
+    // The results of the last run that ran to their end (saved or failed), not those
+    // stopped on request.
+    int _finished_count() const;
     // The backup folders of the last run, in the order of their first file.
     QStringList _backup_folders() const;
     // A failed file's reason as the user reads it.
@@ -210,6 +218,19 @@ private:
     bool cancelled_ = false;   // the current run was stopped by the user
     QStringList run_files_;    // the files of the current run, in order
     int done_count_ = 0;       // files of the current run reported done
+    // The file in progress and the step it is in; the step is shown once the file has
+    // taken longer than a moment (`step_timer_`), so quick files do not flicker.
+    struct RunStep {
+        int file = 0;  // position from 1
+        int total = 0;
+        QString name;
+        int index = 0;  // 0: no step reported yet
+        int count = 0;
+        QString label;
+        bool visible = false;
+    };
+    RunStep step_;
+    QTimer* step_timer_ = nullptr;
     // Files whose kind a preview or a run has given: a background reading comes later
     // and says less (it knows nothing of a chosen kind), so it does not replace it.
     QSet<QString> kind_settled_;

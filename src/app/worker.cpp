@@ -24,9 +24,14 @@ FormatWorker::FormatWorker(QStringList file_paths, FormatJob job, QObject* paren
     qRegisterMetaType<QList<core::ProcessResult>>();
 }
 
-ProcessResult FormatWorker::_process_single(const QString& path) {
-    ProcessResult result = core::process_single(path, job_);
-    if (!result.success)
+ProcessResult FormatWorker::_process_single(const QString& path, int current) {
+    core::RunObserver observer;
+    observer.stop = &stop_requested_;
+    observer.step_started = [this, current](const core::StepStart& step) {
+        emit step_started(current, step.index, step.count, step.key, step.label);
+    };
+    ProcessResult result = core::process_single(path, job_, {}, &observer);
+    if (!result.success && !result.cancelled)
         emit error_occurred(QFileInfo(path).fileName() + QStringLiteral("：") +
                             (result.reason.isEmpty() ? result.error : result.reason));
     return result;
@@ -36,17 +41,18 @@ void FormatWorker::run() {
     QList<ProcessResult> results;
     const int total = static_cast<int>(file_paths_.size());
     for (int i = 0; i < total; ++i) {
-        // A stop request takes effect between files, never inside one.
+        // A stop request takes effect between files, and between the steps of a file.
         if (stop_requested_.load()) break;
         const QString& path = file_paths_[i];
         const QString name = QFileInfo(path).fileName();
         emit progress(i + 1, total, name);
-        ProcessResult result = _process_single(path);
+        ProcessResult result = _process_single(path, i + 1);
         results.append(result);
         QVariantMap info{{QStringLiteral("file"), name},
                          {QStringLiteral("success"), result.success},
                          {QStringLiteral("error"), result.error},
                          {QStringLiteral("reason"), result.reason.isEmpty() ? result.error : result.reason}};
+        if (result.cancelled) info.insert(QStringLiteral("cancelled"), true);
         // A file that failed was formatted as nothing.
         if (result.success) info.insert(QStringLiteral("kind"), core::kind_key(result.kind));
         emit file_done(info);

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -41,6 +43,42 @@ QJsonObject result_to_json(const core::ProcessResult& r) {
             {QStringLiteral("finding_count"), r.finding_count},
             {QStringLiteral("notices"), QJsonArray::fromStringList(r.notices)}};
 }
+
+// A step of a long document, as a --json progress event.
+QJsonObject progress_to_json(const QString& file, const core::StepStart& step) {
+    return {{QStringLiteral("event"), QStringLiteral("progress")},
+            {QStringLiteral("file"), file},
+            {QStringLiteral("step"), step.key},
+            {QStringLiteral("label"), step.label},
+            {QStringLiteral("index"), step.index},
+            {QStringLiteral("count"), step.count}};
+}
+
+// Ctrl+C during a run: the flag the steps read. A second Ctrl+C ends the process at once.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the interrupt flag is set from a signal handler");
+
+extern "C" void on_interrupt(int) {
+    g_interrupted.store(true);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+// Catches Ctrl+C for the length of a run and puts the previous handler back after it.
+class InterruptGuard {
+public:
+    InterruptGuard() {
+        g_interrupted.store(false);
+        previous_ = std::signal(SIGINT, on_interrupt);
+    }
+    ~InterruptGuard() {
+        if (previous_ != SIG_ERR) std::signal(SIGINT, previous_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    void (*previous_)(int) = SIG_ERR;
+};
 
 }  // namespace
 
@@ -103,7 +141,15 @@ bool parse(const QStringList& args, Options& o, QTextStream& out, QTextStream& e
                        "扫描文件夹时跳过隐藏文件夹、备份文件夹、输出文件夹和原文件旁的排版结果。\n"
                        "--kind 指定文档类型（默认 auto：逐个识别为论文、报告或公文）；公文按公文格式排版，不经论文的各步骤。\n"
                        "--check 只检查：照常识别和排版，报告每个文件的情况与公文不合规范之处，不保存任何文件，也不备份。\n"
-                       "退出码：0 全部成功（检查发现的不合规范之处不算失败）；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误。"));
+                       "--json 每处理完一个文件输出一行结果（JSON 对象）。一个文件处理超过一秒后，它此后每一步开始时另输出一行进度事件："
+                       "{\"event\":\"progress\",\"file\":文件路径,\"step\":步骤键,\"label\":步骤名称,\"index\":第几步,"
+                       "\"count\":共几步}；步骤键为 open、body_style、heading、caption、header_footer、clean、toc、fields、cover、"
+                       "official、save，读取文档之后共几步可能改变（公文另有步骤）。结果行没有 event 键。"
+                       "环境变量 FENMARQ_PROGRESS_AFTER_MS 可改变这一秒（毫秒，0 表示每个文件都输出）。\n"
+                       "Ctrl+C：正在处理的文件在下一步之前停止，不保存（已做的备份保留；其结果行 success 为 false，error 为 "
+                       "\"Cancelled: 已取消\"），其余文件不再处理；再按一次立即退出。\n"
+                       "退出码：0 全部成功（检查发现的不合规范之处不算失败）；1 有文件处理失败或有路径被跳过；2 用法或预设文件有误；"
+                       "130 被 Ctrl+C 中断。"));
     const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("JSON 预设文件"), QStringLiteral("FILE"));
     const QCommandLineOption output(QStringLiteral("output-dir"), QStringLiteral("输出文件夹"), QStringLiteral("DIR"));
     const QCommandLineOption in_place(QStringLiteral("in-place"), QStringLiteral("覆盖原文件（先备份，无法备份则不覆盖）"));
@@ -343,7 +389,8 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
             const core::ProcessResult& r = results[static_cast<size_t>(next_to_report)];
             const QString name = printable(QFileInfo(r.file_path).fileName());
             if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
-            if (!r.success) err << name << "：" << printable(r.error) << "\n";
+            if (r.cancelled) err << name << "：已取消，未保存\n";
+            else if (!r.success) err << name << "：" << printable(r.error) << "\n";
             if (terminal && r.success) out << name << "：" << describe_result(r) << "\n";
             if (terminal)
                 for (const QString& notice : r.notices) out << name << "：⚠️ " << printable(notice) << "\n";
@@ -351,15 +398,31 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         out.flush();
         err.flush();
     };
+    // Ctrl+C stops the file in progress before its next step and takes no new file.
+    InterruptGuard interrupt;
+    const int progress_after = core::progress_after_ms();
     auto work = [&]() {
         for (int i = next++; i < total; i = next++) {
+            if (g_interrupted.load()) break;
             if (terminal) {
                 std::lock_guard<std::mutex> guard(lock);
                 out << "[" << (i + 1) << "/" << total << "] " << printable(QFileInfo(files[i]).fileName()) << "\n";
                 out.flush();
             }
-            core::ProcessResult r =
-                core::process_single(files[i], job, job.save_as_new && !job.check_only ? outputs[i] : QString());
+            // A document that takes longer than a moment reports each step as it begins.
+            QElapsedTimer clock;
+            clock.start();
+            core::RunObserver observer;
+            observer.stop = &g_interrupted;
+            if (o.json)
+                observer.step_started = [&, i](const core::StepStart& step) {
+                    if (clock.elapsed() < progress_after) return;
+                    std::lock_guard<std::mutex> guard(lock);
+                    out << QJsonDocument(progress_to_json(files[i], step)).toJson(QJsonDocument::Compact) << "\n";
+                    out.flush();
+                };
+            core::ProcessResult r = core::process_single(
+                files[i], job, job.save_as_new && !job.check_only ? outputs[i] : QString(), &observer);
             std::lock_guard<std::mutex> guard(lock);
             results[static_cast<size_t>(i)] = std::move(r);
             done[static_cast<size_t>(i)] = true;
@@ -371,9 +434,16 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     work();
     for (std::thread& t : pool) t.join();
 
-    // The summary the window shows at the end of a run.
+    // The summary the window shows at the end of a run. After Ctrl+C only the files
+    // that were reached count; the file stopped between steps is neither saved nor failed.
+    const bool interrupted = g_interrupted.load();
     int succeeded = 0, cover = 0, body = 0, header_footer = 0, toc = 0, official = 0, findings = 0;
-    for (const core::ProcessResult& r : results) {
+    int reached = 0, cancelled = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!done[i]) continue;
+        const core::ProcessResult& r = results[i];
+        ++reached;
+        if (r.cancelled) ++cancelled;
         if (!r.success) continue;
         ++succeeded;
         cover += r.cover_count;
@@ -383,8 +453,9 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         if (r.kind == core::DocumentKind::OFFICIAL) ++official;
         findings += r.finding_count;
     }
-    const int failed = total - succeeded;
+    const int failed = reached - succeeded - cancelled;
     if (terminal) {
+        if (interrupted) out << "⏹ 已中断：" << cancelled << " 个文件处理到一半未保存，" << total - reached << " 个文件未处理\n";
         out << "✅ 成功：" << succeeded << " 个文件\n";
         if (failed > 0) out << "❌ 失败：" << failed << " 个文件\n";
         if (skipped > 0) out << "⚠️ 跳过：" << skipped << " 个路径\n";
@@ -401,11 +472,12 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         }
         for (const QString& folder : std::as_const(backup_folders))
             out << "🗂 原文件备份：" << printable(QDir::toNativeSeparators(folder)) << "\n";
-        out << (job.check_only ? "检查完成，成功 " : "处理完成，成功 ") << succeeded << " / " << total << " 个文件";
+        out << (interrupted ? "已中断，成功 " : job.check_only ? "检查完成，成功 " : "处理完成，成功 ") << succeeded << " / " << total << " 个文件";
         if (official > 0 || findings > 0) out << "，不合规范 " << findings << " 处";
         out << (job.check_only ? "，未保存任何文件。\n" : "。\n");
     }
     out.flush();
+    if (interrupted) return EXIT_INTERRUPTED;
     return failed == 0 && skipped == 0 ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 

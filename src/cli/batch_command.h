@@ -16,6 +16,8 @@ namespace cli {
 inline constexpr int EXIT_ALL_OK = 0;
 inline constexpr int EXIT_SOME_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
+// Stopped by Ctrl+C (SIGINT): the file in progress was left unsaved, the rest untouched.
+inline constexpr int EXIT_INTERRUPTED = 130;
 
 // The default preset: every configuration as the settings panels open, and every step
 // switched on, as the window opens.

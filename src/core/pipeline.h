@@ -17,7 +17,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace docx {
@@ -48,7 +50,37 @@ struct ProcessResult {
     // Where an official document departs from the official layout (each also a notice).
     int finding_count = 0;
     QStringList notices;
+    // Stopped between two steps at the caller's request: nothing was saved.
+    bool cancelled = false;
 };
+
+// A step of one document's run as it begins: its key ("open", "body_style", "heading",
+// "caption", "header_footer", "clean", "toc", "fields", "cover", "official", "save"),
+// the name the user knows it by ("题注格式"), its position from 1 and the number of
+// steps the document goes through. Reading the document is step 1; until it is read its
+// kind is not known, so an official document's later steps may give another count.
+struct StepStart {
+    QString key;
+    QString label;
+    int index = 0;
+    int count = 0;
+};
+
+// What the caller of a run watches and asks: told of each step as it begins (never of
+// anything smaller), and read before each step for a request to stop. Both may be
+// left empty; a run without them does no extra work.
+struct RunObserver {
+    std::function<void(const StepStart&)> step_started;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The result's error and words for a document stopped between steps.
+inline const QString CANCELLED_ERROR = QStringLiteral("Cancelled: 已取消");
+inline const QString CANCELLED_REASON = QStringLiteral("已取消");
+
+// How long a document runs before its steps are shown to the user: one second, or the
+// milliseconds in the environment variable FENMARQ_PROGRESS_AFTER_MS.
+int progress_after_ms();
 
 // The configurations and switches of one batch run.
 struct FormatJob {
@@ -94,7 +126,11 @@ inline const QString NOTICE_NO_BACKUP = QStringLiteral("无法备份原文件；
 // `output_path`, when given, is where a new file is saved (a name chosen ahead for
 // runs that format several files at once); otherwise the name comes from
 // FileHandler::save_as_new, or the source itself without `save_as_new`.
-ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {});
+// `observer`, when given, hears of each step (reading and saving included) and may stop
+// the document before its next step: the result is then `cancelled`, nothing is saved,
+// the source is untouched and the backup already made stays.
+ProcessResult process_single(const QString& path, const FormatJob& job, const QString& output_path = {},
+                             const RunObserver* observer = nullptr);
 
 // A failure as the user reads it: the library's own message (written in the user's
 // language, "没有写入权限：…", "不是有效的 .docx 文件（…）") without the error type's
@@ -106,7 +142,19 @@ QString failure_in_words(std::exception_ptr failure);
 void check_kept_index(bool on);
 
 // The engines of `job` in their fixed order on an open document, counts and notices
-// into `result`; throws on failure (process_single catches).
-void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result);
+// into `result`; throws on failure (process_single catches). With an observer, each
+// step is reported as it begins and a stop request ends the run before the next step
+// (it throws RunCancelled).
+void run_steps(docx::Document& doc, const FormatJob& job, ProcessResult& result,
+               const RunObserver* observer = nullptr);
+
+// The steps a document of `kind` goes through under `job`, in their order: keys and
+// labels as StepStart gives them, without reading and saving.
+QList<StepStart> planned_steps(const FormatJob& job, DocumentKind kind);
+
+// Thrown between steps when the observer asked to stop.
+struct RunCancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
 
 }  // namespace core

@@ -27,6 +27,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <algorithm>
 
 using apptest::button_text;
 using apptest::click_check;
@@ -346,7 +349,8 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_EQ(errors[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("b.docx："))) << errors[0].text.toStdString();
     EXPECT_TRUE(statuses.contains(QStringLiteral("处理中 2/3：b.docx"))) << statuses.join('|').toStdString();
-    EXPECT_EQ(bar_values, (QList<int>{0, 1, 2, 3}));
+    // A share of the bar per file: a file's share is full when it is done.
+    EXPECT_EQ(bar_values, (QList<int>{0, 100, 200, 300}));
 
     // A run with a failure says how many failed, with the warning sign.
     EXPECT_TRUE(f.boxes_titled(QStringLiteral("处理完成")).empty());
@@ -380,6 +384,45 @@ TEST(FileProcessingRun, DamagedFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_TRUE(w.btn_preview->isEnabled());
     EXPECT_TRUE(w.btn_cancel->isHidden());
     EXPECT_TRUE(w.progress_bar->isHidden());
+}
+
+// A file that runs longer than a moment shows which step it is in, and the bar moves
+// within the file's share. (The moment is set to nothing here, so any file is long.)
+TEST(FileProcessingRun, ALongFileShowsTheStepItIsInAndTheBarMovesWithinIt) {
+    qputenv("FENMARQ_PROGRESS_AFTER_MS", "0");
+    struct Unset {
+        ~Unset() { qunsetenv("FENMARQ_PROGRESS_AFTER_MS"); }
+    } unset;
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    f.drop_files({write_doc(dir, QStringLiteral("a.docx")), write_doc(dir, QStringLiteral("论文.docx"))});
+    QList<int> bar_values;
+    QStringList statuses;
+    QObject::connect(w.progress_bar, &QProgressBar::valueChanged, [&](int v) {
+        bar_values << v;
+        statuses << w.label_status->text();
+    });
+    f.run_batch();
+    ASSERT_EQ(w.results.size(), 2);
+    ASSERT_TRUE(w.results[1].success) << w.results[1].error.toStdString();
+
+    const QRegularExpression caption(QStringLiteral("^处理中 2/2：论文\\.docx（(\\d+)/(\\d+)：题注格式）$"));
+    bool shown = false;
+    for (const QString& status : statuses) {
+        const QRegularExpressionMatch m = caption.match(status);
+        if (!m.hasMatch()) continue;
+        shown = true;
+        EXPECT_LT(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    EXPECT_TRUE(shown) << statuses.join('|').toStdString();
+    // The bar only goes forward, and within the second file it stands between the two
+    // files' shares.
+    for (int i = 1; i < bar_values.size(); ++i) EXPECT_GT(bar_values[i], bar_values[i - 1]) << i;
+    EXPECT_TRUE(std::any_of(bar_values.begin(), bar_values.end(), [](int v) { return v > 100 && v < 200; }));
+    EXPECT_EQ(bar_values.back(), 200);
+    EXPECT_EQ(w.label_status->text(), QStringLiteral("处理完成，成功 2 / 2 个文件。"));
 }
 
 TEST(FileProcessingRun, SummaryShowsOnlyTheSwitchedOnCountsAndEscapesNames) {
@@ -601,7 +644,7 @@ TEST(FileProcessingRun, SavingOverTheSourceKeepsTheOriginalInTheBackup) {
 
 // ---- Cancelling ----------------------------------------------------------------------------
 
-TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
+TEST(FileProcessingRun, CancelStopsTheFileInProgressAtItsNextStepAndLeavesTheRest) {
     const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
     if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
     QTemporaryDir dir;
@@ -623,15 +666,15 @@ TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
     EXPECT_FALSE(w.btn_preview->isEnabled());
     EXPECT_TRUE(w.btn_cancel->isVisible());
     EXPECT_TRUE(w.progress_bar->isVisible());
-    EXPECT_EQ(w.progress_bar->maximum(), 40);
+    EXPECT_EQ(w.progress_bar->maximum(), 4000);
     // The window keeps handling events while the worker runs: the bar moves.
-    ASSERT_TRUE(WindowFixture::wait_until([&] { return w.progress_bar->value() >= 2; }, 120000));
+    ASSERT_TRUE(WindowFixture::wait_until([&] { return w.progress_bar->value() >= 200; }, 120000));
     EXPECT_TRUE(w.is_processing());
 
     const size_t boxes_before = f.boxes.size();
     QTest::mouseClick(w.btn_cancel, Qt::LeftButton);
-    // Back from the click, the worker has ended: it finished the file in progress only,
-    // and one box says that the run was cancelled and what was done.
+    // Back from the click, the worker has ended: the file in progress stopped at its
+    // next step, and one box says that the run was cancelled and what was done.
     EXPECT_TRUE(w.worker->isFinished());
     EXPECT_FALSE(w.is_processing());
     EXPECT_TRUE(w.btn_cancel->isHidden());
@@ -639,7 +682,25 @@ TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
     EXPECT_TRUE(w.btn_execute->isEnabled());
     ASSERT_EQ(f.boxes.size(), boxes_before + 1);
     EXPECT_EQ(f.boxes.back().title, QStringLiteral("已取消"));
-    const int processed = static_cast<int>(w.results.size());
+    // The file in progress (unless the click fell between two files) was stopped unsaved.
+    int processed = 0, stopped = 0;
+    for (const core::ProcessResult& r : w.results) {
+        if (r.cancelled) {
+            ++stopped;
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(r.file_path).path() + QStringLiteral("/") +
+                                           QFileInfo(r.file_path).completeBaseName() + QStringLiteral("_formatted.docx")));
+        } else {
+            ++processed;
+            EXPECT_TRUE(r.success) << r.error.toStdString();
+        }
+    }
+    EXPECT_LE(stopped, 1);
+    if (stopped == 1) {
+        EXPECT_TRUE(w.results.back().cancelled);
+        EXPECT_TRUE(f.boxes.back().text.contains(QStringLiteral("⏹ ") + QFileInfo(w.results.back().file_path).fileName() +
+                                                 QStringLiteral("：已取消，未保存")));
+    }
+    EXPECT_TRUE(f.boxes_titled(QStringLiteral("错误")).empty()) << "a stopped file is not an error";
     EXPECT_GE(processed, 2);
     EXPECT_LT(processed, 40);
     EXPECT_TRUE(f.boxes.back().text.startsWith(
@@ -652,6 +713,7 @@ TEST(FileProcessingRun, CancelWaitsForTheFileInProgressAndLeavesTheRest) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("成功"));
     EXPECT_EQ(table->item(39, 2)->text(), QStringLiteral("已跳过"));
+    if (stopped == 1) EXPECT_EQ(table->item(processed, 2)->text(), QStringLiteral("已取消"));
     const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
     EXPECT_EQ(outputs.size(), processed) << "files after the stop are left alone";
 }
@@ -714,7 +776,7 @@ TEST(FileProcessingRun, FilesAddedDuringARunDoNotStartASecondOne) {
     EXPECT_TRUE(w.btn_execute->isEnabled());
 }
 
-TEST(FileProcessingRun, ClosingTheWindowDuringARunStopsAfterTheCurrentFile) {
+TEST(FileProcessingRun, ClosingTheWindowDuringARunStopsItWithNothingHalfWritten) {
     const QString thesis = testsupport::corpus_file(QStringLiteral("thesis-zh-generated.docx"));
     if (thesis.isEmpty()) GTEST_SKIP() << "corpus not available";
     QTemporaryDir dir;
@@ -729,7 +791,7 @@ TEST(FileProcessingRun, ClosingTheWindowDuringARunStopsAfterTheCurrentFile) {
     QTest::mouseClick(f->window->btn_execute, Qt::LeftButton);
     ASSERT_TRUE(WindowFixture::wait_until([&] { return f->window->progress_bar->value() >= 1; }, 120000));
     f->window->close();
-    f.reset();  // the thread ends with the file in progress; nothing is left half-written
+    f.reset();  // the thread ends at the next step of the file in progress; nothing is left half-written
     const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
     EXPECT_GE(outputs.size(), 1);
     EXPECT_LT(outputs.size(), 30);

@@ -213,11 +213,15 @@ TEST(FormatWorkerRun, WithEveryEngineOffTheFileIsStillBackedUpCleanedAndSavedBut
     }
 }
 
-TEST(FormatWorkerRun, StopRequestedDuringTheSecondOfFiveFilesEndsTheRunAfterIt) {
+TEST(FormatWorkerRun, StopRequestedDuringTheSecondOfFiveFilesEndsTheRunThere) {
     QTemporaryDir dir;
     QStringList files;
     for (int i = 1; i <= 5; ++i)
         files << testsupport::write_docx(dir, QStringLiteral("f%1.docx").arg(i), thesis_body());
+    QFile f2(files[1]);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    const QByteArray second = f2.readAll();
+    f2.close();
     FormatWorker worker(files, FormatJob{});
     // Asked on the worker's own thread just as the second file starts, so that the
     // request arrives while that file is in progress whatever the machine's speed.
@@ -233,12 +237,58 @@ TEST(FormatWorkerRun, StopRequestedDuringTheSecondOfFiveFilesEndsTheRunAfterIt) 
     EXPECT_EQ(run.file_done.size(), 2);
     ASSERT_EQ(run.finished.size(), 1);
     ASSERT_EQ(run.finished[0].size(), 2);
-    EXPECT_TRUE(run.finished[0][1].success);  // the file in progress ran to its end
-    EXPECT_EQ(run.finished[0][1].file_path, files[1]);
+    EXPECT_TRUE(run.finished[0][0].success);
+    // The file in progress stopped before its next step: not saved, not a failure.
+    const ProcessResult& stopped = run.finished[0][1];
+    EXPECT_EQ(stopped.file_path, files[1]);
+    EXPECT_FALSE(stopped.success);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(run.file_done[1].value(QStringLiteral("cancelled")).toBool());
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("f2_formatted.docx"))));
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f2.readAll(), second);
     for (int i = 2; i < 5; ++i) {
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("f%1_formatted.docx").arg(i + 1))));
         EXPECT_TRUE(backups_of(files[i]).isEmpty());
     }
+}
+
+// Each step of a file is reported with the file's position; a stop asked during a step
+// ends the file before the next one.
+TEST(FormatWorkerRun, StepsAreReportedPerFileAndAStopTakesEffectAtTheNextStep) {
+    QTemporaryDir dir;
+    const QStringList files = {testsupport::write_docx(dir, QStringLiteral("a.docx"), thesis_body()),
+                               testsupport::write_docx(dir, QStringLiteral("b.docx"), thesis_body())};
+    FormatWorker worker(files, FormatJob{});
+    QList<QVariantList> steps;
+    QObject receiver;
+    QObject::connect(&worker, &FormatWorker::step_started, &receiver,
+                     [&](int current, int index, int count, const QString& key, const QString& label) {
+                         steps.append({current, index, count, key, label});
+                     });
+    QObject::connect(
+        &worker, &FormatWorker::step_started, &worker,
+        [&](int current, int, int, const QString& key) {
+            if (current == 2 && key == QLatin1String("caption")) worker.request_stop();
+        },
+        Qt::DirectConnection);
+    const RunReport run = run_worker(worker);
+
+    const QList<QVariantList> expected = {
+        {1, 1, 6, "open", "读取文档"},  {1, 2, 6, "heading", "标题格式"}, {1, 3, 6, "caption", "题注格式"},
+        {1, 4, 6, "clean", "清理空行"}, {1, 5, 6, "fields", "更新域"},    {1, 6, 6, "save", "保存文档"},
+        {2, 1, 6, "open", "读取文档"},  {2, 2, 6, "heading", "标题格式"}, {2, 3, 6, "caption", "题注格式"},
+    };
+    ASSERT_EQ(steps.size(), expected.size());
+    for (int i = 0; i < steps.size(); ++i)
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(steps[i][k].toString(), expected[i][k].toString()) << i << "/" << k;
+    ASSERT_EQ(run.finished.size(), 1);
+    ASSERT_EQ(run.finished[0].size(), 2);
+    EXPECT_TRUE(run.finished[0][0].success);
+    EXPECT_TRUE(run.finished[0][1].cancelled);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("b_formatted.docx"))));
+    EXPECT_EQ(backups_of(files[1]).size(), 1);  // the backup made before the file began stays
 }
 
 TEST(FormatWorkerRun, FileThatCannotBeSavedKeepsItsNoticesButNoCounts) {

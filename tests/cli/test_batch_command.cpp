@@ -17,6 +17,8 @@
 #include <QTextStream>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 struct Outcome {
@@ -24,11 +26,14 @@ struct Outcome {
     QString out;
     QString err;
 
-    // The --json lines, in the order written.
+    // The --json result lines, in the order written (a long document's progress events
+    // left out).
     QList<QJsonObject> results() const {
         QList<QJsonObject> list;
-        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            list << QJsonDocument::fromJson(line.toUtf8()).object();
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (!object.contains(QStringLiteral("event"))) list << object;
+        }
         return list;
     }
 };
@@ -692,4 +697,159 @@ TEST(BatchCommandUsage, WrongCommandLinesAreUsageErrorsThatSayWhy) {
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
     }
     EXPECT_EQ(entries(dir.path()).join(u' '), QStringLiteral("a.docx bad.json"));
+}
+
+// ---- Progress of long documents, and Ctrl+C ---------------------------------------------
+
+namespace {
+
+// Sets how long a document runs before its steps are reported, for one test.
+struct ProgressAfter {
+    explicit ProgressAfter(const char* ms) { qputenv("FENMARQ_PROGRESS_AFTER_MS", ms); }
+    ~ProgressAfter() { qunsetenv("FENMARQ_PROGRESS_AFTER_MS"); }
+};
+
+bool is_progress(const QJsonObject& line) { return line.value(QStringLiteral("event")) == QStringLiteral("progress"); }
+
+}  // namespace
+
+// With --json a long document reports each step as a line of its own, before its result;
+// the result lines are those of a run without progress.
+TEST(BatchCommandProgress, ProgressEventsAreJsonLinesAndTheResultLinesStayAsTheyWere) {
+    QTemporaryDir dir;
+    const QStringList docs = {
+        testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目"))),
+        testsupport::write_docx(dir, QStringLiteral("报告.docx"), thesis_body(QStringLiteral("报告")))};
+    Outcome quick, slow;
+    {
+        ProgressAfter never("3600000");
+        quick = batch(QStringList{QStringLiteral("--json"), QStringLiteral("--output-dir"), dir.filePath("quick")} + docs);
+    }
+    {
+        ProgressAfter at_once("0");
+        slow = batch(QStringList{QStringLiteral("--json"), QStringLiteral("--output-dir"), dir.filePath("slow")} + docs);
+    }
+    ASSERT_EQ(quick.status, cli::EXIT_ALL_OK) << quick.err.toStdString();
+    ASSERT_EQ(slow.status, cli::EXIT_ALL_OK) << slow.err.toStdString();
+
+    // Every line is one JSON object; a quick document writes nothing but its result.
+    QList<QJsonObject> lines;
+    for (const QString& line : slow.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument json = QJsonDocument::fromJson(line.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        ASSERT_TRUE(json.isObject()) << line.toStdString();
+        lines << json.object();
+    }
+    EXPECT_EQ(quick.out.count(QStringLiteral("\"event\"")), 0) << quick.out.toStdString();
+
+    // Per file: its steps from "open" to "save", numbered in order, then its result.
+    int line = 0;
+    for (const QString& doc : docs) {
+        QStringList steps;
+        for (; line < lines.size() && is_progress(lines[line]); ++line) {
+            const QJsonObject& event = lines[line];
+            EXPECT_EQ(event.value(QStringLiteral("file")).toString(), doc);
+            EXPECT_EQ(event.value(QStringLiteral("index")).toInt(), steps.size() + 1);
+            EXPECT_FALSE(event.value(QStringLiteral("label")).toString().isEmpty());
+            steps << event.value(QStringLiteral("step")).toString();
+            EXPECT_EQ(event.value(QStringLiteral("count")).toInt(), 10) << steps.join(' ').toStdString();
+        }
+        ASSERT_FALSE(steps.isEmpty()) << doc.toStdString();
+        EXPECT_EQ(steps.first(), QStringLiteral("open"));
+        EXPECT_EQ(steps.last(), QStringLiteral("save"));
+        EXPECT_TRUE(steps.contains(QStringLiteral("caption"))) << steps.join(' ').toStdString();
+        ASSERT_LT(line, lines.size());
+        EXPECT_EQ(lines[line].value(QStringLiteral("file_path")).toString(), doc);
+        ++line;
+    }
+    EXPECT_EQ(line, lines.size());
+
+    // The result lines are those of the quick run, but for the folder they were saved in.
+    const QList<QJsonObject> expected = quick.results(), got = slow.results();
+    ASSERT_EQ(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        QJsonObject a = expected[i], b = got[i];
+        EXPECT_EQ(QFileInfo(a.take(QStringLiteral("output_path")).toString()).fileName(),
+                  QFileInfo(b.take(QStringLiteral("output_path")).toString()).fileName());
+        EXPECT_EQ(a, b) << QJsonDocument(b).toJson().toStdString();
+    }
+}
+
+namespace {
+
+// Takes what the command writes and sends it Ctrl+C when a text first appears in it.
+class InterruptingOutput : public QIODevice {
+public:
+    explicit InterruptingOutput(QByteArray trigger) : trigger_(std::move(trigger)) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        written.append(data, size);
+        if (!raised_ && written.contains(trigger_)) {
+            raised_ = true;
+            std::raise(SIGINT);
+        }
+        return size;
+    }
+
+private:
+    QByteArray trigger_;
+    bool raised_ = false;
+};
+
+void ignore_signal(int) {}
+
+}  // namespace
+
+// Ctrl+C during a step: the file stops before its next step, nothing is written for it,
+// the files after it are not begun, and the run ends saying it was interrupted.
+TEST(BatchCommandInterrupt, CtrlCStopsTheFileInProgressBetweenStepsAndTakesNoOther) {
+    QTemporaryDir dir;
+    const QString first = testsupport::write_docx(dir, QStringLiteral("论文.docx"), thesis_body(QStringLiteral("题目")));
+    const QString second = testsupport::write_docx(dir, QStringLiteral("报告.docx"), thesis_body(QStringLiteral("报告")));
+    const QByteArray original = read_all(first);
+    const QString out_dir = dir.filePath(QStringLiteral("out"));
+    // The handler in place before the run is put back after it.
+    const auto before = std::signal(SIGINT, ignore_signal);
+
+    ProgressAfter at_once("0");
+    InterruptingOutput device("\"step\":\"caption\"");
+    QString err_text;
+    QTextStream out(&device), err(&err_text);
+    const int status = cli::run_batch_command({QStringLiteral("--json"), QStringLiteral("--output-dir"), out_dir,
+                                               QStringLiteral("--backup"), first, second},
+                                              out, err);
+    out.flush();
+    EXPECT_EQ(std::signal(SIGINT, before), ignore_signal) << "the command put its own handler back";
+
+    EXPECT_EQ(status, cli::EXIT_INTERRUPTED);
+    QList<QJsonObject> results;
+    QStringList steps;
+    for (const QByteArray& line : device.written.split('\n')) {
+        if (line.isEmpty()) continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (is_progress(object)) {
+            EXPECT_EQ(object.value(QStringLiteral("file")).toString(), first) << "the second file was not begun";
+            steps << object.value(QStringLiteral("step")).toString();
+        } else {
+            results << object;
+        }
+    }
+    EXPECT_EQ(steps.last(), QStringLiteral("caption")) << steps.join(' ').toStdString();
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].value(QStringLiteral("file_path")).toString(), first);
+    EXPECT_FALSE(results[0].value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(results[0].value(QStringLiteral("error")).toString(), QStringLiteral("Cancelled: 已取消"));
+    EXPECT_TRUE(results[0].value(QStringLiteral("output_path")).toString().isEmpty());
+    EXPECT_TRUE(err_text.contains(QStringLiteral("论文.docx：已取消，未保存"))) << err_text.toStdString();
+    EXPECT_TRUE(entries(out_dir).isEmpty()) << entries(out_dir).join(' ').toStdString();
+    EXPECT_EQ(read_all(first), original);
+    // The backup asked for was made before the file began, and stays.
+    const QStringList backups = backups_in(dir.path());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(read_all(dir.filePath(backups[0] + QStringLiteral("/论文.docx"))), original);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(backups[0] + QStringLiteral("/报告.docx"))));
 }
