@@ -692,7 +692,7 @@ void MainWindow::_on_progress(int current, int total, const QString& file_name) 
     label_status->setText(QStringLiteral("处理中 %1/%2：%3").arg(current).arg(total).arg(file_name));
     if (current >= 1 && current <= run_files_.size()) file_area->set_status(run_files_[current - 1], QStringLiteral("处理中"));
     // A file that takes longer than a moment shows which step it is in.
-    step_ = RunStep{current, total, file_name};
+    step_ = RunStep{current, total, file_name, 0, 0, {}};
     if (!step_timer_) {
         step_timer_ = new QTimer(this);
         step_timer_->setSingleShot(true);

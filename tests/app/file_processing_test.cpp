@@ -713,7 +713,9 @@ TEST(FileProcessingRun, CancelStopsTheFileInProgressAtItsNextStepAndLeavesTheRes
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("成功"));
     EXPECT_EQ(table->item(39, 2)->text(), QStringLiteral("已跳过"));
-    if (stopped == 1) EXPECT_EQ(table->item(processed, 2)->text(), QStringLiteral("已取消"));
+    if (stopped == 1) {
+        EXPECT_EQ(table->item(processed, 2)->text(), QStringLiteral("已取消"));
+    }
     const QStringList outputs = QDir(dir.path()).entryList({QStringLiteral("*_formatted.docx")}, QDir::Files);
     EXPECT_EQ(outputs.size(), processed) << "files after the stop are left alone";
 }
