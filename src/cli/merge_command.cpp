@@ -1,141 +1,35 @@
 #include "cli/merge_command.h"
 
+#include "core/preset.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <atomic>
-#include <functional>
-#include <vector>
 
 namespace cli {
 
 namespace {
 
-using core::merge::Length;
 using core::merge::MergeOptions;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-enum class Kind { Text, Flag, Number, Length };
-
-struct Field {
-    const char* key;
-    Kind kind;
-    void* (*member)(MergeOptions&);
-    QStringList allowed = {};  // for texts with a fixed set of values
-    int low = 0, high = 0;     // for numbers
-};
-
-#define MEMBER(name) [](MergeOptions& o) -> void* { return &o.name; }
-
-const std::vector<Field>& fields() {
-    static const std::vector<Field> v{
-        {"merge_mode", Kind::Text, MEMBER(merge_mode), core::merge::MERGE_MODES()},
-        {"page_break", Kind::Flag, MEMBER(page_break)},
-        {"keep_format", Kind::Flag, MEMBER(keep_format)},
-        {"header_footer_mode", Kind::Number, MEMBER(header_footer_mode), {}, 0, 3},
-        {"first_page_different", Kind::Flag, MEMBER(first_page_different)},
-        {"odd_even_different", Kind::Flag, MEMBER(odd_even_different)},
-        {"header_text", Kind::Text, MEMBER(header_text)},
-        {"header_first_text", Kind::Text, MEMBER(header_first_text)},
-        {"header_even_text", Kind::Text, MEMBER(header_even_text)},
-        {"footer_text", Kind::Text, MEMBER(footer_text)},
-        {"footer_first_text", Kind::Text, MEMBER(footer_first_text)},
-        {"footer_even_text", Kind::Text, MEMBER(footer_even_text)},
-        {"header_font", Kind::Text, MEMBER(header_font)},
-        {"header_size", Kind::Text, MEMBER(header_size)},
-        {"header_alignment", Kind::Text, MEMBER(header_alignment)},
-        {"header_distance", Kind::Length, MEMBER(header_distance)},
-        {"footer_font", Kind::Text, MEMBER(footer_font)},
-        {"footer_size", Kind::Text, MEMBER(footer_size)},
-        {"footer_alignment", Kind::Text, MEMBER(footer_alignment)},
-        {"footer_distance", Kind::Length, MEMBER(footer_distance)},
-        {"page_number_mode", Kind::Number, MEMBER(page_number_mode), {}, 0, 3},
-        {"toc_mode", Kind::Number, MEMBER(toc_mode), {}, 0, 3},
-        {"toc_levels", Kind::Text, MEMBER(toc_levels), core::merge::MERGE_TOC_LEVELS()},
-        {"page_number_format", Kind::Text, MEMBER(page_number_format), core::merge::MERGE_PAGE_NUM_FORMATS()},
-        {"page_number_start", Kind::Number, MEMBER(page_number_start), {}, 1, 999},
-        {"front_page_number_format", Kind::Text, MEMBER(front_page_number_format),
-         core::merge::MERGE_PAGE_NUM_FORMATS()},
-        {"front_page_number_start", Kind::Text, MEMBER(front_page_number_start)},
-        {"body_page_number_format", Kind::Text, MEMBER(body_page_number_format), core::merge::MERGE_PAGE_NUM_FORMATS()},
-        {"body_page_number_start", Kind::Text, MEMBER(body_page_number_start)},
-        {"toc_title", Kind::Text, MEMBER(toc_title)},
-        {"toc_page_break", Kind::Flag, MEMBER(toc_page_break)},
-    };
-    return v;
-}
-
-#undef MEMBER
-
 }  // namespace
 
-QJsonObject merge_options_to_json(const MergeOptions& options) {
-    MergeOptions o = options;
-    QJsonObject out;
-    for (const Field& f : fields()) {
-        void* m = f.member(o);
-        switch (f.kind) {
-        case Kind::Text: out.insert(QLatin1String(f.key), *static_cast<QString*>(m)); break;
-        case Kind::Flag: out.insert(QLatin1String(f.key), *static_cast<bool*>(m)); break;
-        case Kind::Number: out.insert(QLatin1String(f.key), *static_cast<int*>(m)); break;
-        case Kind::Length: {
-            const Length& l = *static_cast<Length*>(m);
-            out.insert(QLatin1String(f.key), QJsonObject{{QStringLiteral("value"), l.value}, {QStringLiteral("unit"), l.unit}});
-            break;
-        }
-        }
-    }
-    return out;
-}
+QJsonObject merge_options_to_json(const MergeOptions& options) { return core::config_to_json(options); }
 
 bool merge_options_from_json(const QJsonObject& json, MergeOptions& options, QString& error) {
-    for (auto it = json.begin(); it != json.end(); ++it) {
-        const Field* field = nullptr;
-        for (const Field& f : fields())
-            if (it.key() == QLatin1String(f.key)) field = &f;
-        if (!field) {
-            error = QStringLiteral("未知的配置项 \"%1\"").arg(it.key());
-            return false;
-        }
-        const QJsonValue v = it.value();
-        void* m = field->member(options);
-        auto wrong = [&](const QString& what) {
-            error = QStringLiteral("配置项 \"%1\" 应为%2").arg(it.key(), what);
-            return false;
-        };
-        switch (field->kind) {
-        case Kind::Text:
-            if (!v.isString()) return wrong(QStringLiteral("文本"));
-            if (!field->allowed.isEmpty() && !field->allowed.contains(v.toString()))
-                return wrong(QStringLiteral("以下之一：%1").arg(field->allowed.join(QStringLiteral("、"))));
-            *static_cast<QString*>(m) = v.toString();
-            break;
-        case Kind::Flag:
-            if (!v.isBool()) return wrong(QStringLiteral(" true 或 false"));
-            *static_cast<bool*>(m) = v.toBool();
-            break;
-        case Kind::Number: {
-            const double d = v.toDouble();
-            if (!v.isDouble() || d != static_cast<int>(d) || d < field->low || d > field->high)
-                return wrong(QStringLiteral(" %1 到 %2 之间的整数").arg(field->low).arg(field->high));
-            *static_cast<int*>(m) = static_cast<int>(d);
-            break;
-        }
-        case Kind::Length: {
-            const QJsonObject o = v.toObject();
-            if (!v.isObject() || !o.value(QStringLiteral("value")).isString() ||
-                !core::merge::MERGE_UNITS().contains(o.value(QStringLiteral("unit")).toString()) || o.size() != 2)
-                return wrong(QStringLiteral("形如 {\"value\": \"1.27\", \"unit\": \"cm\"} 的长度（单位 cm、磅 或 mm）"));
-            *static_cast<Length*>(m) = Length{o.value(QStringLiteral("value")).toString(), o.value(QStringLiteral("unit")).toString()};
-            break;
-        }
-        }
+    try {
+        core::config_from_json(options, json, {});
+        return true;
+    } catch (const core::PresetError& e) {
+        error = e.message();
+        return false;
     }
-    return true;
 }
 
 int run_merge_command(const QStringList& args, QTextStream& out, QTextStream& err) {

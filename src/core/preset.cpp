@@ -1,5 +1,6 @@
 #include "core/preset.h"
 
+#include "core/merge/merge_engine.h"
 #include "core/vocabulary.h"
 
 #include <QJsonArray>
@@ -129,7 +130,7 @@ void record_from_json(T& record, const QJsonValue& value, const QString& path, c
     if (!value.isObject()) wrong_type(path, "对象");
     const QJsonObject o = value.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
-        const QString key = path + QLatin1Char('.') + it.key();
+        const QString key = path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key();
         auto f = std::find_if(fields.begin(), fields.end(),
                               [&](const Field<T>& x) { return it.key() == QLatin1String(x.name); });
         if (f == fields.end()) unknown_key(key);
@@ -727,6 +728,106 @@ FormatJob preset_from_json(const QJsonObject& json, const FormatJob& defaults) {
         }
     }
     return job;
+}
+
+// ---- the merge command's options ---------------------------------------------------
+
+namespace {
+
+[[noreturn]] void not_one_of(const QString& path, const QString& what) {
+    throw PresetError(QStringLiteral("配置项“%1”应为%2").arg(path, what));
+}
+
+// A text that must be one of `allowed`.
+template <typename T>
+Field<T> choice(const char* name, QString T::*member, const QStringList& allowed) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member, allowed](T& t, const QJsonValue& v, const QString& path) {
+                QString value;
+                from_json(value, v, path);
+                if (!allowed.contains(value))
+                    not_one_of(path, QStringLiteral("以下之一：%1").arg(allowed.join(QStringLiteral("、"))));
+                t.*member = value;
+            }};
+}
+
+// A whole number from `low` to `high`.
+template <typename T>
+Field<T> ranged(const char* name, int T::*member, int low, int high) {
+    return {name, [member](const T& t) { return to_json(t.*member); },
+            [member, low, high](T& t, const QJsonValue& v, const QString& path) {
+                if (!is_whole(v) || v.toInt() < low || v.toInt() > high)
+                    not_one_of(path, QStringLiteral(" %1 到 %2 之间的整数").arg(low).arg(high));
+                t.*member = v.toInt();
+            }};
+}
+
+// A length as the merge page takes it: {"value": "1.27", "unit": "cm"}.
+template <typename T>
+Field<T> length(const char* name, merge::Length T::*member) {
+    return {name,
+            [member](const T& t) {
+                return QJsonValue(QJsonObject{{QStringLiteral("value"), (t.*member).value},
+                                              {QStringLiteral("unit"), (t.*member).unit}});
+            },
+            [member](T& t, const QJsonValue& v, const QString& path) {
+                const QJsonObject o = v.toObject();
+                if (!v.isObject() || o.size() != 2 || !o.value(QStringLiteral("value")).isString() ||
+                    !merge::MERGE_UNITS().contains(o.value(QStringLiteral("unit")).toString()))
+                    not_one_of(path, QStringLiteral("形如 {\"value\": \"1.27\", \"unit\": \"cm\"} 的长度（单位 %1）")
+                                         .arg(merge::MERGE_UNITS().join(QStringLiteral("、"))));
+                t.*member = merge::Length{o.value(QStringLiteral("value")).toString(),
+                                          o.value(QStringLiteral("unit")).toString()};
+            }};
+}
+
+const std::vector<Field<merge::MergeOptions>>& merge_fields() {
+    using M = merge::MergeOptions;
+    static const std::vector<Field<M>> fields = {
+        choice("merge_mode", &M::merge_mode, merge::MERGE_MODES()),
+        field("page_break", &M::page_break),
+        field("keep_format", &M::keep_format),
+        ranged("header_footer_mode", &M::header_footer_mode, 0, 3),
+        field("first_page_different", &M::first_page_different),
+        field("odd_even_different", &M::odd_even_different),
+        field("header_text", &M::header_text),
+        field("header_first_text", &M::header_first_text),
+        field("header_even_text", &M::header_even_text),
+        field("footer_text", &M::footer_text),
+        field("footer_first_text", &M::footer_first_text),
+        field("footer_even_text", &M::footer_even_text),
+        field("header_font", &M::header_font),
+        field("header_size", &M::header_size),
+        field("header_alignment", &M::header_alignment),
+        length("header_distance", &M::header_distance),
+        field("footer_font", &M::footer_font),
+        field("footer_size", &M::footer_size),
+        field("footer_alignment", &M::footer_alignment),
+        length("footer_distance", &M::footer_distance),
+        ranged("page_number_mode", &M::page_number_mode, 0, 3),
+        ranged("toc_mode", &M::toc_mode, 0, 3),
+        choice("toc_levels", &M::toc_levels, merge::MERGE_TOC_LEVELS()),
+        choice("page_number_format", &M::page_number_format, merge::MERGE_PAGE_NUM_FORMATS()),
+        ranged("page_number_start", &M::page_number_start, 1, 999),
+        choice("front_page_number_format", &M::front_page_number_format, merge::MERGE_PAGE_NUM_FORMATS()),
+        field("front_page_number_start", &M::front_page_number_start),
+        choice("body_page_number_format", &M::body_page_number_format, merge::MERGE_PAGE_NUM_FORMATS()),
+        field("body_page_number_start", &M::body_page_number_start),
+        field("toc_title", &M::toc_title),
+        field("toc_page_break", &M::toc_page_break),
+    };
+    return fields;
+}
+
+}  // namespace
+
+QJsonObject config_to_json(const merge::MergeOptions& options) { return record_to_json(options, merge_fields()); }
+
+void config_from_json(merge::MergeOptions& options, const QJsonValue& json, const QString& path) {
+    // Read into a copy: a file with a wrong value changes nothing.
+    merge::MergeOptions read = options;
+    record_from_json(read, json, path, merge_fields());
+    options = read;
 }
 
 }  // namespace core

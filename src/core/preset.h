@@ -12,6 +12,10 @@
 
 namespace core {
 
+namespace merge {
+struct MergeOptions;
+}
+
 // A preset that cannot be read: names the key (as a dotted path) and what is wrong.
 class PresetError : public std::runtime_error {
 public:
@@ -43,6 +47,11 @@ void config_from_json(CoverConfig& config, const QJsonValue& json, const QString
 // a page number below the sheet, an indent as long as a line); on an error `config`
 // is left as it was.
 void config_from_json(OfficialConfig& config, const QJsonValue& json, const QString& path);
+
+// The merge command's options (all but the file list), read and written the same way;
+// an empty `path` names the keys alone.
+QJsonObject config_to_json(const merge::MergeOptions& options);
+void config_from_json(merge::MergeOptions& options, const QJsonValue& json, const QString& path);
 
 // The kind a run is told to take every file for, as a preset and the command line name
 // it: "auto" (each file as recognised: nothing), "thesis", "report" or "official".

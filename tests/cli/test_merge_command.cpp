@@ -62,6 +62,19 @@ TEST(MergeCommand, DefaultConfigRoundTripsAndHoldsEveryOption) {
     EXPECT_EQ(read, core::merge::MergeOptions{});
 }
 
+// A configuration is read whole or not at all: a wrong value after good ones leaves every
+// option as it was, and the message names the key.
+TEST(MergeCommand, AConfigurationWithOneWrongValueChangesNoOption) {
+    const QJsonObject json{{QStringLiteral("page_break"), false},
+                           {QStringLiteral("header_text"), QStringLiteral("页眉")},
+                           {QStringLiteral("toc_mode"), 9}};
+    core::merge::MergeOptions read;
+    QString error;
+    EXPECT_FALSE(cli::merge_options_from_json(json, read, error));
+    EXPECT_EQ(read, core::merge::MergeOptions{});
+    EXPECT_TRUE(error.contains(QStringLiteral("toc_mode"))) << error.toStdString();
+}
+
 TEST(MergeCommand, BadConfigurationsAndUsageExitWithTwo) {
     QTemporaryDir dir;
     const QString a = testsupport::write_docx(dir, QStringLiteral("a.docx"), para(QStringLiteral("A")));
