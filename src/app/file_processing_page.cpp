@@ -343,7 +343,6 @@ QWidget* MainWindow::_create_output_card() {
     btn_output_dir = new QPushButton(QStringLiteral("选择目录..."), card);
     btn_output_dir->setObjectName(QStringLiteral("btnOutputDir"));
     layout->addWidget(btn_output_dir, 0, Qt::AlignLeft);
-    layout->addWidget(_create_preset_buttons(card));
     card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return card;
 }
@@ -351,7 +350,14 @@ QWidget* MainWindow::_create_output_card() {
 QWidget* MainWindow::_create_format_card() {
     QFrame* card = _create_card();
     QVBoxLayout* layout = card_layout(card, 8);
-    layout->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}));
+    // The presets hold every setting of the workspace; their buttons sit at the head
+    // of the settings, where there is room for them at any window size.
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(10);
+    head->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}), 1);
+    head->addWidget(_create_preset_buttons(card), 0, Qt::AlignVCenter);
+    layout->addLayout(head);
 
     format_tabs = new QTabWidget(card);
     format_tabs->setObjectName(QStringLiteral("formatTabs"));

@@ -267,7 +267,6 @@ QWidget* MainWindow::_create_preset_buttons(QWidget* parent) {
                           QStringLiteral("从预设文件载入全部设置（也可载入 fenmarq-batch --print-default-config 的输出）。"));
     btn_reset_defaults = add(QStringLiteral("恢复默认"), "btn_reset_defaults",
                              QStringLiteral("把全部设置恢复为默认值（先询问）。"));
-    layout->addStretch(1);
     choose_preset_to_save = [this] {
         return QFileDialog::getSaveFileName(this, QStringLiteral("保存预设"), QString(), PRESET_FILTER);
     };

@@ -303,16 +303,21 @@ TEST(ResetDefaults, ConfirmedSetsEveryPanelToTheDefaults) {
     EXPECT_EQ(f.window->body_style_editor->get_style_config().font_name, QStringLiteral("宋体"));
 }
 
-TEST(ResetDefaults, PresetButtonsSitInTheOutputCardAndFitTheSmallestWindow) {
-    WindowFixture f;
-    f.window->resize(1100, 700);
-    f.window->show();
-    testsupport::settle();
-    for (QPushButton* button : {f.window->btn_save_preset, f.window->btn_load_preset, f.window->btn_reset_defaults}) {
-        SCOPED_TRACE(button->text().toStdString());
-        EXPECT_GE(button->width(), button->sizeHint().width());  // the text is not cut
-        QWidget* column = f.window->findChild<QWidget*>(QStringLiteral("leftColumnScroll"));
-        const QRect in_column(button->mapTo(column, QPoint(0, 0)), button->size());
-        EXPECT_LE(in_column.right(), column->width());
+class PresetButtonsStyled : public testsupport::ThemedTest {};
+
+TEST_F(PresetButtonsStyled, ShowTheirWholeTextsInTheSmallestWindow) {
+    WindowFixture f(resources_);
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        f.window->_set_theme_mode(theme);
+        f.window->resize(1100, 700);
+        f.window->show();
+        testsupport::settle();
+        for (QPushButton* button : {f.window->btn_save_preset, f.window->btn_load_preset, f.window->btn_reset_defaults}) {
+            SCOPED_TRACE((theme + QLatin1Char(' ') + button->text()).toStdString());
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_GE(button->width(), button->sizeHint().width());  // the text is not cut
+            const QRect in_window(button->mapTo(f.window.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(f.window->rect().contains(in_window));
+        }
     }
 }
