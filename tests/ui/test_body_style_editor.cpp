@@ -292,7 +292,7 @@ TEST_F(BodyStyleEditorTest, FreshEditorGivesTheDefaultRecordsAndShowsTheSampleWi
     EXPECT_EQ(editor_.line_spacing->currentText(), QStringLiteral("1.5"));
     EXPECT_EQ(editor_.space_before->unit_combo()->currentText(), QStringLiteral("磅"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("字符"));
-    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2"));
     EXPECT_EQ(editor_.zoom_spin->text(), QStringLiteral("100%"));
 }
 
@@ -453,7 +453,7 @@ TEST_F(BodyStyleEditorTest, CancelBeforeAnyApplyPutsEveryControlAndColourBackToI
     EXPECT_EQ(style.indent_mode, QStringLiteral("首行缩进"));
     EXPECT_EQ(style.indent_scope, QStringLiteral("所有段落"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("字符"));
-    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2"));
     EXPECT_NEAR(style.indent_mm, 7.4, 1e-9);
     EXPECT_TRUE(style.keywords.isEmpty());
     EXPECT_FALSE(style.keyword_bold || style.keyword_italic || style.keyword_underline);
@@ -502,7 +502,7 @@ TEST_F(BodyStyleEditorTest, CancelUndoesOnlyTheChangesSinceTheLastApply) {
     // The lengths read in the units they were applied in.
     EXPECT_EQ(editor_.space_after->unit_combo()->currentText(), QStringLiteral("毫米"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("厘米"));
-    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("1.00"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("1"));
     // 取消 hands nothing on: the workspace keeps what 应用 gave it.
     EXPECT_EQ(spy.count(), 1);
 }

@@ -120,7 +120,7 @@ TEST(TocSettingsPanel, SwitchingAUnitKeepsTheLengthAndTheMapCarriesTheShownNumbe
     panel.show();
     TocLevelSettings* page = panel.level_pages[0];
     choose(page->before_input->unit_combo(), "磅");
-    EXPECT_EQ(page->before_input->value_spin()->text(), "6.00");
+    EXPECT_EQ(page->before_input->value_spin()->text(), "6");
     uitest::type_into(page->indent_input->value_spin(), "1.234");
 
     const core::TocLevelStyle level = panel.config().levels[0];
