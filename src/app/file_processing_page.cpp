@@ -353,7 +353,14 @@ QWidget* MainWindow::_create_output_card() {
 QWidget* MainWindow::_create_format_card(QWidget* parent) {
     QFrame* card = _create_card(parent);
     QVBoxLayout* layout = card_layout(card, 8);
-    layout->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}));
+    // The presets hold every setting of the workspace; their buttons sit at the head
+    // of the settings, where there is room for them at any window size.
+    auto* head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(10);
+    head->addWidget(_create_section_header(QStringLiteral("format-settings"), QStringLiteral("格式设置"), {}), 1);
+    head->addWidget(_create_preset_buttons(card), 0, Qt::AlignVCenter);
+    layout->addLayout(head);
 
     format_tabs = new QTabWidget(card);
     format_tabs->setObjectName(QStringLiteral("formatTabs"));
@@ -535,8 +542,9 @@ void MainWindow::open_paths(const QStringList& arguments) {
     if (!paths.isEmpty()) file_area->add_paths(paths);
 }
 
-void MainWindow::_select_output_dir() {
-    const QString folder = choose_directory(QStringLiteral("选择输出目录"));
+void MainWindow::_select_output_dir() { _set_output_dir(choose_directory(QStringLiteral("选择输出目录"))); }
+
+void MainWindow::_set_output_dir(const QString& folder) {
     output_dir = folder;
     file_area->set_output_dir(folder);
     show_elided(label_output_dir, folder.isEmpty() ? OUTPUT_BESIDE_SOURCE : QDir::toNativeSeparators(folder),
@@ -645,27 +653,12 @@ void MainWindow::_start_processing(const QStringList& files) {
     progress_bar->show();
     label_status->setText(QStringLiteral("正在处理文档，请稍候。"));
 
-    core::FormatJob job;
-    if (chk_heading->isChecked()) job.heading_config = heading_settings->get_config();
-    if (chk_caption->isChecked()) job.caption_config = caption_settings->get_config();
-    if (chk_header_footer->isChecked()) job.header_footer_config = header_footer_settings->config();
-    if (chk_toc->isChecked()) job.toc_config = toc_settings->config();
-    if (chk_cover->isChecked()) job.cover_config = cover_settings->config();
-    if (chk_official->isChecked()) job.official_config = official_settings->config();
+    // The run takes the settings as they stand; they are also the ones the next start
+    // shows.
+    core::FormatJob job = settings_job();
     job.body_range_config = body_range_config;
     job.body_style_config = body_style_config;
-    job.apply_heading = chk_heading->isChecked();
-    job.apply_body_style = apply_body;
-    job.apply_caption = chk_caption->isChecked();
-    job.apply_header_footer = chk_header_footer->isChecked();
-    job.apply_toc = chk_toc->isChecked();
-    job.apply_cover = chk_cover->isChecked();
-    job.apply_official = chk_official->isChecked();
-    job.kind = forced_kind();
-    job.renumber_captions = chk_renumber->isChecked();
-    job.preserve_chapter_page_breaks = chk_preserve_page_breaks->isChecked();
-    job.save_as_new = chk_save_new->isChecked();
-    job.output_dir = output_dir;
+    save_last_settings();
 
     _release_worker();
     worker = new FormatWorker(files, std::move(job), this);

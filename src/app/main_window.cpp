@@ -67,6 +67,7 @@ MainWindow::MainWindow(const QString& resource_folder, QWidget* parent) : QMainW
     resource_dir = resource_folder.isEmpty() ? ui::default_resource_dir() : resource_folder;
 
     _setup_ui();
+    restore_last_settings();
     _apply_style();
     connect(ui::color_scheme_watcher(qApp), &ui::ColorSchemeWatcher::color_scheme_changed, this,
             &MainWindow::_on_system_color_scheme_changed);

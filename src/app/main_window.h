@@ -122,6 +122,9 @@ public:
     QPushButton* btn_preview = nullptr;
     QPushButton* btn_execute = nullptr;
     QPushButton* btn_cancel = nullptr;
+    QPushButton* btn_save_preset = nullptr;     // "保存预设…"
+    QPushButton* btn_load_preset = nullptr;     // "载入预设…"
+    QPushButton* btn_reset_defaults = nullptr;  // "恢复默认"
 
     // ---- Modal steps ---------------------------------------------------------------
     // Every message box and dialog is run through `exec_dialog` (default: exec()), the
@@ -132,6 +135,10 @@ public:
     std::function<int(QDialog&)> exec_dialog;
     std::function<QString(const QString& title)> choose_directory;
     std::function<bool(const QString& program, const QStringList& arguments, QString* error)> launch;
+    // The preset file chosen to save to or to load (default: the file dialogs for
+    // "*.json"; empty when cancelled).
+    std::function<QString()> choose_preset_to_save;
+    std::function<QString()> choose_preset_to_load;
 
     // ---- Frame operations ----------------------------------------------------------
     void _switch_workspace(int index);
@@ -165,11 +172,41 @@ public:
     // desktop entry): `arguments` without the program name. Options (starting with "-")
     // are left out until a "--"; relative paths are taken from the current folder.
     void open_paths(const QStringList& arguments);
+    // ---- Settings that stay, and presets ------------------------------------------
+    // The workspace's settings as a preset holds them (the JSON of fenmarq-batch
+    // --config): every panel's record, the module switches, the option boxes, the kind
+    // and the output folder. The body records are those the editor shows.
+    core::FormatJob settings_job();
+    // Shows a preset's settings in every panel and box (the body records become the
+    // ones its "取消" returns to).
+    void show_settings(const core::FormatJob& job);
+    // Writes settings_job() as a preset file; false with the reason in `why`.
+    bool save_preset(const QString& path, QString* why);
+    // Reads a preset file and shows it; a file that cannot be read changes nothing and
+    // gives the reason in `why`.
+    bool load_preset(const QString& path, QString* why);
+    // The last-used settings, kept in the settings store as a preset: written when the
+    // window closes and when a run starts, shown again by the next window. A stored
+    // value that cannot be read leaves the defaults.
+    void save_last_settings();
+    void restore_last_settings();
+    void _on_save_preset();
+    void _on_load_preset();
+    // Asks first; then every panel shows the default preset.
+    void _on_reset_defaults();
+
     // True from the start of a run until its end-of-run report was handled.
     bool is_processing() const { return processing_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void _setup_ui();
+    // The output folder (empty: beside each source) in the state, the file list and
+    // the label.
+    void _set_output_dir(const QString& folder);
+    QWidget* _create_preset_buttons(QWidget* parent);
     QWidget* _create_navigation();
     QWidget* _create_app_title_bar();
     QWidget* _create_document_merge_page();

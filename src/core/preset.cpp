@@ -626,6 +626,16 @@ std::optional<DocumentKind> kind_from_choice(const QString& choice, bool* ok) {
 
 QString kind_choices() { return QString::fromUtf8(KIND_CHOICES); }
 
+FormatJob default_job() {
+    FormatJob job;
+    job.body_range_config = body_style::BodyRangeConfig{};
+    job.body_style_config = body_style::BodyStyleConfig{};
+    job.apply_heading = job.apply_body_style = job.apply_caption = true;
+    job.apply_header_footer = job.apply_toc = job.apply_cover = job.apply_official = true;
+    job.renumber_captions = job.preserve_chapter_page_breaks = job.save_as_new = true;
+    return job;
+}
+
 QJsonObject preset_to_json(const FormatJob& job) {
     QJsonObject apply{{QStringLiteral("heading"), job.apply_heading},
                       {QStringLiteral("caption"), job.apply_caption},

@@ -60,6 +60,11 @@ std::optional<DocumentKind> kind_from_choice(const QString& choice, bool* ok);
 // Those names, for messages: "auto、thesis、report 或 official".
 QString kind_choices();
 
+// The job of the default preset: every step on, every record at its defaults, each
+// file as it is recognised. A fresh window shows it, and the batch command runs and
+// prints it when no preset is given.
+FormatJob default_job();
+
 // Writes every field and key of `job`.
 QJsonObject preset_to_json(const FormatJob& job);
 

@@ -252,7 +252,7 @@ BodyStyleBatchEditor::BodyStyleBatchEditor(QWidget* parent) : QWidget(parent) {
     apply_btn = new QPushButton(QStringLiteral("应用"));
     apply_btn->setToolTip(QStringLiteral("应用当前正文样式配置。"));
     reset_btn = new QPushButton(QStringLiteral("取消"));
-    reset_btn->setToolTip(QStringLiteral("重置为当前默认正文样式。"));
+    reset_btn->setToolTip(QStringLiteral("撤销上次“应用”之后的修改。"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(apply_btn);
@@ -267,6 +267,7 @@ BodyStyleBatchEditor::BodyStyleBatchEditor(QWidget* parent) : QWidget(parent) {
     _connect_live_updates();
     _update_range_controls();
     set_has_files(false);
+    _remember_applied(config());
     --refresh_blocked_;
     _refresh_preview();
     // The narrowest the editor gets is one side above the other; wider, it puts them
@@ -803,42 +804,27 @@ void BodyStyleBatchEditor::_on_apply() {
         QMessageBox::warning(this, QStringLiteral("参数错误"), messages.join(QLatin1Char('\n')));
         return;
     }
+    _remember_applied({range, style});
     emit apply_requested(range, style);
 }
 
+void BodyStyleBatchEditor::set_applied_config(const BodyStepConfig& config) {
+    set_config(config);
+    _remember_applied(this->config());
+}
+
+void BodyStyleBatchEditor::_remember_applied(const BodyStepConfig& config) {
+    applied_ = config;
+    applied_units_ = {space_before->unit_combo()->currentText(), space_after->unit_combo()->currentText(),
+                      indent_mm->unit_combo()->currentText()};
+}
+
+// Undoes the changes since the last "应用": a user who tried something out gets the
+// settings back that a run would have used, not the defaults.
 void BodyStyleBatchEditor::_on_reset() {
-    ++refresh_blocked_;
-    range_combo->setCurrentText(RANGE_ALL);
-    page_start->setValue(1);
-    page_end->setValue(1);
-    paragraph_selector->clearSelection();
-    unlisted_selection_.clear();
-    exclude_edit->clear();
-    exclude_styles_.clear();
-
-    select_font(font_combo, DEFAULT_FONT);
-    ui::show_latin_font(latin_font_combo, core::LATIN_FONT_KEEP);
-    font_size->set_value(12);
-    line_spacing->setCurrentText(DEFAULT_LINE_SPACING);
-    for (ui::UnitValueInput* input : {space_before, space_after}) {
-        input->set_unit(UNIT_PT);
-        input->set_mm_value(0);
-    }
-    alignment->setCurrentText(DEFAULT_BODY_ALIGNMENT);
-    color_hex_ = QStringLiteral("#000000");
-
-    indent_combo->setCurrentText(BodyStyleConfig{}.indent_mode);
-    indent_scope->setCurrentText(SCOPE_ALL);
-    indent_mm->set_unit(UNIT_CHAR);
-    indent_mm->set_mm_value(7.4);
-    keyword_edit->clear();
-    for (QCheckBox* box : {keyword_bold, keyword_italic, keyword_underline}) box->setChecked(false);
-    keyword_color_hex_ = QStringLiteral("#000000");
-    list_mode->setCurrentText(LIST_KEEP);
-    quote_font_size_px_ = BodyStyleConfig{}.quote_font_size_px;
-    quote_color_hex_ = QStringLiteral("#666666");
-    --refresh_blocked_;
-    _refresh_preview();
+    const QList<ui::UnitValueInput*> inputs{space_before, space_after, indent_mm};
+    for (int i = 0; i < inputs.size() && i < applied_units_.size(); ++i) inputs[i]->set_unit(applied_units_[i]);
+    set_config(applied_);
 }
 
 }  // namespace body_style

@@ -2,7 +2,7 @@
 // body-text feature, and a preview side that shows a sample in the configured look and
 // the body paragraphs recognised in one of the imported documents (also offered as a
 // list for picking paragraphs). "应用" validates both records and hands them on;
-// "取消" puts every control back to its default. Documents are only read here: the
+// "取消" undoes the changes made since then. Documents are only read here: the
 // preview document is opened in memory and never saved.
 //
 // Interface thread only.
@@ -74,6 +74,12 @@ public:
     // changed or another document is previewed. The excluded style names and the
     // quotation size, which no control shows, are carried through unchanged.
     void set_config(const BodyStepConfig& config);
+    // What "取消" returns to: the records of the last "应用" (or of set_applied_config),
+    // the defaults before either.
+    const BodyStepConfig& applied_config() const { return applied_; }
+    // Shows both records and makes them the ones "取消" returns to (settings restored at
+    // start-up, a loaded preset, the defaults).
+    void set_applied_config(const BodyStepConfig& config);
 
     // The documents offered for preview (full paths); keeps the current preview
     // document chosen when it is still listed, and reloads the preview.
@@ -164,6 +170,11 @@ private:
     QStringList exclude_styles_;
     int quote_font_size_px_ = BodyStyleConfig{}.quote_font_size_px;
     QList<int> unlisted_selection_;
+    BodyStepConfig applied_;
+    // The units the lengths were shown in then (before, after, indent): "取消" shows them
+    // so again.
+    QStringList applied_units_;
+    void _remember_applied(const BodyStepConfig& config);
     // The preview document and the body paragraphs found in it; the entries point
     // into the document, so they are dropped first.
     std::unique_ptr<docx::Document> preview_doc_;

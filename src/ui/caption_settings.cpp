@@ -1,4 +1,5 @@
 #include "ui/caption_settings.h"
+#include "ui/unit_value_input.h"
 
 #include "ui/panel_layout.h"
 
@@ -23,8 +24,8 @@ namespace ui {
 
 namespace {
 
-const QString PT_SUFFIX = QStringLiteral(" pt");
-const QString EIGHTH_PT_SUFFIX = QStringLiteral(" /8 pt");
+const QString PT_SUFFIX = POINT_SUFFIX;
+const QString EIGHTH_PT_SUFFIX = QStringLiteral(" /8 磅");
 
 void select_if_listed(QComboBox* combo, const QString& text) {
     const int index = combo->findText(text);

@@ -1,4 +1,5 @@
 #include "ui/cover_settings.h"
+#include "ui/unit_value_input.h"
 
 #include "core/vocabulary.h"
 #include "ui/panel_layout.h"
@@ -79,7 +80,7 @@ StyledComboBox* make_combo(const QStringList& items) {
 }
 
 QDoubleSpinBox* make_spin(double maximum, double step, const QString& suffix) {
-    auto* spin = new QDoubleSpinBox;
+    auto* spin = new LengthSpinBox;
     spin->setObjectName(QStringLiteral("coverValueSpin"));
     spin->setStyleSheet(CoverSettings::COVER_SPIN_STYLE);
     spin->setDecimals(1);
@@ -89,8 +90,11 @@ QDoubleSpinBox* make_spin(double maximum, double step, const QString& suffix) {
     return spin;
 }
 
-QDoubleSpinBox* make_spacing_spin() { return make_spin(120, 1, QStringLiteral(" pt")); }
-QDoubleSpinBox* make_margin_spin() { return make_spin(8, 0.1, QStringLiteral(" cm")); }
+QDoubleSpinBox* make_spacing_spin() { return make_spin(120, 1, POINT_SUFFIX); }
+// Margins are shown in millimetres like every other length of the window; the record
+// keeps centimetres.
+QDoubleSpinBox* make_margin_spin() { return make_spin(80, 1, MM_SUFFIX); }
+constexpr double MM_PER_CM_SHOWN = 10;
 
 void select_text(QComboBox* combo, const QString& text) {
     const int index = combo->findText(text, Qt::MatchExactly);
@@ -317,10 +321,10 @@ void CoverSettings::reset_defaults() {
 void CoverSettings::_reset_page() { _set_page(core::CoverPageConfig{}); }
 
 void CoverSettings::_set_page(const core::CoverPageConfig& page) {
-    top_margin_spin->setValue(page.top_margin_cm);
-    bottom_margin_spin->setValue(page.bottom_margin_cm);
-    left_margin_spin->setValue(page.left_margin_cm);
-    right_margin_spin->setValue(page.right_margin_cm);
+    top_margin_spin->setValue(page.top_margin_cm * MM_PER_CM_SHOWN);
+    bottom_margin_spin->setValue(page.bottom_margin_cm * MM_PER_CM_SHOWN);
+    left_margin_spin->setValue(page.left_margin_cm * MM_PER_CM_SHOWN);
+    right_margin_spin->setValue(page.right_margin_cm * MM_PER_CM_SHOWN);
     select_text(layout_combo, page.vertical_mode);
 }
 
@@ -335,10 +339,10 @@ core::CoverConfig CoverSettings::config() const {
     config.subtitle = subtitle_section->config();
     config.unit = unit_section->config();
     config.date = date_section->config();
-    config.page.top_margin_cm = top_margin_spin->value();
-    config.page.bottom_margin_cm = bottom_margin_spin->value();
-    config.page.left_margin_cm = left_margin_spin->value();
-    config.page.right_margin_cm = right_margin_spin->value();
+    config.page.top_margin_cm = top_margin_spin->value() / MM_PER_CM_SHOWN;
+    config.page.bottom_margin_cm = bottom_margin_spin->value() / MM_PER_CM_SHOWN;
+    config.page.left_margin_cm = left_margin_spin->value() / MM_PER_CM_SHOWN;
+    config.page.right_margin_cm = right_margin_spin->value() / MM_PER_CM_SHOWN;
     config.page.vertical_mode = layout_combo->currentText();
     return config;
 }

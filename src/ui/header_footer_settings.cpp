@@ -1,4 +1,5 @@
 #include "ui/header_footer_settings.h"
+#include "ui/unit_value_input.h"
 
 #include "core/vocabulary.h"
 #include "ui/panel_layout.h"
@@ -429,7 +430,7 @@ QFrame* HeaderFooterSettings::_build_header_card() {
     header_border_combo = make_combo(HEADER_BORDER_STYLES(), QStringLiteral("无"));
     set_combo_width(header_border_combo, FIELD_CONTENT_WIDTH);
     grid->add_widget(field_row(QStringLiteral("下边框样式:"), header_border_combo), 4, 0);
-    header_margin_spin = make_spin(0, 100, 15, QStringLiteral(" mm"));
+    header_margin_spin = make_spin(0, 100, 15, MM_SUFFIX);
     grid->add_widget(field_row(QStringLiteral("距上边距:"), header_margin_spin), 4, 1);
 
     auto* styles = new QHBoxLayout;

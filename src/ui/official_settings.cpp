@@ -1,4 +1,5 @@
 #include "ui/official_settings.h"
+#include "ui/unit_value_input.h"
 
 #include "core/vocabulary.h"
 #include "ui/cover_settings.h"
@@ -95,7 +96,7 @@ QWidget* bounded(ReflowLayout* grid) {
 }
 
 QDoubleSpinBox* make_spin(double minimum, double maximum, int decimals, const QString& suffix) {
-    auto* spin = new QDoubleSpinBox;
+    auto* spin = new LengthSpinBox;
     spin->setObjectName(QStringLiteral("coverValueSpin"));
     QString style = CoverSettings::COVER_SPIN_STYLE;
     style.replace(QStringLiteral("%1px").arg(CoverSettings::COVER_SPIN_WIDTH), QStringLiteral("%1px").arg(VALUE_BOX_WIDTH));
@@ -107,7 +108,7 @@ QDoubleSpinBox* make_spin(double minimum, double maximum, int decimals, const QS
     return spin;
 }
 
-QDoubleSpinBox* make_mm_spin(double minimum, double maximum) { return make_spin(minimum, maximum, 1, QStringLiteral(" mm")); }
+QDoubleSpinBox* make_mm_spin(double minimum, double maximum) { return make_spin(minimum, maximum, 1, MM_SUFFIX); }
 QDoubleSpinBox* make_chars_spin() { return make_spin(0, 20, 1, QStringLiteral(" 字")); }
 
 QCheckBox* checked_box(const QString& text) {
@@ -441,9 +442,9 @@ bool OfficialSettings::is_valid(QString* why) const {
     const double right = PAPER_WIDTH_MM - left_margin_spin->value() - text_width_spin->value();
     QString reason;
     if (bottom < 0)
-        reason = QStringLiteral("天头与版心高度之和超过 A4 纸高（297 mm）");
+        reason = QStringLiteral("天头与版心高度之和超过 A4 纸高（297 毫米）");
     else if (right < 0)
-        reason = QStringLiteral("订口与版心宽度之和超过 A4 纸宽（210 mm）");
+        reason = QStringLiteral("订口与版心宽度之和超过 A4 纸宽（210 毫米）");
     if (reason.isEmpty()) {
         for (const OfficialFontFields* fields :
              {&issue_number, &title, &addressee, &body, &level1, &level2, &level3, &level4, &imprint, &page_number}) {
@@ -484,11 +485,11 @@ void OfficialSettings::_update_page_hint() {
     const double right = PAPER_WIDTH_MM - left_margin_spin->value() - text_width_spin->value();
     const bool page_ok = bottom >= 0 && right >= 0;
     if (page_ok)
-        page_hint_label->setText(QStringLiteral("A4 纸（210 × 297 mm），由此得出：下白边 %1 mm，右白边 %2 mm。")
+        page_hint_label->setText(QStringLiteral("A4 纸（210 × 297 毫米），由此得出：下白边 %1 毫米，右白边 %2 毫米。")
                                      .arg(QLocale::c().toString(bottom, 'g', 4), QLocale::c().toString(right, 'g', 4)));
     else
-        page_hint_label->setText(QStringLiteral("版心超出 A4 纸张：") + (bottom < 0 ? QStringLiteral("天头与版心高度之和超过 297 mm")
-                                                                           : QStringLiteral("订口与版心宽度之和超过 210 mm")) +
+        page_hint_label->setText(QStringLiteral("版心超出 A4 纸张：") + (bottom < 0 ? QStringLiteral("天头与版心高度之和超过 297 毫米")
+                                                                           : QStringLiteral("订口与版心宽度之和超过 210 毫米")) +
                                  QStringLiteral("，请调小后再应用。"));
     page_hint_label->setProperty("warning", !page_ok);
     page_hint_label->style()->unpolish(page_hint_label);

@@ -256,19 +256,23 @@ QPushButton:hover, QPushButton:pressed { background-color: #1e40af; }
 QPushButton:disabled { background-color: #e2e8f0; color: #94a3b8; }
 )QSS",
 R"QSS(/* ---- Secondary buttons ---- */
-QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles, QPushButton#btnOutputDir {
+QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles, QPushButton#btnOutputDir,
+QPushButton#btn_save_preset, QPushButton#btn_load_preset, QPushButton#btn_reset_defaults {
     background-color: #f8fbff; color: #1d4ed8; border: 1px solid #d6e4f5; border-radius: 8px; padding: 7px 14px;
 }
 /* The three file-list buttons share a row of the narrow left column: tighter sides
    keep "▣ 添加文件夹" whole at the column's smallest width. */
 QPushButton#btnAddFiles, QPushButton#btnAddFolder, QPushButton#btnClearFiles { padding: 7px 8px; }
-QPushButton#btnAddFiles:hover, QPushButton#btnAddFolder:hover, QPushButton#btnClearFiles:hover, QPushButton#btnOutputDir:hover {
+QPushButton#btnAddFiles:hover, QPushButton#btnAddFolder:hover, QPushButton#btnClearFiles:hover, QPushButton#btnOutputDir:hover,
+QPushButton#btn_save_preset:hover, QPushButton#btn_load_preset:hover, QPushButton#btn_reset_defaults:hover {
     background-color: #dbeafe;
 }
-QPushButton#btnAddFiles:pressed, QPushButton#btnAddFolder:pressed, QPushButton#btnClearFiles:pressed, QPushButton#btnOutputDir:pressed {
+QPushButton#btnAddFiles:pressed, QPushButton#btnAddFolder:pressed, QPushButton#btnClearFiles:pressed, QPushButton#btnOutputDir:pressed,
+QPushButton#btn_save_preset:pressed, QPushButton#btn_load_preset:pressed, QPushButton#btn_reset_defaults:pressed {
     background-color: #2563eb; color: #ffffff; border-color: #2563eb;
 }
-QPushButton#btnAddFiles:disabled, QPushButton#btnAddFolder:disabled, QPushButton#btnClearFiles:disabled, QPushButton#btnOutputDir:disabled {
+QPushButton#btnAddFiles:disabled, QPushButton#btnAddFolder:disabled, QPushButton#btnClearFiles:disabled, QPushButton#btnOutputDir:disabled,
+QPushButton#btn_save_preset:disabled, QPushButton#btn_load_preset:disabled, QPushButton#btn_reset_defaults:disabled {
     background-color: #f3f4f6; color: #9ca3af; border-color: #e5e7eb;
 }
 )QSS",

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 #include <memory>
 
@@ -325,6 +326,7 @@ void TemplateApplyPage::_setup_ui() {
     information_card = _information_card();
     page_layout_->addWidget(information_card, 1);
     page_layout_->addWidget(_actions_card());
+    set_information_folded(information_folded_);
 }
 
 QWidget* TemplateApplyPage::_header() {
@@ -563,7 +565,12 @@ QFrame* TemplateApplyPage::_information_card() {
     auto* header = new QHBoxLayout();
     header->addWidget(_icon_title(QStringLiteral("模板格式信息"), QStringLiteral("template-format-info.svg")));
     header->addStretch();
-    header->addWidget(_label(QStringLiteral("⌃"), QStringLiteral("templateValue")));
+    information_toggle = new QToolButton(card);
+    information_toggle->setObjectName(QStringLiteral("templateInfoToggle"));
+    information_toggle->setAutoRaise(true);
+    information_toggle->setCursor(Qt::PointingHandCursor);
+    connect(information_toggle, &QToolButton::clicked, this, [this] { set_information_folded(!information_folded_); });
+    header->addWidget(information_toggle);
     outer->addLayout(header);
     // The boxes scroll inside the card when the window is too short to show them whole.
     auto* scroll = new QScrollArea();
@@ -590,7 +597,22 @@ QFrame* TemplateApplyPage::_information_card() {
     layout->addLayout(second, 1);
     outer->addWidget(scroll, 1);
     scroll->setWidget(inner);
+    information_boxes_ = scroll;
     return card;
+}
+
+void TemplateApplyPage::set_information_folded(bool folded) {
+    information_folded_ = folded;
+    if (!information_toggle || !information_boxes_) return;
+    information_boxes_->setVisible(!folded);
+    information_toggle->setText(folded ? QStringLiteral("⌄") : QStringLiteral("⌃"));
+    const QString action = folded ? QStringLiteral("展开模板格式信息") : QStringLiteral("收起模板格式信息");
+    information_toggle->setToolTip(action);
+    information_toggle->setAccessibleName(action);
+    // Folded, the card takes only its header's height and the cards below move up.
+    information_card->setSizePolicy(QSizePolicy::Preferred, folded ? QSizePolicy::Maximum : QSizePolicy::Preferred);
+    if (page_layout_ && page_layout_->indexOf(information_card) >= 0)
+        page_layout_->setStretchFactor(information_card, folded ? 0 : 1);
 }
 
 QPushButton* TemplateApplyPage::_action_button(const QString& title, const QString& note, bool primary) {
@@ -650,6 +672,7 @@ void TemplateApplyPage::_refresh_information_card() {
     information_card->deleteLater();
     information_card = fresh;
     page_layout_->insertWidget(at < 0 ? 2 : at, fresh, 1);
+    set_information_folded(information_folded_);
 }
 
 }  // namespace ui

@@ -65,6 +65,11 @@ public:
     QLineEdit* document_path_field = nullptr;
     QLabel* document_status = nullptr;
     QFrame* information_card = nullptr;
+    // "⌃" folds the card's boxes away, "⌄" shows them again; the choice holds when the
+    // card is rebuilt for another template.
+    QToolButton* information_toggle = nullptr;
+    void set_information_folded(bool folded);
+    bool information_folded() const { return information_folded_; }
     QLabel* action_status = nullptr;
     QPushButton* apply_button = nullptr;
     QPushButton* preview_button = nullptr;
@@ -76,6 +81,8 @@ signals:
     void formatting_finished(bool ok);
 
 private:
+    bool information_folded_ = false;
+    QWidget* information_boxes_ = nullptr;
     void _setup_ui();
     QWidget* _header();
     QFrame* _import_card();

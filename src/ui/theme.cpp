@@ -577,6 +577,14 @@ void save_theme_mode(const QVariant& mode) {
 
 QString get_saved_theme() { return resolve_theme(get_saved_theme_mode()); }
 
+QVariant saved_setting(const QString& key) { return _settings_store().value(key); }
+
+void save_setting(const QString& key, const QVariant& value) {
+    QSettings settings = _settings_store();
+    settings.setValue(key, value);
+    settings.sync();
+}
+
 QString current_theme() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app ? normalize_theme(app->property(THEME_PROPERTY)) : QStringLiteral("light");

@@ -78,6 +78,10 @@ QString get_saved_theme_mode();
 void save_theme_mode(const QVariant& mode);
 // The saved mode resolved now.
 QString get_saved_theme();
+// Other values kept in the same store (the window's last settings): an invalid QVariant
+// when `key` is absent; writing flushes the store at once.
+QVariant saved_setting(const QString& key);
+void save_setting(const QString& key, const QVariant& value);
 // The application's "theme" property, normalised; "light" without an application.
 QString current_theme();
 // The table of `theme`, or of the current theme when `theme` is empty.

@@ -32,7 +32,7 @@ constexpr int SETTING_LABEL_WIDTH = 100;
 constexpr int ENABLE_LABEL_WIDTH = 110;
 constexpr int TITLE_ALIGN_WIDTH = 180;
 constexpr int UNIT_SPIN_WIDTH = 104;
-constexpr int UNIT_COMBO_WIDTH = 50;
+constexpr int UNIT_COMBO_WIDTH = 56;  // "字符" whole beside the arrow
 constexpr int UNIT_PART_GAP = 16;
 // What the boxes' style adds around their text: borders, padding and the step buttons.
 constexpr int UNIT_SPIN_CHROME = 56;

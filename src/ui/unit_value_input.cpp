@@ -1,5 +1,7 @@
 #include "ui/unit_value_input.h"
 
+#include <QLocale>
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
@@ -19,6 +21,18 @@ constexpr int PART_SPACING = 12;
 
 }  // namespace
 
+QString LengthSpinBox::textFromValue(double value) const {
+    QLocale shown = locale();
+    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text = shown.toString(value, 'f', decimals());
+    const QString point = shown.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(point)) text.chop(point.size());
+    }
+    return text;
+}
+
 UnitValueInput::UnitValueInput(const QStringList& units, const QString& default_unit, double default_mm,
                                bool allow_auto, int control_width, double unit_ratio, QWidget* parent)
     : QWidget(parent), allow_auto_(allow_auto) {
@@ -28,7 +42,7 @@ UnitValueInput::UnitValueInput(const QStringList& units, const QString& default_
     combo_width_ = std::max(0, unit_part - COMBO_CHROME_WIDTH);
     setFixedSize(control_width, height_);
 
-    value_spin_ = new QDoubleSpinBox(this);
+    value_spin_ = new LengthSpinBox(this);
     value_spin_->setObjectName(QStringLiteral("unitValueSpin"));
     value_spin_->setRange(0, 999);
     value_spin_->setDecimals(2);

@@ -5,11 +5,11 @@
 
 #include "core/vocabulary.h"
 
+#include <QDoubleSpinBox>
 #include <QStringList>
 #include <QWidget>
 
 class QComboBox;
-class QDoubleSpinBox;
 
 namespace ui {
 
@@ -19,6 +19,19 @@ using core::MM_PER_CHAR;
 using core::MM_PER_CM;
 using core::MM_PER_INCH;
 using core::MM_PER_PT;
+
+// The units a box writes after its number, the same on every tab.
+inline const QString POINT_SUFFIX = QStringLiteral(" 磅");
+inline const QString MM_SUFFIX = QStringLiteral(" 毫米");
+
+// A number box for lengths that writes a number as a person would: "24", "1.5", "0.25"
+// (not "24.00"), to its decimals; typing reads as in any number box.
+class LengthSpinBox : public QDoubleSpinBox {
+    Q_OBJECT
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+    QString textFromValue(double value) const override;
+};
 
 inline constexpr int CONTROL_WIDTH = 224;
 inline constexpr int BODY_STYLE_CONTROL_HEIGHT = 38;

@@ -177,6 +177,8 @@ TEST(BatchCommandPreset, PrintedDefaultsReadBackUnchangedAndFormatAsThePanelsWou
     const core::FormatJob defaults = cli::default_job();
     const core::FormatJob read = core::preset_from_json(printed, core::FormatJob{});
     EXPECT_EQ(core::preset_to_json(read), printed);
+    // The window's 恢复默认 and a fresh window show the same preset.
+    EXPECT_EQ(core::preset_to_json(core::default_job()), printed);
     // The printed preset is the records' defaults with every step on.
     EXPECT_EQ(read.toc_config, core::TocConfig{});
     EXPECT_EQ(read.header_footer_config, core::HeaderFooterConfig{});

@@ -4,6 +4,8 @@
 #include "ui/template_apply.h"
 #include "support/test_support.h"
 
+#include <QScrollArea>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -197,4 +199,34 @@ TEST(TemplateApplyPage, SaysHowManyParagraphsWereLeftAsTheyWere) {
     const QString status = f.page.action_status->text();
     EXPECT_TRUE(status.startsWith("已生成排版文档：论文_formatted.docx；")) << status.toStdString();
     EXPECT_TRUE(status.endsWith("已保持原样")) << status.toStdString();
+}
+
+// "⌃" folds the information card's boxes away and "⌄" brings them back; a template
+// loaded meanwhile keeps the card folded.
+TEST(TemplateApplyPage, TheInformationCardFoldsAndUnfolds) {
+    PageFixture f;
+    f.page.resize(1000, 700);
+    f.page.show();
+    const auto boxes_shown = [&] {
+        return f.page.information_card->findChild<QScrollArea*>(QStringLiteral("templateInfoScroll"))->isVisible();
+    };
+    ASSERT_TRUE(boxes_shown());
+    EXPECT_EQ(f.page.information_toggle->text(), QStringLiteral("⌃"));
+    EXPECT_EQ(f.page.information_toggle->accessibleName(), QStringLiteral("收起模板格式信息"));
+    const int open_height = f.page.information_card->height();
+
+    f.page.information_toggle->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(boxes_shown());
+    EXPECT_EQ(f.page.information_toggle->text(), QStringLiteral("⌄"));
+    EXPECT_EQ(f.page.information_toggle->accessibleName(), QStringLiteral("展开模板格式信息"));
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(boxes_shown());
+    EXPECT_LT(f.page.information_card->height(), open_height);
+
+    f.page.information_toggle->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes_shown());
+    EXPECT_EQ(f.card_value("heading.1.font"), "黑体 Bold");
 }

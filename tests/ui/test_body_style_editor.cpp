@@ -1,5 +1,5 @@
 // The body-style editor as a user drives it: the records its controls give, the checks
-// on "应用", the reset on "取消", the range controls per mode, the preview document
+// on "应用", "取消" back to what was last applied, the range controls per mode, the preview document
 // (choice, recognised paragraphs, picking them, unreadable files) and the rules of the
 // rendered preview (pixel size, first-line indent, colours, cards).
 #include "ui/body_style_editor.h"
@@ -292,7 +292,7 @@ TEST_F(BodyStyleEditorTest, FreshEditorGivesTheDefaultRecordsAndShowsTheSampleWi
     EXPECT_EQ(editor_.line_spacing->currentText(), QStringLiteral("1.5"));
     EXPECT_EQ(editor_.space_before->unit_combo()->currentText(), QStringLiteral("磅"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("字符"));
-    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2"));
     EXPECT_EQ(editor_.zoom_spin->text(), QStringLiteral("100%"));
 }
 
@@ -401,7 +401,7 @@ TEST_F(BodyStyleEditorTest, InvalidRecordsAreReportedOneMessagePerLineAndNothing
 
 // ---- "取消" -------------------------------------------------------------------------
 
-TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
+TEST_F(BodyStyleEditorTest, CancelBeforeAnyApplyPutsEveryControlAndColourBackToItsDefault) {
     import({write_doc(QStringLiteral("a.docx"), small_thesis_body())});
     choose(editor_.range_combo, QStringLiteral("选中段落"));
     click_item(editor_.paragraph_selector, 1);
@@ -453,7 +453,7 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     EXPECT_EQ(style.indent_mode, QStringLiteral("首行缩进"));
     EXPECT_EQ(style.indent_scope, QStringLiteral("所有段落"));
     EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("字符"));
-    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("2"));
     EXPECT_NEAR(style.indent_mm, 7.4, 1e-9);
     EXPECT_TRUE(style.keywords.isEmpty());
     EXPECT_FALSE(style.keyword_bold || style.keyword_italic || style.keyword_underline);
@@ -467,6 +467,44 @@ TEST_F(BodyStyleEditorTest, CancelPutsEveryControlAndColourBackToItsDefault) {
     EXPECT_EQ(sample_indent(editor_), 9);
     EXPECT_EQ(text_colour_of(editor_, SAMPLE), QStringLiteral("#000000"));
     EXPECT_EQ(editor_.range_hint->text(), QStringLiteral("“全文正文”会自动排除标题、表格、题注等非正文内容。"));
+}
+
+TEST_F(BodyStyleEditorTest, CancelUndoesOnlyTheChangesSinceTheLastApply) {
+    import({write_doc(QStringLiteral("a.docx"), small_thesis_body())});
+    choose(editor_.font_size, QStringLiteral("三号"));
+    choose(editor_.alignment, QStringLiteral("居中"));
+    enter_length(editor_.space_after, QStringLiteral("毫米"), 3);
+    enter_length(editor_.indent_mm, QStringLiteral("厘米"), 1);
+    type_text(editor_.keyword_edit, QStringLiteral("创新"));
+    pick_colour(editor_.color_btn, QStringLiteral("选择正文颜色"), QColor(0x11, 0x22, 0x33));
+    QSignalSpy spy(&editor_, &BodyStyleBatchEditor::apply_requested);
+    ASSERT_FALSE(warning_on_apply(editor_).has_value());
+    ASSERT_EQ(spy.count(), 1);
+
+    // Tried out after 应用, then taken back.
+    choose(editor_.font_size, QStringLiteral("小五"));
+    choose(editor_.alignment, QStringLiteral("右对齐"));
+    enter_length(editor_.space_after, QStringLiteral("磅"), 20);
+    choose(editor_.indent_mm->unit_combo(), QStringLiteral("毫米"));
+    choose(editor_.range_combo, QStringLiteral("指定页码范围"));
+    type_text(editor_.keyword_edit, QStringLiteral("别的"));
+    pick_colour(editor_.color_btn, QStringLiteral("选择正文颜色"), QColor(0xFF, 0x00, 0x00));
+    click(editor_.reset_btn);
+
+    const body_style::BodyStepConfig back = editor_.config();
+    EXPECT_EQ(back.style.font_size_px, 16);
+    EXPECT_EQ(back.style.alignment, QStringLiteral("居中"));
+    EXPECT_NEAR(back.style.space_after_mm, 3, 1e-6);
+    EXPECT_NEAR(back.style.indent_mm, 10, 1e-6);
+    EXPECT_EQ(back.style.keywords, QStringList{QStringLiteral("创新")});
+    EXPECT_EQ(back.style.color_hex, QStringLiteral("#112233"));
+    EXPECT_EQ(back.range.mode, QStringLiteral("全文正文"));
+    // The lengths read in the units they were applied in.
+    EXPECT_EQ(editor_.space_after->unit_combo()->currentText(), QStringLiteral("毫米"));
+    EXPECT_EQ(editor_.indent_mm->unit_combo()->currentText(), QStringLiteral("厘米"));
+    EXPECT_EQ(editor_.indent_mm->value_spin()->text(), QStringLiteral("1"));
+    // 取消 hands nothing on: the workspace keeps what 应用 gave it.
+    EXPECT_EQ(spy.count(), 1);
 }
 
 TEST_F(BodyStyleEditorTest, ColourDialogStoresLowerCaseHexAndCancellingChangesNothing) {

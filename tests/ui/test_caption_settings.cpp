@@ -82,7 +82,7 @@ TEST(CaptionSettingsPanel, ThreeTabsOfCardsWithTheirSwitches) {
     EXPECT_EQ(items_of(panel.formula_group()->number_format_combo()), QStringList({"(1)", "(2-1)", "(1.1)", "(1)"}));
     EXPECT_EQ(items_of(panel.figure_group()->base().line_spacing), QStringList({"1.0", "1.15", "1.25", "1.5", "1.75", "2.0"}));
     EXPECT_EQ(items_of(panel.figure_group()->base().font).size(), 8);
-    EXPECT_EQ(table->outer_border_spin()->suffix(), " /8 pt");
+    EXPECT_EQ(table->outer_border_spin()->suffix(), " /8 磅");
     EXPECT_EQ(table->outer_border_spin()->maximum(), 24);
     EXPECT_EQ(panel.formula_group()->blank_lines_spin()->suffix(), " 行");
     EXPECT_EQ(panel.figure_group()->base().space_before->height(), CaptionSettings::CAPTION_CONTROL_HEIGHT);

@@ -88,19 +88,23 @@ TEST(CoverSettingsPanel, NumberBoxesKeepTheirRangesAndSteps) {
     Shown s;
     QDoubleSpinBox* margin = s.panel.top_margin_spin;
     EXPECT_EQ(margin->objectName(), "coverValueSpin");
+    // Shown in millimetres like every length of the window; the record keeps centimetres.
     EXPECT_EQ(margin->decimals(), 1);
-    EXPECT_EQ(margin->suffix(), " cm");
+    EXPECT_EQ(margin->suffix(), " 毫米");
+    EXPECT_EQ(margin->text(), "28 毫米");
     margin->setFocus();
     QTest::keyClick(margin, Qt::Key_Up);
-    EXPECT_DOUBLE_EQ(margin->value(), 2.9);
-    uitest::type_into(margin, "3.14");
-    EXPECT_DOUBLE_EQ(margin->value(), 3.1);
-    EXPECT_DOUBLE_EQ(s.panel.config().page.top_margin_cm, 3.1);
-    margin->setValue(12);
-    EXPECT_DOUBLE_EQ(margin->value(), 8.0);
+    EXPECT_DOUBLE_EQ(margin->value(), 29);
+    EXPECT_DOUBLE_EQ(s.panel.config().page.top_margin_cm, 2.9);
+    uitest::type_into(margin, "31.44");
+    EXPECT_DOUBLE_EQ(margin->value(), 31.4);
+    EXPECT_DOUBLE_EQ(s.panel.config().page.top_margin_cm, 3.14);
+    margin->setValue(120);
+    EXPECT_DOUBLE_EQ(margin->value(), 80.0);
 
     QDoubleSpinBox* after = s.panel.title_section->after_spin;
-    EXPECT_EQ(after->suffix(), " pt");
+    EXPECT_EQ(after->suffix(), " 磅");
+    EXPECT_EQ(after->text(), "18 磅");  // not "18.0 pt"
     after->setFocus();
     QTest::keyClick(after, Qt::Key_Up);
     EXPECT_DOUBLE_EQ(after->value(), 19.0);

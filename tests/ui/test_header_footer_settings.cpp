@@ -265,7 +265,7 @@ TEST(HeaderFooterSettingsPanel, FreshPanelGivesTheInitialValues) {
     EXPECT_EQ(panel.body_rule.format_combo->currentText(), "阿拉伯数字");
     EXPECT_EQ(panel.preface_rule.range_combo->currentText(), "封面、目录、摘要等前置部分");
     EXPECT_EQ(panel.header_size_combo->currentText(), "10");
-    EXPECT_EQ(panel.header_margin_spin->suffix(), " mm");
+    EXPECT_EQ(panel.header_margin_spin->suffix(), " 毫米");
     EXPECT_EQ(panel.preface_rule.font_combo->popup_height(), 126);
     EXPECT_EQ(panel.body_rule.range_combo->popup_height(), 126);
     EXPECT_EQ(panel.objectName(), "headerFooterSettings");

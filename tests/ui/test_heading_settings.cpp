@@ -81,9 +81,9 @@ TEST(HeadingSettingsPanel, StartsWithTheEngineStylesUnderTheLevelTabs) {
         const char* size;
         const char* line_spacing;
         const char* before;
-    } shown_texts[] = {{HeadingLevel::H1, "二号", "1.5", "24.00"}, {HeadingLevel::H2, "三号", "1.5", "18.00"},
-                       {HeadingLevel::H3, "四号", "1.25", "12.00"}, {HeadingLevel::H4, "小四", "1.25", "12.00"},
-                       {HeadingLevel::H5, "五号", "1.0", "6.00"}};
+    } shown_texts[] = {{HeadingLevel::H1, "二号", "1.5", "24"}, {HeadingLevel::H2, "三号", "1.5", "18"},
+                       {HeadingLevel::H3, "四号", "1.25", "12"}, {HeadingLevel::H4, "小四", "1.25", "12"},
+                       {HeadingLevel::H5, "五号", "1.0", "6"}};
     for (const auto& t : shown_texts) {
         HeadingStyleGroup* g = panel.group(t.level);
         EXPECT_EQ(g->size_combo()->currentText(), t.size);
@@ -267,7 +267,7 @@ TEST(HeadingSettingsPanel, SetConfigWritesEveryLevelAndResetsTheUnit) {
     for (HeadingLevel level : LEVELS) expect_same_style(*read.get_style(level), *config.get_style(level), "round trip");
     UnitValueInput* before = panel.group(HeadingLevel::H2)->space_before_input();
     EXPECT_EQ(before->unit_combo()->currentText(), "磅");
-    EXPECT_EQ(before->value_spin()->text(), "10.50");
+    EXPECT_EQ(before->value_spin()->text(), "10.5");
     EXPECT_EQ(panel.group(HeadingLevel::H2)->size_combo()->currentText(), "小三");
 }
 

@@ -63,7 +63,7 @@ TEST(OfficialSettingsPanel, FreshPanelShowsAndAppliesTheDefaults) {
     EXPECT_EQ(panel.title.font_combo->currentText(), "方正小标宋简体");
     EXPECT_EQ(panel.title.size_combo->currentText(), "二号");
     EXPECT_EQ(panel.level1.fallback_combo->currentText(), OfficialSettings::NO_FALLBACK);
-    EXPECT_TRUE(panel.page_hint_label->text().contains("下白边 35 mm，右白边 26 mm"))
+    EXPECT_TRUE(panel.page_hint_label->text().contains("下白边 35 毫米，右白边 26 毫米"))
         << panel.page_hint_label->text().toStdString();
     EXPECT_TRUE(panel.is_valid());
 }

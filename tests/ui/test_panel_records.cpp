@@ -231,7 +231,7 @@ TEST(PanelRecords, BodyEditorShowsEveryFieldOfItsRecords) {
     back.style.indent_mm = given.style.indent_mm;
     EXPECT_EQ(body_json(back), body_json(given));
 
-    // "取消" puts back the record's defaults, carried fields included.
+    // Nothing was applied yet: "取消" puts back the record's defaults, carried fields included.
     editor.set_has_files(true);
     editor.reset_btn->click();
     EXPECT_EQ(body_json(editor.config()), body_json(body_style::BodyStepConfig{}));

@@ -202,7 +202,7 @@ TEST(UnitValueInput, BuildsToItsSizeWithNamedParts) {
 
     // The default length is shown in the default unit.
     UnitValueInput lines({"磅", "行"}, "行", 2.115);
-    EXPECT_EQ(lines.value_spin()->text(), "0.50");
+    EXPECT_EQ(lines.value_spin()->text(), "0.5");
 }
 
 TEST(UnitValueInput, SwitchingTheUnitKeepsTheLength) {
@@ -212,8 +212,8 @@ TEST(UnitValueInput, SwitchingTheUnitKeepsTheLength) {
         const char* to;
         const char* shown;
     } cases[] = {
-        {"0.5", "行", "磅", "6.00"},  {"1", "厘米", "毫米", "10.00"}, {"1", "英寸", "磅", "72.00"},
-        {"2", "字符", "毫米", "7.40"}, {"72", "磅", "英寸", "1.00"},   {"10", "毫米", "厘米", "1.00"},
+        {"0.5", "行", "磅", "6"},  {"1", "厘米", "毫米", "10"}, {"1", "英寸", "磅", "72"},
+        {"2", "字符", "毫米", "7.4"}, {"72", "磅", "英寸", "1"},   {"10", "毫米", "厘米", "1"},
     };
     for (const auto& c : cases) {
         UnitValueInput input({"磅", "英寸", "厘米", "毫米", "字符", "行"}, QString::fromUtf8(c.from));
@@ -243,7 +243,7 @@ TEST(UnitValueInput, AutomaticDisablesTheNumberAndShowsZero) {
 TEST(UnitValueInput, MillimetresInAndOut) {
     UnitValueInput input({"毫米", "字符"}, "字符");
     input.set_mm_value(7.4);
-    EXPECT_EQ(input.value_spin()->text(), "2.00");
+    EXPECT_EQ(input.value_spin()->text(), "2");
     EXPECT_DOUBLE_EQ(input.mm_value(), 7.4);
 
     // A unit the table does not know counts as millimetres.
@@ -259,7 +259,7 @@ TEST(UnitValueInput, SetUnitChangesOnlyToAnOfferedOtherUnit) {
     input.set_unit("磅");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(input.unit_combo()->currentText(), "磅");
-    EXPECT_EQ(input.value_spin()->text(), "10.00");
+    EXPECT_EQ(input.value_spin()->text(), "10");
     input.set_unit("毫米");
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(input.value_spin()->text(), "3.53");
@@ -270,7 +270,7 @@ TEST(UnitValueInput, LineHeightIsAtLeastAHundredthOfAMillimetre) {
     input.set_line_height_mm(0);
     EXPECT_DOUBLE_EQ(input.line_height_mm(), 0.01);
     input.set_mm_value(1);
-    EXPECT_EQ(input.value_spin()->text(), "100.00");
+    EXPECT_EQ(input.value_spin()->text(), "100");
     input.set_line_height_mm(5);
     EXPECT_DOUBLE_EQ(input.mm_value(), 500);
 }

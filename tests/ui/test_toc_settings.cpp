@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -118,7 +120,7 @@ TEST(TocSettingsPanel, SwitchingAUnitKeepsTheLengthAndTheMapCarriesTheShownNumbe
     panel.show();
     TocLevelSettings* page = panel.level_pages[0];
     choose(page->before_input->unit_combo(), "磅");
-    EXPECT_EQ(page->before_input->value_spin()->text(), "6.00");
+    EXPECT_EQ(page->before_input->value_spin()->text(), "6");
     uitest::type_into(page->indent_input->value_spin(), "1.234");
 
     const core::TocLevelStyle level = panel.config().levels[0];
@@ -299,3 +301,24 @@ TEST(TocSettingsPanel, EngineFormatsAThesisWithAFreshPanelsMap) {
 }
 
 }  // namespace
+
+// Every unit of the level inputs reads whole in its box ("字符" was cut to "字").
+TEST(TocSettingsPanel, EveryUnitReadsWholeInItsBox) {
+    TocSettings panel;
+    panel.show();
+    QCoreApplication::processEvents();
+    int looked_at = 0;
+    for (UnitValueInput* input : panel.findChildren<UnitValueInput*>()) {
+        QComboBox* combo = input->unit_combo();
+        combo->ensurePolished();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            SCOPED_TRACE(combo->itemText(i).toStdString());
+            EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+            ++looked_at;
+        }
+    }
+    EXPECT_GT(looked_at, 0);
+}
