@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QProcess>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -87,7 +88,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::_setup_ui() {
     setWindowTitle(APP_NAME + QStringLiteral(" v") + VERSION);
-    setMinimumSize(1100, 700);
+    // Fits a 1024×640 work area with the window's frame around it.
+    setMinimumSize(1000, 600);
 
     // The frame is built from the window down: a widget that joins its final parent
     // before its children are styled is styled once, where one built apart and moved in
@@ -133,7 +135,8 @@ void MainWindow::_setup_ui() {
 QWidget* MainWindow::_create_navigation() {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("navigationPanel"));
-    panel->setFixedWidth(180);
+    panel->setFixedWidth(NAVIGATION_WIDTH);
+    navigation_panel = panel;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 16, 8, 12);
     layout->setSpacing(6);
@@ -157,7 +160,7 @@ QWidget* MainWindow::_create_navigation() {
         // its own reads as a check box), and the arrow keys move among them.
         button->setAutoExclusive(true);
         button->setAccessibleDescription(QStringLiteral("切换工作区"));
-        button->setFixedSize(148, 48);
+        button->setFixedSize(NAVIGATION_WIDTH - NAVIGATION_BUTTON_INSET, 48);
         button->setCursor(Qt::PointingHandCursor);
         button->setChecked(i == 0);
         navigation_group->addButton(button, i);
@@ -259,6 +262,22 @@ QPixmap MainWindow::_load_icon(const QString& name, int size) const {
         if (!pixmap.isNull()) return pixmap.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     return {};
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    const int rail = width() < NARROW_WINDOW_WIDTH ? NARROW_NAVIGATION_WIDTH : NAVIGATION_WIDTH;
+    if (navigation_panel && navigation_panel->width() != rail) {
+        navigation_panel->setFixedWidth(rail);
+        // The brand keeps its whole name in the narrow rail.
+        const int side = rail == NAVIGATION_WIDTH ? 8 : 2;
+        if (QLayout* layout = navigation_panel->layout()) {
+            const QMargins margins = layout->contentsMargins();
+            layout->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+        if (navigation_group)
+            for (QAbstractButton* button : navigation_group->buttons()) button->setFixedWidth(rail - NAVIGATION_BUTTON_INSET);
+    }
+    QMainWindow::resizeEvent(event);
 }
 
 void MainWindow::_apply_style() {

@@ -90,6 +90,12 @@ public:
     QMenu* theme_menu = nullptr;
     QMap<QString, QAction*> theme_actions;  // mode → its menu action
     QButtonGroup* navigation_group = nullptr;
+    QWidget* navigation_panel = nullptr;
+    static constexpr int NAVIGATION_WIDTH = 180;
+    static constexpr int NARROW_NAVIGATION_WIDTH = 132;
+    static constexpr int NAVIGATION_BUTTON_INSET = 32;  // the rail's margins and the buttons' own
+    // Below this window width the rail takes its narrow width.
+    static constexpr int NARROW_WINDOW_WIDTH = 1100;
     QWidget* template_apply_page = nullptr;
 
     // ---- File-processing workspace -------------------------------------------------
@@ -200,6 +206,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A narrow window narrows the navigation rail, leaving the room to the workspace.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _setup_ui();

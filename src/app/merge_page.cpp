@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -210,19 +211,21 @@ MergePage::MergePage(MainWindow* window)
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(10);
 
-    // Header row.
-    auto* header = new QHBoxLayout();
+    // Header row; a short window leaves it out (the title bar names the workspace too).
+    header_box_ = new QWidget(this);
+    auto* header = new QHBoxLayout(header_box_);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(14);
-    auto* icon = label(QStringLiteral("≡"), "mergeHeaderIcon", this);
+    auto* icon = label(QStringLiteral("≡"), "mergeHeaderIcon", header_box_);
     icon->setAlignment(Qt::AlignCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(label(QStringLiteral("文档合并"), "mergeTitle", this));
-    titles->addWidget(label(QStringLiteral("批量合并多个 Word 文档，可调整顺序、设置合并规则、预览效果"), "mergeSubtitle", this));
+    titles->addWidget(label(QStringLiteral("文档合并"), "mergeTitle", header_box_));
+    titles->addWidget(label(QStringLiteral("批量合并多个 Word 文档，可调整顺序、设置合并规则、预览效果"), "mergeSubtitle", header_box_));
     header->addWidget(icon);
     header->addLayout(titles);
     header->addStretch();
-    layout->addLayout(header);
+    layout->addWidget(header_box_);
 
     // Content row: the file list and the tabs, side by side when the window is wide
     // enough for both (the file card at least 500 px), else one above the other.
@@ -279,6 +282,7 @@ MergePage::MergePage(MainWindow* window)
     left_layout->addWidget(file_table, 4);
 
     auto* drop = new QFrame(left);
+    drop_area_ = drop;
     drop->setObjectName(QStringLiteral("mergeDropArea"));
     auto* drop_layout = new QVBoxLayout(drop);
     drop_layout->setContentsMargins(10, 0, 10, 0);
@@ -312,6 +316,11 @@ MergePage::MergePage(MainWindow* window)
         // card keeps room for its tabs.
         file_card->setMinimumWidth(stacked ? 0 : FILE_CARD_MIN_WIDTH);
         options_card->setMinimumHeight(stacked ? STACKED_OPTIONS_MIN_HEIGHT : 0);
+        // The drop area keeps one line's height so that the options come into view.
+        drop_area_->setProperty("compact", stacked);
+        drop_area_->style()->unpolish(drop_area_);
+        drop_area_->style()->polish(drop_area_);
+        drop_area_->setMaximumHeight(stacked ? STACKED_DROP_HEIGHT : QWIDGETSIZE_MAX);
     };
     content_area->setWidget(content_box_);
     layout->addWidget(content_area, 1);
@@ -320,7 +329,7 @@ MergePage::MergePage(MainWindow* window)
     // in reach whichever tab is open and however small the window. The run's buttons
     // and the page's stand in two groups.
     auto* actions = new QHBoxLayout();
-    actions->setContentsMargins(36, 6, 36, 4);
+    actions->setContentsMargins(16, 6, 16, 4);
     actions->setSpacing(14);
     btn_preview = button(QStringLiteral("预览效果"), "mergePreviewButton", this);
     btn_start = button(QStringLiteral("开始合并"), "mergeStartButton", this);
@@ -834,6 +843,11 @@ QString MergePage::_format_file_size(qint64 size) {
 void MergePage::_merge_add_files() {
     if (running_) return;
     _merge_add_paths(choose_files());
+}
+
+void MergePage::resizeEvent(QResizeEvent* event) {
+    header_box_->setVisible(height() >= SHORT_PAGE_HEIGHT);
+    QWidget::resizeEvent(event);
 }
 
 void MergePage::_merge_add_folder() {

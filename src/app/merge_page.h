@@ -145,14 +145,20 @@ signals:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class FlowBox;
     FlowBox* content_box_ = nullptr;
+    QWidget* header_box_ = nullptr;
+    QFrame* drop_area_ = nullptr;
     static constexpr int FILE_CARD_MIN_WIDTH = 500;
     static constexpr int MODE_PANEL_WIDTH = 230;
     // Height the options card keeps when it stands below the file card.
     static constexpr int STACKED_OPTIONS_MIN_HEIGHT = 440;
+    static constexpr int STACKED_DROP_HEIGHT = 56;
+    // A page shorter than this leaves out its header.
+    static constexpr int SHORT_PAGE_HEIGHT = 700;
     // The options card's frame and the tab pane's borders around a tab's scroll area.
     static constexpr int OPTIONS_CARD_CHROME = 8;
     int _side_by_side_width() const;

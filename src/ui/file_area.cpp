@@ -110,7 +110,6 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     file_list->setObjectName(QStringLiteral("fileList"));
     file_list->setHorizontalHeaderLabels(
         {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("状态"), QStringLiteral("类型")});
-    file_list->setMinimumHeight(94);
     QHeaderView* header = file_list->horizontalHeader();
     header->setFixedHeight(28);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -134,6 +133,11 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     file_list->setShowGrid(false);
     file_list->setFrameShape(QFrame::NoFrame);
     file_list->verticalHeader()->setVisible(false);
+    // Five whole rows below the header, whatever the window's height: the left column
+    // scrolls for the cards below instead.
+    file_list->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+    file_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    file_list->setMinimumHeight(header->minimumHeight() + VISIBLE_ROWS * ROW_HEIGHT + 2);
     file_list->setAlternatingRowColors(false);
     file_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Drops over the table go to the area.

@@ -75,6 +75,9 @@ private:
     // Empty label, statistics line and hint line from the current list.
     void _update_stats();
 
+    static constexpr int ROW_HEIGHT = 30;
+    static constexpr int VISIBLE_ROWS = 5;
+
     QStringList file_paths;
     QSet<QString> listed_;  // the same paths, for the duplicate check
     QString output_dir_;

@@ -99,6 +99,7 @@ QPushButton#mergeTableButton:disabled { background-color: transparent; color: #d
 QFrame#mergeDropArea {
     background-color: #f8fbff; border: 1.5px dashed #cbd8ec; border-radius: 12px; min-height: 90px;
 }
+QFrame#mergeDropArea[compact="true"] { min-height: 40px; }
 QLabel#mergeDropHint { background-color: transparent; border: none; color: #64748b; font-size: 13px; }
 QTabWidget#mergeTabs::pane { background-color: #ffffff; border: none; border-top: 1px solid #e2e8f0; }
 QTabWidget#mergeTabs QTabBar::tab {
@@ -138,7 +139,7 @@ QLabel#mergeNote {
     border-radius: 8px; padding: 8px 10px; font-size: 12px;
 }
 QPushButton#mergePreviewButton, QPushButton#mergeStartButton, QPushButton#mergeCancelButton, QPushButton#mergeResetButton {
-    min-width: 150px; min-height: 42px; border-radius: 10px; font-size: 13px; font-weight: 700; padding: 0px 18px;
+    min-width: 120px; min-height: 42px; border-radius: 10px; font-size: 13px; font-weight: 700; padding: 0px 14px;
 }
 QPushButton#mergePreviewButton, QPushButton#mergeResetButton { background-color: #ffffff; color: #0f67ef; border: 1px solid #b8caea; }
 QPushButton#mergePreviewButton:hover, QPushButton#mergeResetButton:hover { background-color: #eaf2ff; border-color: #0f67ef; }

@@ -192,6 +192,28 @@ TEST(FileProcessingPage, ShortWindowScrollsTheLeftColumnInsteadOfSqueezingItsCar
     }
 }
 
+// On the smallest screens the list of imported files still shows five whole rows (the
+// left column scrolls for the rest), and on a laptop's 1366×768 too.
+TEST(FileProcessingPage, TheFileListShowsFiveWholeRowsOnSmallScreens) {
+    QTemporaryDir dir;
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    QStringList files;
+    for (int i = 0; i < 7; ++i) files << write_doc(dir, QStringLiteral("%1.docx").arg(i));
+    f.drop_files(files);
+    auto* table = w.file_area->findChild<QTableWidget*>(QStringLiteral("fileList"));
+    ASSERT_NE(table, nullptr);
+    for (const QSize size : {QSize(1024, 640), QSize(1100, 700), QSize(1366, 768)}) {
+        w.resize(size);
+        w.show();
+        QCoreApplication::processEvents();
+        int whole = 0;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0)))) ++whole;
+        EXPECT_GE(whole, 5) << size.width() << "×" << size.height();
+    }
+}
+
 // ---- Files, output folder, preview ------------------------------------------------------------
 
 TEST(FileProcessingPage, ImportedFilesEnableTheButtonsAndTellTheBodyEditor) {

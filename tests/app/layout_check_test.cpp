@@ -50,7 +50,7 @@ struct ScreenSize {
     int width;
     int height;
 };
-constexpr ScreenSize SIZES[] = {{1100, 700}, {1366, 768}, {1920, 1080}};
+constexpr ScreenSize SIZES[] = {{1000, 600}, {1100, 700}, {1366, 768}, {1920, 1080}};
 
 bool is_control(const QWidget* w) {
     return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
