@@ -531,6 +531,109 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     EXPECT_EQ(chapter.alignment(), "center");
 }
 
+namespace {
+
+// What a section's pages show in their header and footer (default and first page), with
+// the instructions of the fields in it.
+QString shown_on_pages(docx::Section& s) {
+    QString out;
+    for (const docx::HeaderFooterKind kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First}) {
+        for (const bool header : {true, false}) {
+            const docx::HeaderFooter part = header ? s.header(kind) : s.footer(kind);
+            if (const xmlNode* root = part.element_if_any()) {
+                x::walk(root, [&](xmlNode* e) {
+                    if (x::is(e, "t") || x::is(e, "instrText")) out += x::text_content(e);
+                    if (x::is(e, "fldSimple")) out += x::attr_or(e, "instr");
+                    return true;
+                });
+            }
+        }
+    }
+    return out;
+}
+
+// A paragraph's look: its paragraph properties without a section break, and its runs'
+// properties.
+QString look_of(const docx::Paragraph& p) {
+    QString out;
+    if (const xmlNode* ppr = p.ppr_if_any())
+        for (xmlNode* c : x::element_children(ppr))
+            if (!x::is(c, "sectPr")) out += x::serialize(c);
+    out += QLatin1Char('|');
+    for (const docx::Run& run : p.runs())
+        if (const xmlNode* rpr = x::child(run.element(), "rPr")) out += x::serialize(rpr);
+    return out;
+}
+
+}  // namespace
+
+TEST(TemplateNoHarm, CoverAndDeclarationPagesKeepTheirLookHeadersAndFooters) {
+    // A cover, a declaration whose title is set as a heading, an abstract and a chapter,
+    // the pages parted by page breaks or by section breaks; the template styles headings
+    // and body text and gives a header and a numbered footer.
+    const QString sect = QStringLiteral("<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr></w:p>");
+    const QString abstract_page = para(r("摘要"), "<w:pStyle w:val=\"Heading1\"/>") +
+                                  para(r("本文研究了图像识别的方法，在公开数据集上取得了较好的效果。")) + PAGE_BREAK;
+    struct Layout {
+        const char* name;
+        QString between;  // what ends the cover's and the declaration's pages
+        QString front;    // the front matter between the declaration and the chapter
+    };
+    const Layout layouts[] = {{"page breaks", PAGE_BREAK, abstract_page},
+                              {"section breaks", sect, abstract_page},
+                              {"no abstract", PAGE_BREAK, QString()}};
+    TemplateData data = THESIS_TEMPLATE;
+    data.insert(QStringLiteral("header.content"), QStringLiteral("某某大学硕士学位论文"));
+    data.insert(QStringLiteral("header.font"), QStringLiteral("宋体 小五"));
+    data.insert(QStringLiteral("footer.font"), QStringLiteral("宋体 小五"));
+    data.insert(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"));
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        docxtest::Fixture f(
+            para(r("某某大学", "<w:b/><w:sz w:val=\"72\"/>"), "<w:jc w:val=\"center\"/>") +
+            para(r("硕士学位论文", "<w:sz w:val=\"52\"/>"), "<w:jc w:val=\"center\"/>") +
+            para(r("论文题目：基于深度学习的图像识别研究")) + para(r("作者姓名：张三")) + layout.between +
+            para(r("学位论文原创性声明"), "<w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/>") +
+            para(r("本人郑重声明：所呈交的学位论文是本人在导师指导下独立进行研究工作所取得的成果。")) +
+            para(r("作者签名：          日期：")) + layout.between + layout.front +
+            para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+            para(r("本章介绍研究背景和研究内容，以及论文的组织结构。")));
+        const auto before = f.doc->paragraphs();
+        const int abstract = layout.front.isEmpty() ? find(before, QStringLiteral("第1章 绪论")) : find(before, QStringLiteral("摘要"));
+        ASSERT_GT(abstract, 0);
+        QStringList looks;
+        for (int i = 0; i < abstract; ++i) looks << look_of(before[static_cast<std::size_t>(i)]);
+
+        const ApplyCounts counts = _apply_detected_styles(*f.doc, data);
+        auto out = f.save_and_check();
+        const auto ps = out->paragraphs();
+        // Nothing on the cover and declaration pages is restyled: not the declaration's
+        // title, though its style is a heading's, nor its text, though it reads as body text.
+        for (int i = 2; i < abstract; ++i)
+            EXPECT_EQ(look_of(ps[static_cast<std::size_t>(i)]), looks[i]) << ps[static_cast<std::size_t>(i)].text().toStdString();
+        EXPECT_GE(counts.left_alone, 3);
+        // Their pages show no header and no page number.
+        const core::DocumentIndex index(*out);
+        std::vector<docx::Section> sections = out->sections();
+        for (const char* text : {"硕士学位论文", "学位论文原创性声明", "作者签名：          日期："}) {
+            const int at = find(ps, QString::fromUtf8(text));
+            ASSERT_GE(at, 0);
+            docx::Section& s = sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(at)].section));
+            EXPECT_EQ(shown_on_pages(s).toStdString(), "") << text;
+        }
+        // From the abstract on, the template applies: the header, a page number, the styles.
+        docx::Section& chapter_section =
+            sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))].section));
+        EXPECT_TRUE(shown_on_pages(chapter_section).contains(QStringLiteral("某某大学硕士学位论文")));
+        EXPECT_TRUE(shown_on_pages(chapter_section).contains(QStringLiteral("PAGE")));
+        const docx::Paragraph chapter = ps[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))];
+        EXPECT_EQ(chapter.runs().at(0).size_pt(), 16);
+        EXPECT_EQ(chapter.alignment(), "center");
+        const docx::Paragraph text = ps[static_cast<std::size_t>(find(ps, QStringLiteral("本章介绍研究背景和研究内容，以及论文的组织结构。")))];
+        EXPECT_EQ(text.runs().at(0).size_pt(), 12);
+    }
+}
+
 TEST(TemplateNoHarm, AnOfficialDocumentIsLeftAsItIsAndSaysWhy) {
     // A notice with its letterhead, issue number, title, addressee, signature, date and
     // imprint: a thesis template laid over it would set its title left and its letterhead
