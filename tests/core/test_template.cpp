@@ -812,6 +812,71 @@ TEST(TemplateNoHarm, ChapterStartsAtOneAfterRomanFrontMatter) {
     EXPECT_EQ(sections.back().page_number_start(), 1);
 }
 
+TEST(TemplateApplication, KindsTheTemplateDoesNotDefineKeepTheirLookAndAreNamed) {
+    // A template with chapter and section headings, figure captions and body text, but no
+    // level-3 headings, no table captions and no header or footer. The alignment and
+    // spacing it took from its figure captions are not laid on the table captions.
+    const QString tbl = QStringLiteral(
+        "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+        "<w:tr><w:tc><w:p><w:r><w:t>参数</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    const QString pic = QStringLiteral("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"100\" cy=\"100\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                                       "</wp:inline></w:drawing></w:r></w:p>");
+    const QString h3_look = QStringLiteral("<w:pStyle w:val=\"Heading3\"/><w:spacing w:before=\"100\"/>");
+    const QString table_caption_look = QStringLiteral("<w:jc w:val=\"left\"/><w:spacing w:after=\"40\"/>");
+    docxtest::Fixture f(
+        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+        para(r("1.1 研究背景"), "<w:pStyle w:val=\"Heading2\"/>") +
+        para(r("1.1.1 国内研究现状", "<w:sz w:val=\"26\"/>"), h3_look) +
+        para(r("近年来，国内学者在这一领域做了大量工作，取得了许多成果。")) + pic +
+        para(r("图1-1 系统结构"), "<w:pStyle w:val=\"Caption\"/>") +
+        para(r("表1-1 实验参数", "<w:rFonts w:eastAsia=\"仿宋\"/><w:sz w:val=\"24\"/>"),
+             "<w:pStyle w:val=\"Caption\"/>" + table_caption_look) +
+        tbl + para(r("实验结果表明，该方法优于已有方法。")));
+    const core::DocumentIndex index(*f.doc);
+    const auto roles = index.paragraphs();
+    ASSERT_EQ(roles[2].role, core::Role::HEADING);
+    ASSERT_EQ(roles[2].level, 3);
+    ASSERT_EQ(roles[6].role, core::Role::CAPTION);
+    ASSERT_EQ(roles[6].caption_kind, "表");
+    const QString h3_before = x::serialize(f.para(2).element());
+    const QString table_caption_before = x::serialize(f.para(6).element());
+
+    const TemplateData data{{"heading.1.font", "黑体 三号"}, {"heading.1.size", "三号"},
+                            {"heading.2.font", "黑体"},     {"heading.2.size", "四号"},
+                            {"caption.figure", "宋体 五号"}, {"caption.alignment", "居中"},
+                            {"caption.spacing", "6pt"},     {"body.font", "宋体"},
+                            {"body.size", "小四"}};
+    const ApplyCounts counts = _apply_detected_styles(*f.doc, data);
+    auto out = f.save_and_check();
+    const auto ps = out->paragraphs();
+    EXPECT_EQ(x::serialize(ps[2].element()), h3_before);
+    EXPECT_EQ(x::serialize(ps[6].element()), table_caption_before);
+    // What the template defines is applied.
+    EXPECT_EQ(ps[1].runs().at(0).size_pt(), 14);
+    EXPECT_EQ(ps[5].alignment(), "center");
+    EXPECT_EQ(ps[5].runs().at(0).size_pt(), 10.5);
+    EXPECT_EQ(counts.headings, 2);
+    EXPECT_EQ(counts.captions, 1);
+    // The result names each kind kept as it was, once, in Chinese.
+    EXPECT_EQ(counts.undefined, QStringList({"三级标题", "表题注", "页眉页脚"}));
+    EXPECT_EQ(_left_alone_notice(counts),
+              "模板未定义三级标题，三级标题保持原样；模板未定义表题注，表题注保持原样；模板未定义页眉页脚，页眉页脚保持原样");
+}
+
+TEST(TemplateApplication, ATemplateWithoutBodyOrContentsLeavesThemAndSaysSo) {
+    docxtest::Fixture f(para(r("目录"), "<w:pStyle w:val=\"Heading1\"/>") +
+                        para(r("第1章 绪论\t1"), "<w:pStyle w:val=\"TOC1\"/>") +
+                        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+                        para(r("本章介绍研究背景和研究内容，以及论文的组织结构。")));
+    const QString entry = x::serialize(f.para(1).element()), body = x::serialize(f.para(3).element());
+    const ApplyCounts counts =
+        _apply_detected_styles(*f.doc, {{"heading.1.font", "黑体"}});
+    EXPECT_EQ(x::serialize(f.para(1).element()), entry);
+    EXPECT_EQ(x::serialize(f.para(3).element()), body);
+    EXPECT_EQ(counts.headings, 1);
+    EXPECT_EQ(counts.undefined, QStringList({"目录", "正文", "页眉页脚"}));
+}
+
 TEST(TemplateApplication, OutputNamesCountUp) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("报告.docx"));

@@ -337,41 +337,64 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         return true;
     };
 
+    // A kind the template does not define keeps its look; the result names it once, in
+    // the order of this list.
+    static const QStringList KINDS = {
+        QStringLiteral("一级标题"), QStringLiteral("二级标题"), QStringLiteral("三级标题"), QStringLiteral("四级标题"),
+        QStringLiteral("五级标题"), QStringLiteral("图题注"),   QStringLiteral("表题注"),   QStringLiteral("公式题注"),
+        QStringLiteral("目录"),     QStringLiteral("正文"),     QStringLiteral("页眉页脚")};
+    QList<bool> undefined(KINDS.size(), false);
+    auto not_defined = [&](const QString& kind) { undefined[KINDS.indexOf(kind)] = true; };
+
     // Headings of a level with values take them; the others keep their formatting.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::HEADING) continue;
-        const QString prefix = QStringLiteral("heading.%1").arg(std::clamp(item.level, 1, 5));
-        if (!_has_style_values(data, prefix)) continue;
+        const int level = std::clamp(item.level, 1, 5);
+        const QString prefix = QStringLiteral("heading.%1").arg(level);
+        if (!_has_style_values(data, prefix)) {
+            if (!before_start(item)) not_defined(KINDS[level - 1]);
+            continue;
+        }
         if (left_alone(item)) continue;
         apply_paragraph_values(item.paragraph, data, prefix, Variant::PLAIN);
         ++counts.headings;
     }
 
-    // Captions: the font of their kind and the shared alignment and spacing. Only run
+    // Captions of a kind the template defines: the font of their kind and the shared
+    // alignment and spacing, which the template took from its captions. Only run
     // properties change, so numbering fields stay as they are, and no number is
     // changed, so the text's references to them stay right.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::CAPTION) continue;
+        const bool figure = item.caption_kind == QStringLiteral("图"), table = item.caption_kind == QStringLiteral("表");
+        const QString key = figure  ? QStringLiteral("caption.figure")
+                            : table ? QStringLiteral("caption.table")
+                                    : QStringLiteral("caption.formula");
+        if (data.value(key).trimmed().isEmpty()) {
+            if (!before_start(item))
+                not_defined(figure ? QStringLiteral("图题注") : table ? QStringLiteral("表题注") : QStringLiteral("公式题注"));
+            continue;
+        }
         // A typed line that reads as a sentence is no caption in the index: it never gets here.
         if (left_alone(item)) continue;
-        const QString key = item.caption_kind == QStringLiteral("图")   ? QStringLiteral("caption.figure")
-                            : item.caption_kind == QStringLiteral("表") ? QStringLiteral("caption.table")
-                                                                        : QStringLiteral("caption.formula");
         apply_paragraph_values(item.paragraph, data, key, Variant::COMBINED);
         apply_shared_caption_values(item.paragraph, data);
         ++counts.captions;
     }
 
-    // Cover: the title and subtitle lines of a recognised cover.
+    // Cover: the title and subtitle lines of a recognised cover, when the template
+    // defines them.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::COVER_LINE || !index.has_cover()) continue;
-        if (item.cover_slot == CoverSlot::TITLE) {
-            apply_paragraph_values(item.paragraph, data, QStringLiteral("cover.title"), Variant::COVER);
-            ++counts.cover;
-        } else if (item.cover_slot == CoverSlot::SUBTITLE) {
-            apply_paragraph_values(item.paragraph, data, QStringLiteral("cover.subtitle"), Variant::COVER);
-            ++counts.cover;
-        }
+        QString prefix;
+        if (item.cover_slot == CoverSlot::TITLE) prefix = QStringLiteral("cover.title");
+        else if (item.cover_slot == CoverSlot::SUBTITLE) prefix = QStringLiteral("cover.subtitle");
+        else continue;
+        if (data.value(prefix + QStringLiteral("_font")).trimmed().isEmpty() &&
+            data.value(prefix + QStringLiteral("_color")).trimmed().isEmpty())
+            continue;
+        apply_paragraph_values(item.paragraph, data, prefix, Variant::COVER);
+        ++counts.cover;
     }
 
     // Contents entries: the contents values; the first-line indent, which the template
@@ -394,6 +417,9 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             }
             ++counts.toc;
         }
+    } else {
+        for (const IndexedParagraph& item : items)
+            if (item.role == Role::TOC_ENTRY && !before_start(item)) not_defined(QStringLiteral("目录"));
     }
 
     // Body paragraphs.
@@ -404,6 +430,9 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             apply_paragraph_values(item.paragraph, data, QStringLiteral("body"), Variant::PLAIN);
             ++counts.body;
         }
+    } else {
+        for (const IndexedParagraph& item : items)
+            if (item.role == Role::BODY && !before_start(item)) not_defined(QStringLiteral("正文"));
     }
 
     // The lines on the pages before the front matter that no role reaches (an unrecognised
@@ -425,14 +454,21 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         // Even-page and first-page headers and footers the document has stay in use.
         config->odd_even_different = has_even_and_odd_headers(doc);
         counts.header_footer_sections = HeaderFooterFormatter::run(doc, index, *config).count;
+    } else {
+        not_defined(QStringLiteral("页眉页脚"));
     }
+    for (int i = 0; i < KINDS.size(); ++i)
+        if (undefined[i]) counts.undefined << KINDS[i];
     return counts;
 }
 
 QString _left_alone_notice(const ApplyCounts& counts) {
     if (counts.official) return NOTICE_OFFICIAL_DOCUMENT;
-    if (counts.left_alone <= 0) return {};
-    return QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
+    QStringList parts;
+    if (counts.left_alone > 0)
+        parts << QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
+    for (const QString& kind : counts.undefined) parts << QStringLiteral("模板未定义%1，%1保持原样").arg(kind);
+    return parts.join(QStringLiteral("；"));
 }
 
 ApplyCounts apply_template_file(const QString& target, const QString& output, const TemplateData& data) {

@@ -12,6 +12,7 @@
 #include "docx/paragraph.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
@@ -32,6 +33,9 @@ struct ApplyCounts {
     // The target reads as an official document (公文): a thesis template is not laid
     // over it, and nothing is changed.
     bool official = false;
+    // The kinds of paragraph the target has and the template does not define ("三级标题",
+    // "表题注", "目录", "正文", "页眉页脚"), in that order: they keep their look.
+    QStringList undefined;
 };
 
 // Some key beginning with `prefix` has a value.
@@ -63,7 +67,8 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
                                                         int body_section = -1, bool front_matter = false);
 
-// What the user is told about the paragraphs left as they were ("" when none).
+// What the user is told about the paragraphs left as they were, and about the kinds the
+// template does not define ("模板未定义三级标题，三级标题保持原样"); "" when none.
 QString _left_alone_notice(const ApplyCounts& counts);
 
 // Applies the template to an opened document.
