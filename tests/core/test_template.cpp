@@ -114,6 +114,7 @@ TEST(TemplateRules, MarkdownRowsStandForTheirRules) {
     EXPECT_EQ(_value(data, "caption.table"), "宋体 五号");
     EXPECT_EQ(_value(data, "caption.alignment"), "居中");
     EXPECT_EQ(_value(data, "caption.spacing"), "0.5行");
+    EXPECT_EQ(_value(data, "caption.before"), "0.5行");  // "各": before and after alike
     EXPECT_EQ(_value(data, "heading.1.font"), "黑体 Bold");
     EXPECT_EQ(_value(data, "heading.1.before"), "24pt");
     EXPECT_EQ(_value(data, "heading.1.after"), "24pt");
@@ -875,6 +876,36 @@ TEST(TemplateApplication, ATemplateWithoutBodyOrContentsLeavesThemAndSaysSo) {
     EXPECT_EQ(x::serialize(f.para(3).element()), body);
     EXPECT_EQ(counts.headings, 1);
     EXPECT_EQ(counts.undefined, QStringList({"目录", "正文", "页眉页脚"}));
+}
+
+TEST(TemplateApplication, CaptionSpacingOnBothSidesSetsBoth) {
+    // "段前/段后各6pt" in a rules table row, "段前距"/"段后距" in a rule line: the caption
+    // takes the space before and the space after; a rule that gives only the space after
+    // leaves the space before as it was.
+    struct Case {
+        const char* name;
+        const char* rules;
+        const char* before;  // w:spacing w:before after applying ("" = none written)
+        const char* after;
+    };
+    const Case cases[] = {
+        {"table row", "| 图/表题注（图1-1） | 宋体 | 五号 | 居中 | ❌ | 段前/段后各6pt |\n", "120", "120"},
+        {"rule line", "图题注：字体=宋体；字号=五号；段前距=12pt；段后距=6pt\n", "240", "120"},
+        {"after only", "图题注：字体=宋体；字号=五号；段后距=6pt\n", "40", "120"},
+        {"in lines", "| 图/表题注 | 宋体 | 五号 | 居中 | ❌ | 段前/段后各0.5行 |\n", "105", "105"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        docxtest::Fixture f(para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+                            para(r("图1-1 系统结构"), "<w:pStyle w:val=\"Caption\"/><w:spacing w:before=\"40\"/>"));
+        ASSERT_EQ(core::DocumentIndex(*f.doc)[1].role, core::Role::CAPTION);
+        const TemplateData data = rules(QString::fromUtf8(c.rules));
+        _apply_detected_styles(*f.doc, data);
+        auto out = f.save_and_check();
+        const docx::Paragraph caption = out->paragraphs().at(1);
+        EXPECT_EQ(attr(spacing(caption), "before"), c.before);
+        EXPECT_EQ(attr(spacing(caption), "after"), c.after);
+    }
 }
 
 TEST(TemplateApplication, OutputNamesCountUp) {

@@ -101,14 +101,17 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
 void apply_shared_caption_values(docx::Paragraph p, const TemplateData& data) {
     const QString alignment = data.value(QStringLiteral("caption.alignment"));
     if (!alignment.isEmpty()) _set_alignment(p, alignment);
-    const QString spacing = data.value(QStringLiteral("caption.spacing"));
-    // "0.5行" is half a line of the caption's own size.
-    if (!spacing.isEmpty()) {
-        double size = 0;
-        for (const docx::Run& r : p.runs())
-            if (const auto s = r.size_pt()) size = std::max(size, *s);
-        p.set_space_after_pt(_spacing_pt(spacing, size > 0 ? size : 10.5));
-    }
+    // The space after (the space between caption and text) and, when the rules give one,
+    // the space before. "0.5行" is half a line of the caption's own size.
+    const QString after = data.value(QStringLiteral("caption.spacing"));
+    const QString before = data.value(QStringLiteral("caption.before"));
+    if (after.isEmpty() && before.isEmpty()) return;
+    double size = 0;
+    for (const docx::Run& r : p.runs())
+        if (const auto s = r.size_pt()) size = std::max(size, *s);
+    if (size <= 0) size = 10.5;
+    if (!after.isEmpty()) p.set_space_after_pt(_spacing_pt(after, size));
+    if (!before.isEmpty()) p.set_space_before_pt(_spacing_pt(before, size));
 }
 
 }  // namespace
