@@ -502,24 +502,16 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     ASSERT_GT(abstract, 0);
     QStringList xml_before;
     for (int i = 0; i < abstract; ++i) xml_before << x::serialize(before[static_cast<std::size_t>(i)].element());
-    const core::DocumentIndex index(*doc);
-    const bool cover = index.has_cover();
+    ASSERT_TRUE(core::DocumentIndex(*doc).has_cover());
 
+    // The template defines the cover's title and subtitle: the cover keeps its own look all
+    // the same, as the declaration does.
     const ApplyCounts counts = _apply_detected_styles(*doc, THESIS_TEMPLATE);
     auto out = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
     const auto ps = out->paragraphs();
-    for (int i = 1; i < abstract; ++i)  // the declaration and the cover's lines below its title
-        if (!cover || i > 1) {
-            EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
-        }
-    // A recognised cover's title takes the template's font but never shrinks or moves.
-    const docx::Run title = ps[0].runs().at(0);
-    EXPECT_EQ(title.size_pt(), 36);
-    EXPECT_EQ(ps[0].alignment(), "center");
-    if (cover) {
-        EXPECT_EQ(title.east_asia_font(), "黑体");
-    }
-    EXPECT_GE(counts.left_alone, 1);  // the declaration's text at least
+    for (int i = 0; i < abstract - 1; ++i)  // the last, a page break, may take a section break
+        EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
+    EXPECT_GE(counts.left_alone, 7);  // the cover's five lines and the declaration's two
     EXPECT_TRUE(_left_alone_notice(counts).startsWith(QString::number(counts.left_alone) + " 个段落"));
     EXPECT_EQ(_left_alone_notice(ApplyCounts{}), "");
     // From the abstract on, the template applies.
@@ -610,9 +602,9 @@ TEST(TemplateNoHarm, CoverAndDeclarationPagesKeepTheirLookHeadersAndFooters) {
         const auto ps = out->paragraphs();
         // Nothing on the cover and declaration pages is restyled: not the declaration's
         // title, though its style is a heading's, nor its text, though it reads as body text.
-        for (int i = 2; i < abstract; ++i)
+        for (int i = 0; i < abstract; ++i)
             EXPECT_EQ(look_of(ps[static_cast<std::size_t>(i)]), looks[i]) << ps[static_cast<std::size_t>(i)].text().toStdString();
-        EXPECT_GE(counts.left_alone, 3);
+        EXPECT_GE(counts.left_alone, 7);
         // Their pages show no header and no page number.
         const core::DocumentIndex index(*out);
         std::vector<docx::Section> sections = out->sections();

@@ -24,9 +24,8 @@ QRegularExpression re(const QString& pattern) {
 }
 
 // How a paragraph takes its values: from "{prefix}.font" and "{prefix}.size" with
-// alignment and spacing (plain), from the value of the prefix itself (combined), or
-// from "{prefix}_font" (cover).
-enum class Variant { PLAIN, COMBINED, COVER };
+// alignment and spacing (plain), or from the value of the prefix itself (combined).
+enum class Variant { PLAIN, COMBINED };
 
 bool is_hex6(const QString& s) {
     static thread_local const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
@@ -54,10 +53,6 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
         font_value = size_value = data.value(prefix);
         color_value = data.value(prefix + QStringLiteral(".color"));
         break;
-    case Variant::COVER:
-        font_value = size_value = data.value(prefix + QStringLiteral("_font"));
-        color_value = data.value(prefix + QStringLiteral("_color"));
-        break;
     }
     const QString font = _combined_font_name(font_value);
     const double size = _size_number(size_value, 0);
@@ -66,15 +61,7 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
     while (color.startsWith(QLatin1Char('#'))) color.remove(0, 1);
     // A colour that is not six hexadecimal digits ("red", "#12345G") is skipped.
     const bool colored = is_hex6(color);
-    // A cover line never shrinks: its size is kept when the template's is smaller.
-    bool set_size = size > 0;
-    if (set_size && variant == Variant::COVER) {
-        double largest = 0;
-        for (const docx::Run& run : p.runs())
-            if (!run.text().trimmed().isEmpty())
-                largest = std::max(largest, docx::effective_run(p, run).size_pt.value_or(0));
-        set_size = size >= largest;
-    }
+    const bool set_size = size > 0;
     // Black or automatic from the template is a default: it leaves text the author
     // coloured (a red warning, a blue note) as it is.
     const bool default_color = colored && is_dark(color);
@@ -327,8 +314,8 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     }
     const auto& items = index.paragraphs();
     // The pages before the front matter (cover, title page, declarations, forms) are
-    // left as they are, whether or not a cover was recognised there; only a recognised
-    // cover's title and subtitle take the cover values.
+    // left as they are, whether or not a cover was recognised there: no paragraph there
+    // is restyled, and their sections keep their headers, footers and numbering.
     const int start = formatting_start(index);
     auto before_start = [&](const IndexedParagraph& item) {
         const int i = static_cast<int>(&item - items.data());
@@ -385,21 +372,6 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         ++counts.captions;
     }
 
-    // Cover: the title and subtitle lines of a recognised cover, when the template
-    // defines them.
-    for (const IndexedParagraph& item : items) {
-        if (item.role != Role::COVER_LINE || !index.has_cover()) continue;
-        QString prefix;
-        if (item.cover_slot == CoverSlot::TITLE) prefix = QStringLiteral("cover.title");
-        else if (item.cover_slot == CoverSlot::SUBTITLE) prefix = QStringLiteral("cover.subtitle");
-        else continue;
-        if (data.value(prefix + QStringLiteral("_font")).trimmed().isEmpty() &&
-            data.value(prefix + QStringLiteral("_color")).trimmed().isEmpty())
-            continue;
-        apply_paragraph_values(item.paragraph, data, prefix, Variant::COVER);
-        ++counts.cover;
-    }
-
     // Contents entries: the contents values; the first-line indent, which the template
     // takes from a first-level entry, only on first-level entries. The entries of a list
     // of figures or tables keep their alignment: the contents values describe chapters.
@@ -438,10 +410,11 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             if (item.role == Role::BODY && !before_start(item)) not_defined(QStringLiteral("正文"));
     }
 
-    // The lines on the pages before the front matter that no role reaches (an unrecognised
-    // cover, declarations, forms) are left as they are too, and counted so.
+    // The lines on the pages before the front matter that no role above reaches (the
+    // cover's lines, declarations, forms) are left as they are too, and counted so.
     for (const IndexedParagraph& item : items)
-        if (item.role == Role::OTHER && !item.text.isEmpty() && before_start(item)) ++counts.left_alone;
+        if ((item.role == Role::OTHER || item.role == Role::COVER_LINE) && !item.text.isEmpty() && before_start(item))
+            ++counts.left_alone;
 
     // Header and footer. A header that shows text or a field already (a running chapter
     // title, the university's name) keeps it and takes only the template's look; the

@@ -1,6 +1,7 @@
-// Template application: gives a target document's headings, captions, cover lines,
-// contents entries and body paragraphs the formatting that the template data holds for
-// their kind, and writes its header and footer through the header-and-footer engine.
+// Template application: gives a target document's headings, captions, contents entries
+// and body paragraphs the formatting that the template data holds for their kind, and
+// writes its header and footer through the header-and-footer engine. The pages before
+// the front matter (cover, title page, declarations) are left as they are.
 // It changes how paragraphs look, never their text, and adds or removes no paragraph
 // (the header and footer engine owns the header, the footer and section numbering).
 // Which paragraph is what comes from the document index.
@@ -22,7 +23,6 @@ namespace core::tmpl {
 struct ApplyCounts {
     int headings = 0;
     int captions = 0;
-    int cover = 0;
     int toc = 0;
     int body = 0;
     int header_footer_sections = 0;
