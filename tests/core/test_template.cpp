@@ -591,6 +591,14 @@ TEST(TemplateNoHarm, CoverAndDeclarationPagesKeepTheirLookHeadersAndFooters) {
             para(r("作者签名：          日期：")) + layout.between + layout.front +
             para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
             para(r("本章介绍研究背景和研究内容，以及论文的组织结构。")));
+        auto references = [](const docx::Section& s) {
+            QStringList out;
+            for (xmlNode* c : x::element_children(s.element()))
+                if (x::is(c, "headerReference") || x::is(c, "footerReference") || x::is(c, "titlePg") || x::is(c, "pgNumType"))
+                    out << x::serialize(c);
+            return out;
+        };
+        const QStringList cover_section_before = references(f.doc->sections().front());
         const auto before = f.doc->paragraphs();
         const int abstract = layout.front.isEmpty() ? find(before, QStringLiteral("第1章 绪论")) : find(before, QStringLiteral("摘要"));
         ASSERT_GT(abstract, 0);
@@ -614,6 +622,8 @@ TEST(TemplateNoHarm, CoverAndDeclarationPagesKeepTheirLookHeadersAndFooters) {
             docx::Section& s = sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(at)].section));
             EXPECT_EQ(shown_on_pages(s).toStdString(), "") << text;
         }
+        // The cover's section refers to no new header or footer and numbers nothing.
+        EXPECT_EQ(references(sections.front()), cover_section_before);
         // From the abstract on, the template applies: the header, a page number, the styles.
         docx::Section& chapter_section =
             sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))].section));
