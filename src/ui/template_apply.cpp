@@ -1,6 +1,7 @@
 #include "ui/template_apply.h"
 
 #include "core/template/template_apply.h"
+#include "ui/background.h"
 #include "docx/document.h"
 #include "docx/errors.h"
 
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QStyle>
 #include <QThread>
@@ -30,6 +32,7 @@ const QString INITIAL_NOTE = QStringLiteral("ⓘ  应用模板不会修改原始
 const QString REPEATED = QStringLiteral("文件已导入，无需重复选择");
 const QString UNUSABLE = QStringLiteral("当前模板未检测到可识别格式信息");
 const QString FAILED = QStringLiteral("文档排版失败，请检查目标文档是否可正常打开");
+const QString LOADING = QStringLiteral("正在读取模板…");
 
 }  // namespace
 
@@ -68,14 +71,41 @@ void TemplateApplyPage::_set_status(QLabel* label, const QString& text, const QS
 }
 
 void TemplateApplyPage::load_template_file(const QString& path) {
-    const auto identity = _file_identity(path);
-    if (identity && template_file_identity && *identity == *template_file_identity) {
+    if (loading_) return;
+    // The file is hashed and read on a thread of its own (a large template takes a
+    // noticeable time); the window paints meanwhile and the page takes no input.
+    std::optional<FileIdentity> identity;
+    bool repeated = false;
+    core::tmpl::TemplateData loaded;
+    std::exception_ptr error;
+    const std::optional<FileIdentity> current = template_file_identity;
+    const auto loader = template_loader ? template_loader : [](const QString& p) { return core::tmpl::load_template(p); };
+    loading_ = true;
+    _update_enabled();
+    _set_status(template_status, LOADING, QStringLiteral("normal"));
+    run_while_painting([&] {
+        identity = _file_identity(path);
+        if (identity && current && *identity == *current) {
+            repeated = true;
+            return;
+        }
+        try {
+            loaded = loader(path);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    loading_ = false;
+    _update_enabled();
+    if (repeated) {
         _show_box(false, QStringLiteral("提示"), REPEATED);
         _set_status(template_status, REPEATED, QStringLiteral("normal"));
         return;
     }
+    last_output_.clear();
     try {
-        core::tmpl::TemplateData data = core::tmpl::load_template(path);
+        if (error) std::rethrow_exception(error);
+        core::tmpl::TemplateData data = std::move(loaded);
         template_path_field->setText(path);
         template_file_identity = identity;
         if (!core::tmpl::_has_effective_template_config(data)) {
@@ -115,6 +145,7 @@ void TemplateApplyPage::load_document_file(const QString& path) {
         _set_status(document_status, REPEATED, QStringLiteral("normal"));
         return;
     }
+    last_output_.clear();
     bool opens = false;
     try {
         opens = docx::Document::open(path) != nullptr;
@@ -161,7 +192,14 @@ bool TemplateApplyPage::_can_process() {
 
 void TemplateApplyPage::_set_busy(bool busy) {
     busy_ = busy;
-    for (QPushButton* b : {apply_button, preview_button, export_button, restart_button}) b->setEnabled(!busy);
+    _update_enabled();
+}
+
+void TemplateApplyPage::_update_enabled() {
+    // While a template loads nothing on the page can be used; while a document is
+    // formatted, the actions wait for it.
+    for (QPushButton* b : {apply_button, preview_button, export_button, restart_button}) b->setEnabled(!busy_ && !loading_);
+    for (QPushButton* b : {template_button, document_button}) b->setEnabled(!loading_);
 }
 
 bool TemplateApplyPage::_create_formatted_document(const QString& output, std::function<void(bool)> done) {
@@ -199,7 +237,9 @@ void TemplateApplyPage::_apply_template() {
     if (!_can_process()) return;
     const QString output = core::tmpl::_available_output_path(document_path_field->text());
     _create_formatted_document(output, [this, output](bool ok) {
-        if (ok) action_status->setText(QStringLiteral("已生成排版文档：") + QFileInfo(output).fileName());
+        if (!ok) return;
+        last_output_ = output;
+        action_status->setText(QStringLiteral("已生成排版文档：") + QFileInfo(output).fileName());
     });
 }
 
@@ -225,9 +265,13 @@ void TemplateApplyPage::_preview_document() {
 
 void TemplateApplyPage::_download_document() {
     if (!_can_process()) return;
-    QString output = QFileDialog::getSaveFileName(this, QStringLiteral("导出排版后文档"),
-                                                  core::tmpl::_available_output_path(document_path_field->text()),
-                                                  QStringLiteral("Word 文档 (*.docx)"));
+    // After an apply the document it wrote is the result: the dialog proposes it, and
+    // it is saved where the user chooses instead of being formatted a second time.
+    const bool have_result = !last_output_.isEmpty() && QFileInfo::exists(last_output_);
+    const QString proposed = have_result ? last_output_ : core::tmpl::_available_output_path(document_path_field->text());
+    QString output = choose_save_path ? choose_save_path(proposed)
+                                      : QFileDialog::getSaveFileName(this, QStringLiteral("导出排版后文档"), proposed,
+                                                                     QStringLiteral("Word 文档 (*.docx)"));
     if (output.isEmpty()) return;
     if (!output.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) output += QStringLiteral(".docx");
     // Never over the target itself: the source stays as it is.
@@ -235,12 +279,34 @@ void TemplateApplyPage::_download_document() {
         action_status->setText(QStringLiteral("导出文件不能覆盖原始文档，请换一个文件名"));
         return;
     }
-    _create_formatted_document(output, [this, output](bool ok) {
-        if (ok) action_status->setText(QStringLiteral("已导出排版文档：") + QFileInfo(output).fileName());
+    const QString exported = QStringLiteral("已导出排版文档：") + QFileInfo(output).fileName();
+    if (have_result) {
+        const QFileInfo from(last_output_), to(output);
+        if (from.absoluteFilePath() != to.absoluteFilePath() &&
+            (to.canonicalFilePath().isEmpty() || from.canonicalFilePath() != to.canonicalFilePath())) {
+            // Written whole beside the destination and then put in its place: a failed
+            // save leaves a file already there as it was.
+            QFile source(last_output_);
+            QSaveFile target(output);
+            const bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
+                                target.write(source.readAll()) == source.size() && target.commit();
+            if (!copied) {
+                action_status->setText(QStringLiteral("导出失败：无法写入 %1，请检查文件夹是否可写").arg(to.fileName()));
+                return;
+            }
+        }
+        action_status->setText(exported);
+        return;
+    }
+    _create_formatted_document(output, [this, output, exported](bool ok) {
+        if (!ok) return;
+        last_output_ = output;
+        action_status->setText(exported);
     });
 }
 
 void TemplateApplyPage::_restart() {
+    last_output_.clear();
     template_data.clear();
     template_file_identity.reset();
     document_file_identity.reset();
@@ -389,10 +455,12 @@ QFrame* TemplateApplyPage::_file_picker(const QString& title, const QString& act
     status->setProperty("status", QStringLiteral("normal"));
     layout->addWidget(status);
     if (is_template) {
+        template_button = button;
         template_path_field = field;
         template_status = status;
         connect(button, &QPushButton::clicked, this, &TemplateApplyPage::_choose_template);
     } else {
+        document_button = button;
         document_path_field = field;
         document_status = status;
         connect(button, &QPushButton::clicked, this, &TemplateApplyPage::_choose_document);

@@ -39,7 +39,10 @@ public:
     // "读取完成：文件大小 2.0 KB" / "… 1.5 MB"; "读取完成" when the size is unknown.
     static QString _file_status(const QString& path);
 
-    // The steps behind the buttons, callable with a path instead of a dialog.
+    // The steps behind the buttons, callable with a path instead of a dialog. The
+    // template is read on a thread of its own while the window paints; the page's
+    // controls are disabled and its status says "正在读取模板…" meanwhile. Returns when
+    // the template is read.
     void load_template_file(const QString& path);
     void load_document_file(const QString& path);
     // Applies the template to the chosen document and writes `output`; `done` runs on
@@ -48,12 +51,18 @@ public:
     bool _can_process();
     void _restart();
     bool is_busy() const { return busy_; }
+    bool is_loading() const { return loading_; }
 
     // Every message box is run through `exec_dialog` (default: exec()) and the preview
     // is opened through `open_url` (default: the desktop's opener), so that tests can
     // answer and record them.
     std::function<int(QDialog&)> exec_dialog;
     std::function<bool(const QUrl&)> open_url;
+    // The path the user chooses to export to, given the proposed one ("" cancels);
+    // default: a save dialog.
+    std::function<QString(const QString&)> choose_save_path;
+    // Reads a template file (default: core::tmpl::load_template); runs on the loading thread.
+    std::function<core::tmpl::TemplateData(const QString&)> template_loader;
 
     core::tmpl::TemplateData template_data;
     std::optional<FileIdentity> template_file_identity;
@@ -75,6 +84,8 @@ public:
     QPushButton* preview_button = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* restart_button = nullptr;
+    QPushButton* template_button = nullptr;
+    QPushButton* document_button = nullptr;
 
 signals:
     // A formatting run ended (true: the output was written).
@@ -104,6 +115,7 @@ private:
     void _refresh_information_card();
     void _set_status(QLabel* label, const QString& text, const QString& status);
     void _set_busy(bool busy);
+    void _update_enabled();
     void _show_box(bool warning, const QString& title, const QString& text);
 
     void _show_help();
@@ -115,6 +127,11 @@ private:
 
     QVBoxLayout* page_layout_ = nullptr;
     bool busy_ = false;
+    bool loading_ = false;
+    // The document the last apply (or export) wrote from the current template and
+    // target: "下载排版后文档" saves this one rather than formatting a second copy. Emptied
+    // when another template or target is chosen and on restart.
+    QString last_output_;
 };
 
 }  // namespace ui

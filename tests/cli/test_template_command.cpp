@@ -99,8 +99,9 @@ TEST(TemplateCommand, SaysHowManyParagraphsWereLeftAsTheyWere) {
         const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
         notices.insert(QFileInfo(o.value("path").toString()).fileName(), o.value("notice").toString());
     }
-    EXPECT_TRUE(notices.value("thesis.docx").endsWith("已保持原样")) << notices.value("thesis.docx").toStdString();
-    EXPECT_EQ(notices.value("plain.docx"), "");
+    EXPECT_TRUE(notices.value("thesis.docx").contains("个段落位于封面、声明等前置页")) << notices.value("thesis.docx").toStdString();
+    // The rules define no header or footer: both documents keep theirs, and say so.
+    EXPECT_EQ(notices.value("plain.docx"), "模板未定义页眉页脚，页眉页脚保持原样");
     const CommandRun text = run({"--template", rules, "--output-dir", dir.filePath("out2"), dir.filePath("thesis.docx")});
     EXPECT_TRUE(text.out.contains("已保持原样")) << text.out.toStdString();
 }

@@ -114,6 +114,7 @@ TEST(TemplateRules, MarkdownRowsStandForTheirRules) {
     EXPECT_EQ(_value(data, "caption.table"), "宋体 五号");
     EXPECT_EQ(_value(data, "caption.alignment"), "居中");
     EXPECT_EQ(_value(data, "caption.spacing"), "0.5行");
+    EXPECT_EQ(_value(data, "caption.before"), "0.5行");  // "各": before and after alike
     EXPECT_EQ(_value(data, "heading.1.font"), "黑体 Bold");
     EXPECT_EQ(_value(data, "heading.1.before"), "24pt");
     EXPECT_EQ(_value(data, "heading.1.after"), "24pt");
@@ -501,24 +502,16 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     ASSERT_GT(abstract, 0);
     QStringList xml_before;
     for (int i = 0; i < abstract; ++i) xml_before << x::serialize(before[static_cast<std::size_t>(i)].element());
-    const core::DocumentIndex index(*doc);
-    const bool cover = index.has_cover();
+    ASSERT_TRUE(core::DocumentIndex(*doc).has_cover());
 
+    // The template defines the cover's title and subtitle: the cover keeps its own look all
+    // the same, as the declaration does.
     const ApplyCounts counts = _apply_detected_styles(*doc, THESIS_TEMPLATE);
     auto out = testsupport::save_and_validate(*doc, dir.filePath(QStringLiteral("out.docx")), in);
     const auto ps = out->paragraphs();
-    for (int i = 1; i < abstract; ++i)  // the declaration and the cover's lines below its title
-        if (!cover || i > 1) {
-            EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
-        }
-    // A recognised cover's title takes the template's font but never shrinks or moves.
-    const docx::Run title = ps[0].runs().at(0);
-    EXPECT_EQ(title.size_pt(), 36);
-    EXPECT_EQ(ps[0].alignment(), "center");
-    if (cover) {
-        EXPECT_EQ(title.east_asia_font(), "黑体");
-    }
-    EXPECT_GE(counts.left_alone, 1);  // the declaration's text at least
+    for (int i = 0; i < abstract - 1; ++i)  // the last, a page break, may take a section break
+        EXPECT_EQ(x::serialize(ps[static_cast<std::size_t>(i)].element()), xml_before[i]) << i;
+    EXPECT_GE(counts.left_alone, 7);  // the cover's five lines and the declaration's two
     EXPECT_TRUE(_left_alone_notice(counts).startsWith(QString::number(counts.left_alone) + " 个段落"));
     EXPECT_EQ(_left_alone_notice(ApplyCounts{}), "");
     // From the abstract on, the template applies.
@@ -529,6 +522,119 @@ TEST(TemplateNoHarm, PagesBeforeTheFrontMatterStayAsTheyWere) {
     const docx::Paragraph chapter = ps[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))];
     EXPECT_EQ(chapter.runs().at(0).size_pt(), 16);
     EXPECT_EQ(chapter.alignment(), "center");
+}
+
+namespace {
+
+// What a section's pages show in their header and footer (default and first page), with
+// the instructions of the fields in it.
+QString shown_on_pages(docx::Section& s) {
+    QString out;
+    for (const docx::HeaderFooterKind kind : {docx::HeaderFooterKind::Default, docx::HeaderFooterKind::First}) {
+        for (const bool header : {true, false}) {
+            const docx::HeaderFooter part = header ? s.header(kind) : s.footer(kind);
+            if (const xmlNode* root = part.element_if_any()) {
+                x::walk(root, [&](xmlNode* e) {
+                    if (x::is(e, "t") || x::is(e, "instrText")) out += x::text_content(e);
+                    if (x::is(e, "fldSimple")) out += x::attr_or(e, "instr");
+                    return true;
+                });
+            }
+        }
+    }
+    return out;
+}
+
+// A paragraph's look: its paragraph properties without a section break, and its runs'
+// properties.
+QString look_of(const docx::Paragraph& p) {
+    QString out;
+    if (const xmlNode* ppr = p.ppr_if_any())
+        for (xmlNode* c : x::element_children(ppr))
+            if (!x::is(c, "sectPr")) out += x::serialize(c);
+    out += QLatin1Char('|');
+    for (const docx::Run& run : p.runs())
+        if (const xmlNode* rpr = x::child(run.element(), "rPr")) out += x::serialize(rpr);
+    return out;
+}
+
+}  // namespace
+
+TEST(TemplateNoHarm, CoverAndDeclarationPagesKeepTheirLookHeadersAndFooters) {
+    // A cover, a declaration whose title is set as a heading, an abstract and a chapter,
+    // the pages parted by page breaks or by section breaks; the template styles headings
+    // and body text and gives a header and a numbered footer.
+    const QString sect = QStringLiteral("<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:pPr></w:p>");
+    const QString abstract_page = para(r("摘要"), "<w:pStyle w:val=\"Heading1\"/>") +
+                                  para(r("本文研究了图像识别的方法，在公开数据集上取得了较好的效果。")) + PAGE_BREAK;
+    struct Layout {
+        const char* name;
+        QString between;  // what ends the cover's and the declaration's pages
+        QString front;    // the front matter between the declaration and the chapter
+    };
+    const Layout layouts[] = {{"page breaks", PAGE_BREAK, abstract_page},
+                              {"section breaks", sect, abstract_page},
+                              {"no abstract", PAGE_BREAK, QString()}};
+    TemplateData data = THESIS_TEMPLATE;
+    data.insert(QStringLiteral("header.content"), QStringLiteral("某某大学硕士学位论文"));
+    data.insert(QStringLiteral("header.font"), QStringLiteral("宋体 小五"));
+    data.insert(QStringLiteral("footer.font"), QStringLiteral("宋体 小五"));
+    data.insert(QStringLiteral("footer.page_format"), QStringLiteral("阿拉伯数字"));
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        docxtest::Fixture f(
+            para(r("某某大学", "<w:b/><w:sz w:val=\"72\"/>"), "<w:jc w:val=\"center\"/>") +
+            para(r("硕士学位论文", "<w:sz w:val=\"52\"/>"), "<w:jc w:val=\"center\"/>") +
+            para(r("论文题目：基于深度学习的图像识别研究")) + para(r("作者姓名：张三")) + layout.between +
+            para(r("学位论文原创性声明"), "<w:pStyle w:val=\"Heading1\"/><w:jc w:val=\"center\"/>") +
+            para(r("本人郑重声明：所呈交的学位论文是本人在导师指导下独立进行研究工作所取得的成果。")) +
+            para(r("作者签名：          日期：")) + layout.between + layout.front +
+            para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+            para(r("本章介绍研究背景和研究内容，以及论文的组织结构。")));
+        auto references = [](const docx::Section& s) {
+            QStringList out;
+            for (xmlNode* c : x::element_children(s.element()))
+                if (x::is(c, "headerReference") || x::is(c, "footerReference") || x::is(c, "titlePg") || x::is(c, "pgNumType"))
+                    out << x::serialize(c);
+            return out;
+        };
+        const QStringList cover_section_before = references(f.doc->sections().front());
+        const auto before = f.doc->paragraphs();
+        const int abstract = layout.front.isEmpty() ? find(before, QStringLiteral("第1章 绪论")) : find(before, QStringLiteral("摘要"));
+        ASSERT_GT(abstract, 0);
+        QStringList looks;
+        for (int i = 0; i < abstract; ++i) looks << look_of(before[static_cast<std::size_t>(i)]);
+
+        const ApplyCounts counts = _apply_detected_styles(*f.doc, data);
+        auto out = f.save_and_check();
+        const auto ps = out->paragraphs();
+        // Nothing on the cover and declaration pages is restyled: not the declaration's
+        // title, though its style is a heading's, nor its text, though it reads as body text.
+        for (int i = 0; i < abstract; ++i)
+            EXPECT_EQ(look_of(ps[static_cast<std::size_t>(i)]), looks[i]) << ps[static_cast<std::size_t>(i)].text().toStdString();
+        EXPECT_GE(counts.left_alone, 7);
+        // Their pages show no header and no page number.
+        const core::DocumentIndex index(*out);
+        std::vector<docx::Section> sections = out->sections();
+        for (const char* text : {"硕士学位论文", "学位论文原创性声明", "作者签名：          日期："}) {
+            const int at = find(ps, QString::fromUtf8(text));
+            ASSERT_GE(at, 0);
+            docx::Section& s = sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(at)].section));
+            EXPECT_EQ(shown_on_pages(s).toStdString(), "") << text;
+        }
+        // The cover's section refers to no new header or footer and numbers nothing.
+        EXPECT_EQ(references(sections.front()), cover_section_before);
+        // From the abstract on, the template applies: the header, a page number, the styles.
+        docx::Section& chapter_section =
+            sections.at(static_cast<std::size_t>(index[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))].section));
+        EXPECT_TRUE(shown_on_pages(chapter_section).contains(QStringLiteral("某某大学硕士学位论文")));
+        EXPECT_TRUE(shown_on_pages(chapter_section).contains(QStringLiteral("PAGE")));
+        const docx::Paragraph chapter = ps[static_cast<std::size_t>(find(ps, QStringLiteral("第1章 绪论")))];
+        EXPECT_EQ(chapter.runs().at(0).size_pt(), 16);
+        EXPECT_EQ(chapter.alignment(), "center");
+        const docx::Paragraph text = ps[static_cast<std::size_t>(find(ps, QStringLiteral("本章介绍研究背景和研究内容，以及论文的组织结构。")))];
+        EXPECT_EQ(text.runs().at(0).size_pt(), 12);
+    }
 }
 
 TEST(TemplateNoHarm, AnOfficialDocumentIsLeftAsItIsAndSaysWhy) {
@@ -707,6 +813,101 @@ TEST(TemplateNoHarm, ChapterStartsAtOneAfterRomanFrontMatter) {
     EXPECT_EQ(sections.front().page_number_format(), "upperRoman");
     EXPECT_EQ(sections.back().page_number_format(), "decimal");
     EXPECT_EQ(sections.back().page_number_start(), 1);
+}
+
+TEST(TemplateApplication, KindsTheTemplateDoesNotDefineKeepTheirLookAndAreNamed) {
+    // A template with chapter and section headings, figure captions and body text, but no
+    // level-3 headings, no table captions and no header or footer. The alignment and
+    // spacing it took from its figure captions are not laid on the table captions.
+    const QString tbl = QStringLiteral(
+        "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+        "<w:tr><w:tc><w:p><w:r><w:t>参数</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    const QString pic = QStringLiteral("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"100\" cy=\"100\"/><wp:docPr id=\"1\" name=\"p\"/>"
+                                       "</wp:inline></w:drawing></w:r></w:p>");
+    const QString h3_look = QStringLiteral("<w:pStyle w:val=\"Heading3\"/><w:spacing w:before=\"100\"/>");
+    const QString table_caption_look = QStringLiteral("<w:jc w:val=\"left\"/><w:spacing w:after=\"40\"/>");
+    docxtest::Fixture f(
+        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+        para(r("1.1 研究背景"), "<w:pStyle w:val=\"Heading2\"/>") +
+        para(r("1.1.1 国内研究现状", "<w:sz w:val=\"26\"/>"), h3_look) +
+        para(r("近年来，国内学者在这一领域做了大量工作，取得了许多成果。")) + pic +
+        para(r("图1-1 系统结构"), "<w:pStyle w:val=\"Caption\"/>") +
+        para(r("表1-1 实验参数", "<w:rFonts w:eastAsia=\"仿宋\"/><w:sz w:val=\"24\"/>"),
+             "<w:pStyle w:val=\"Caption\"/>" + table_caption_look) +
+        tbl + para(r("实验结果表明，该方法优于已有方法。")));
+    const core::DocumentIndex index(*f.doc);
+    const auto roles = index.paragraphs();
+    ASSERT_EQ(roles[2].role, core::Role::HEADING);
+    ASSERT_EQ(roles[2].level, 3);
+    ASSERT_EQ(roles[6].role, core::Role::CAPTION);
+    ASSERT_EQ(roles[6].caption_kind, "表");
+    const QString h3_before = x::serialize(f.para(2).element());
+    const QString table_caption_before = x::serialize(f.para(6).element());
+
+    const TemplateData data{{"heading.1.font", "黑体 三号"}, {"heading.1.size", "三号"},
+                            {"heading.2.font", "黑体"},     {"heading.2.size", "四号"},
+                            {"caption.figure", "宋体 五号"}, {"caption.alignment", "居中"},
+                            {"caption.spacing", "6pt"},     {"body.font", "宋体"},
+                            {"body.size", "小四"}};
+    const ApplyCounts counts = _apply_detected_styles(*f.doc, data);
+    auto out = f.save_and_check();
+    const auto ps = out->paragraphs();
+    EXPECT_EQ(x::serialize(ps[2].element()), h3_before);
+    EXPECT_EQ(x::serialize(ps[6].element()), table_caption_before);
+    // What the template defines is applied.
+    EXPECT_EQ(ps[1].runs().at(0).size_pt(), 14);
+    EXPECT_EQ(ps[5].alignment(), "center");
+    EXPECT_EQ(ps[5].runs().at(0).size_pt(), 10.5);
+    EXPECT_EQ(counts.headings, 2);
+    EXPECT_EQ(counts.captions, 1);
+    // The result names each kind kept as it was, once, in Chinese.
+    EXPECT_EQ(counts.undefined, QStringList({"三级标题", "表题注", "页眉页脚"}));
+    EXPECT_EQ(_left_alone_notice(counts),
+              "模板未定义三级标题，三级标题保持原样；模板未定义表题注，表题注保持原样；模板未定义页眉页脚，页眉页脚保持原样");
+}
+
+TEST(TemplateApplication, ATemplateWithoutBodyOrContentsLeavesThemAndSaysSo) {
+    docxtest::Fixture f(para(r("目录"), "<w:pStyle w:val=\"Heading1\"/>") +
+                        para(r("第1章 绪论\t1"), "<w:pStyle w:val=\"TOC1\"/>") +
+                        para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+                        para(r("本章介绍研究背景和研究内容，以及论文的组织结构。")));
+    const QString entry = x::serialize(f.para(1).element()), body = x::serialize(f.para(3).element());
+    const ApplyCounts counts =
+        _apply_detected_styles(*f.doc, {{"heading.1.font", "黑体"}});
+    EXPECT_EQ(x::serialize(f.para(1).element()), entry);
+    EXPECT_EQ(x::serialize(f.para(3).element()), body);
+    EXPECT_EQ(counts.headings, 1);
+    EXPECT_EQ(counts.undefined, QStringList({"目录", "正文", "页眉页脚"}));
+}
+
+TEST(TemplateApplication, CaptionSpacingOnBothSidesSetsBoth) {
+    // "段前/段后各6pt" in a rules table row, "段前距"/"段后距" in a rule line: the caption
+    // takes the space before and the space after; a rule that gives only the space after
+    // leaves the space before as it was.
+    struct Case {
+        const char* name;
+        const char* rules;
+        const char* before;  // w:spacing w:before after applying ("" = none written)
+        const char* after;
+    };
+    const Case cases[] = {
+        {"table row", "| 图/表题注（图1-1） | 宋体 | 五号 | 居中 | ❌ | 段前/段后各6pt |\n", "120", "120"},
+        {"rule line", "图题注：字体=宋体；字号=五号；段前距=12pt；段后距=6pt\n", "240", "120"},
+        {"after only", "图题注：字体=宋体；字号=五号；段后距=6pt\n", "40", "120"},
+        {"in lines", "| 图/表题注 | 宋体 | 五号 | 居中 | ❌ | 段前/段后各0.5行 |\n", "105", "105"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        docxtest::Fixture f(para(r("第1章 绪论"), "<w:pStyle w:val=\"Heading1\"/>") +
+                            para(r("图1-1 系统结构"), "<w:pStyle w:val=\"Caption\"/><w:spacing w:before=\"40\"/>"));
+        ASSERT_EQ(core::DocumentIndex(*f.doc)[1].role, core::Role::CAPTION);
+        const TemplateData data = rules(QString::fromUtf8(c.rules));
+        _apply_detected_styles(*f.doc, data);
+        auto out = f.save_and_check();
+        const docx::Paragraph caption = out->paragraphs().at(1);
+        EXPECT_EQ(attr(spacing(caption), "before"), c.before);
+        EXPECT_EQ(attr(spacing(caption), "after"), c.after);
+    }
 }
 
 TEST(TemplateApplication, OutputNamesCountUp) {

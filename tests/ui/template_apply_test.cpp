@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,4 +230,110 @@ TEST(TemplateApplyPage, TheInformationCardFoldsAndUnfolds) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes_shown());
     EXPECT_EQ(f.card_value("heading.1.font"), "黑体 Bold");
+}
+
+// "下载排版后文档" after an apply saves the document the apply wrote, where the user
+// chooses; it formats anew only when there is no such result (another template chosen).
+TEST(TemplateApplyPage, ExportAfterApplySavesThatResultInsteadOfASecondCopy) {
+    PageFixture f;
+    QStringList proposed;
+    QString answer;
+    f.page.choose_save_path = [&](const QString& p) {
+        proposed << p;
+        return answer;
+    };
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    f.page.load_document_file(f.write("报告.docx", testsupport::make_docx(
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第1章 绪论</w:t></w:r></w:p>"
+        "<w:p><w:r><w:t>正文段落，说明研究内容。</w:t></w:r></w:p>")));
+    ASSERT_TRUE(f.click_and_wait(f.page.apply_button));
+    const QString result = f.dir.filePath("报告_formatted.docx");
+    QFile made(result);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    const QByteArray bytes = made.readAll();
+
+    // Accepting the proposal: the result is where it is, and no second copy is made.
+    answer = QString();
+    f.page.export_button->click();
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_EQ(QFileInfo(proposed[0]).absoluteFilePath(), QFileInfo(result).absoluteFilePath());
+    answer = proposed[0];
+    QSignalSpy formatting(&f.page, &ui::TemplateApplyPage::formatting_finished);
+    f.page.export_button->click();
+    EXPECT_EQ(f.page.action_status->text(), "已导出排版文档：报告_formatted.docx");
+    EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("报告_formatted_1.docx")));
+
+    // Elsewhere (no extension typed): the same document is saved there.
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir("导出"));
+    answer = f.dir.filePath("导出/成品");
+    f.page.export_button->click();
+    EXPECT_EQ(f.page.action_status->text(), "已导出排版文档：成品.docx");
+    QFile saved(f.dir.filePath("导出/成品.docx"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), bytes);
+    EXPECT_EQ(formatting.count(), 0);  // nothing was formatted again
+
+    // Another template: the earlier result is not this template's; export formats anew.
+    f.page.load_template_file(f.write("rules2.txt", QByteArray("正文：字体=楷体；字号=五号\n")));
+    answer = QString();
+    f.page.export_button->click();
+    EXPECT_TRUE(proposed.back().endsWith("报告_formatted_1.docx")) << proposed.back().toStdString();
+    answer = f.dir.filePath("新模板.docx");
+    ASSERT_TRUE(f.click_and_wait(f.page.export_button));
+    EXPECT_TRUE(f.page.action_status->text().startsWith("已导出排版文档：新模板.docx")) << f.page.action_status->text().toStdString();
+    QFile fresh(answer);
+    ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+    EXPECT_NE(fresh.readAll(), bytes);
+}
+
+// The template is read away from the interface thread; meanwhile the page says so and
+// takes no clicks, and afterwards it shows what was read.
+TEST(TemplateApplyPage, TemplateLoadsBesideTheInterfaceWithTheControlsHeld) {
+    PageFixture f;
+    struct Seen {
+        bool called = false;
+        bool on_interface_thread = true;
+        bool loading = false;
+        QString status;
+        bool any_enabled = true;
+    } seen;
+    f.page.template_loader = [&](const QString& path) {
+        seen.called = true;
+        seen.on_interface_thread = QThread::currentThread() == qApp->thread();
+        // Looks at the page from the interface thread while the loading waits.
+        QMetaObject::invokeMethod(
+            &f.page,
+            [&] {
+                seen.loading = f.page.is_loading();
+                seen.status = f.page.template_status->text();
+                seen.any_enabled = false;
+                for (QPushButton* b : {f.page.template_button, f.page.document_button, f.page.apply_button,
+                                       f.page.preview_button, f.page.export_button, f.page.restart_button})
+                    seen.any_enabled = seen.any_enabled || b->isEnabled();
+            },
+            Qt::BlockingQueuedConnection);
+        return core::tmpl::load_template(path);
+    };
+    f.page.load_template_file(f.write("rules.txt", QByteArray(RULES)));
+    ASSERT_TRUE(seen.called);
+    EXPECT_FALSE(seen.on_interface_thread);
+    EXPECT_TRUE(seen.loading);
+    EXPECT_EQ(seen.status, "正在读取模板…");
+    EXPECT_FALSE(seen.any_enabled);
+    // Loaded: the values on the card, the status, the controls usable again.
+    EXPECT_FALSE(f.page.is_loading());
+    EXPECT_EQ(f.card_value("heading.1.font"), "黑体 Bold");
+    EXPECT_TRUE(f.page.template_status->text().startsWith("读取完成：文件大小 "));
+    for (QPushButton* b : {f.page.template_button, f.page.document_button, f.page.apply_button, f.page.restart_button})
+        EXPECT_TRUE(b->isEnabled());
+
+    // A failure on the loading thread is told as before, in Chinese.
+    f.page.template_loader = [](const QString&) -> core::tmpl::TemplateData {
+        throw core::tmpl::TemplateError(QStringLiteral("模板文档无法打开：文件已损坏"));
+    };
+    f.page.load_template_file(f.write("other.txt", QByteArray("正文：字体=楷体\n")));
+    EXPECT_EQ(f.page.template_status->text(), "模板读取失败：模板文档无法打开：文件已损坏");
+    EXPECT_EQ(f.page.template_status->property("status").toString(), "error");
+    EXPECT_TRUE(f.page.template_data.isEmpty());
+    EXPECT_TRUE(f.page.template_button->isEnabled());
 }

@@ -24,9 +24,8 @@ QRegularExpression re(const QString& pattern) {
 }
 
 // How a paragraph takes its values: from "{prefix}.font" and "{prefix}.size" with
-// alignment and spacing (plain), from the value of the prefix itself (combined), or
-// from "{prefix}_font" (cover).
-enum class Variant { PLAIN, COMBINED, COVER };
+// alignment and spacing (plain), or from the value of the prefix itself (combined).
+enum class Variant { PLAIN, COMBINED };
 
 bool is_hex6(const QString& s) {
     static thread_local const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
@@ -54,10 +53,6 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
         font_value = size_value = data.value(prefix);
         color_value = data.value(prefix + QStringLiteral(".color"));
         break;
-    case Variant::COVER:
-        font_value = size_value = data.value(prefix + QStringLiteral("_font"));
-        color_value = data.value(prefix + QStringLiteral("_color"));
-        break;
     }
     const QString font = _combined_font_name(font_value);
     const double size = _size_number(size_value, 0);
@@ -66,15 +61,7 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
     while (color.startsWith(QLatin1Char('#'))) color.remove(0, 1);
     // A colour that is not six hexadecimal digits ("red", "#12345G") is skipped.
     const bool colored = is_hex6(color);
-    // A cover line never shrinks: its size is kept when the template's is smaller.
-    bool set_size = size > 0;
-    if (set_size && variant == Variant::COVER) {
-        double largest = 0;
-        for (const docx::Run& run : p.runs())
-            if (!run.text().trimmed().isEmpty())
-                largest = std::max(largest, docx::effective_run(p, run).size_pt.value_or(0));
-        set_size = size >= largest;
-    }
+    const bool set_size = size > 0;
     // Black or automatic from the template is a default: it leaves text the author
     // coloured (a red warning, a blue note) as it is.
     const bool default_color = colored && is_dark(color);
@@ -101,14 +88,17 @@ void apply_paragraph_values(docx::Paragraph p, const TemplateData& data, const Q
 void apply_shared_caption_values(docx::Paragraph p, const TemplateData& data) {
     const QString alignment = data.value(QStringLiteral("caption.alignment"));
     if (!alignment.isEmpty()) _set_alignment(p, alignment);
-    const QString spacing = data.value(QStringLiteral("caption.spacing"));
-    // "0.5行" is half a line of the caption's own size.
-    if (!spacing.isEmpty()) {
-        double size = 0;
-        for (const docx::Run& r : p.runs())
-            if (const auto s = r.size_pt()) size = std::max(size, *s);
-        p.set_space_after_pt(_spacing_pt(spacing, size > 0 ? size : 10.5));
-    }
+    // The space after (the space between caption and text) and, when the rules give one,
+    // the space before. "0.5行" is half a line of the caption's own size.
+    const QString after = data.value(QStringLiteral("caption.spacing"));
+    const QString before = data.value(QStringLiteral("caption.before"));
+    if (after.isEmpty() && before.isEmpty()) return;
+    double size = 0;
+    for (const docx::Run& r : p.runs())
+        if (const auto s = r.size_pt()) size = std::max(size, *s);
+    if (size <= 0) size = 10.5;
+    if (!after.isEmpty()) p.set_space_after_pt(_spacing_pt(after, size));
+    if (!before.isEmpty()) p.set_space_before_pt(_spacing_pt(before, size));
 }
 
 }  // namespace
@@ -324,8 +314,8 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
     }
     const auto& items = index.paragraphs();
     // The pages before the front matter (cover, title page, declarations, forms) are
-    // left as they are, whether or not a cover was recognised there; only a recognised
-    // cover's title and subtitle take the cover values.
+    // left as they are, whether or not a cover was recognised there: no paragraph there
+    // is restyled, and their sections keep their headers, footers and numbering.
     const int start = formatting_start(index);
     auto before_start = [&](const IndexedParagraph& item) {
         const int i = static_cast<int>(&item - items.data());
@@ -337,41 +327,49 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         return true;
     };
 
+    // A kind the template does not define keeps its look; the result names it once, in
+    // the order of this list.
+    static const QStringList KINDS = {
+        QStringLiteral("一级标题"), QStringLiteral("二级标题"), QStringLiteral("三级标题"), QStringLiteral("四级标题"),
+        QStringLiteral("五级标题"), QStringLiteral("图题注"),   QStringLiteral("表题注"),   QStringLiteral("公式题注"),
+        QStringLiteral("目录"),     QStringLiteral("正文"),     QStringLiteral("页眉页脚")};
+    QList<bool> undefined(KINDS.size(), false);
+    auto not_defined = [&](const QString& kind) { undefined[KINDS.indexOf(kind)] = true; };
+
     // Headings of a level with values take them; the others keep their formatting.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::HEADING) continue;
-        const QString prefix = QStringLiteral("heading.%1").arg(std::clamp(item.level, 1, 5));
-        if (!_has_style_values(data, prefix)) continue;
+        const int level = std::clamp(item.level, 1, 5);
+        const QString prefix = QStringLiteral("heading.%1").arg(level);
+        if (!_has_style_values(data, prefix)) {
+            if (!before_start(item)) not_defined(KINDS[level - 1]);
+            continue;
+        }
         if (left_alone(item)) continue;
         apply_paragraph_values(item.paragraph, data, prefix, Variant::PLAIN);
         ++counts.headings;
     }
 
-    // Captions: the font of their kind and the shared alignment and spacing. Only run
+    // Captions of a kind the template defines: the font of their kind and the shared
+    // alignment and spacing, which the template took from its captions. Only run
     // properties change, so numbering fields stay as they are, and no number is
     // changed, so the text's references to them stay right.
     for (const IndexedParagraph& item : items) {
         if (item.role != Role::CAPTION) continue;
+        const bool figure = item.caption_kind == QStringLiteral("图"), table = item.caption_kind == QStringLiteral("表");
+        const QString key = figure  ? QStringLiteral("caption.figure")
+                            : table ? QStringLiteral("caption.table")
+                                    : QStringLiteral("caption.formula");
+        if (data.value(key).trimmed().isEmpty()) {
+            if (!before_start(item))
+                not_defined(figure ? QStringLiteral("图题注") : table ? QStringLiteral("表题注") : QStringLiteral("公式题注"));
+            continue;
+        }
         // A typed line that reads as a sentence is no caption in the index: it never gets here.
         if (left_alone(item)) continue;
-        const QString key = item.caption_kind == QStringLiteral("图")   ? QStringLiteral("caption.figure")
-                            : item.caption_kind == QStringLiteral("表") ? QStringLiteral("caption.table")
-                                                                        : QStringLiteral("caption.formula");
         apply_paragraph_values(item.paragraph, data, key, Variant::COMBINED);
         apply_shared_caption_values(item.paragraph, data);
         ++counts.captions;
-    }
-
-    // Cover: the title and subtitle lines of a recognised cover.
-    for (const IndexedParagraph& item : items) {
-        if (item.role != Role::COVER_LINE || !index.has_cover()) continue;
-        if (item.cover_slot == CoverSlot::TITLE) {
-            apply_paragraph_values(item.paragraph, data, QStringLiteral("cover.title"), Variant::COVER);
-            ++counts.cover;
-        } else if (item.cover_slot == CoverSlot::SUBTITLE) {
-            apply_paragraph_values(item.paragraph, data, QStringLiteral("cover.subtitle"), Variant::COVER);
-            ++counts.cover;
-        }
     }
 
     // Contents entries: the contents values; the first-line indent, which the template
@@ -394,6 +392,9 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             }
             ++counts.toc;
         }
+    } else {
+        for (const IndexedParagraph& item : items)
+            if (item.role == Role::TOC_ENTRY && !before_start(item)) not_defined(QStringLiteral("目录"));
     }
 
     // Body paragraphs.
@@ -404,12 +405,16 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
             apply_paragraph_values(item.paragraph, data, QStringLiteral("body"), Variant::PLAIN);
             ++counts.body;
         }
+    } else {
+        for (const IndexedParagraph& item : items)
+            if (item.role == Role::BODY && !before_start(item)) not_defined(QStringLiteral("正文"));
     }
 
-    // The lines on the pages before the front matter that no role reaches (an unrecognised
-    // cover, declarations, forms) are left as they are too, and counted so.
+    // The lines on the pages before the front matter that no role above reaches (the
+    // cover's lines, declarations, forms) are left as they are too, and counted so.
     for (const IndexedParagraph& item : items)
-        if (item.role == Role::OTHER && !item.text.isEmpty() && before_start(item)) ++counts.left_alone;
+        if ((item.role == Role::OTHER || item.role == Role::COVER_LINE) && !item.text.isEmpty() && before_start(item))
+            ++counts.left_alone;
 
     // Header and footer. A header that shows text or a field already (a running chapter
     // title, the university's name) keeps it and takes only the template's look; the
@@ -425,14 +430,21 @@ ApplyCounts _apply_detected_styles(docx::Document& doc, const TemplateData& data
         // Even-page and first-page headers and footers the document has stay in use.
         config->odd_even_different = has_even_and_odd_headers(doc);
         counts.header_footer_sections = HeaderFooterFormatter::run(doc, index, *config).count;
+    } else {
+        not_defined(QStringLiteral("页眉页脚"));
     }
+    for (int i = 0; i < KINDS.size(); ++i)
+        if (undefined[i]) counts.undefined << KINDS[i];
     return counts;
 }
 
 QString _left_alone_notice(const ApplyCounts& counts) {
     if (counts.official) return NOTICE_OFFICIAL_DOCUMENT;
-    if (counts.left_alone <= 0) return {};
-    return QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
+    QStringList parts;
+    if (counts.left_alone > 0)
+        parts << QStringLiteral("%1 个段落位于封面、声明等前置页或类型不能确定，已保持原样").arg(counts.left_alone);
+    for (const QString& kind : counts.undefined) parts << QStringLiteral("模板未定义%1，%1保持原样").arg(kind);
+    return parts.join(QStringLiteral("；"));
 }
 
 ApplyCounts apply_template_file(const QString& target, const QString& output, const TemplateData& data) {

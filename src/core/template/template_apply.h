@@ -1,6 +1,7 @@
-// Template application: gives a target document's headings, captions, cover lines,
-// contents entries and body paragraphs the formatting that the template data holds for
-// their kind, and writes its header and footer through the header-and-footer engine.
+// Template application: gives a target document's headings, captions, contents entries
+// and body paragraphs the formatting that the template data holds for their kind, and
+// writes its header and footer through the header-and-footer engine. The pages before
+// the front matter (cover, title page, declarations) are left as they are.
 // It changes how paragraphs look, never their text, and adds or removes no paragraph
 // (the header and footer engine owns the header, the footer and section numbering).
 // Which paragraph is what comes from the document index.
@@ -12,6 +13,7 @@
 #include "docx/paragraph.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
@@ -21,7 +23,6 @@ namespace core::tmpl {
 struct ApplyCounts {
     int headings = 0;
     int captions = 0;
-    int cover = 0;
     int toc = 0;
     int body = 0;
     int header_footer_sections = 0;
@@ -32,6 +33,9 @@ struct ApplyCounts {
     // The target reads as an official document (公文): a thesis template is not laid
     // over it, and nothing is changed.
     bool official = false;
+    // The kinds of paragraph the target has and the template does not define ("三级标题",
+    // "表题注", "目录", "正文", "页眉页脚"), in that order: they keep their look.
+    QStringList undefined;
 };
 
 // Some key beginning with `prefix` has a value.
@@ -63,7 +67,8 @@ void _set_first_line_indent(docx::Paragraph& paragraph, const QString& text, dou
 std::optional<HeaderFooterConfig> _header_footer_config(const TemplateData& data, int section_count,
                                                         int body_section = -1, bool front_matter = false);
 
-// What the user is told about the paragraphs left as they were ("" when none).
+// What the user is told about the paragraphs left as they were, and about the kinds the
+// template does not define ("模板未定义三级标题，三级标题保持原样"); "" when none.
 QString _left_alone_notice(const ApplyCounts& counts);
 
 // Applies the template to an opened document.

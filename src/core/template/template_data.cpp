@@ -182,6 +182,7 @@ void _apply_rule_values(TemplateData& data, const QString& base, RuleMode mode, 
         case RuleMode::VALUE:
             if (suffix == QStringLiteral("alignment")) data.insert(QStringLiteral("caption.alignment"), value);
             else if (suffix == QStringLiteral("after")) data.insert(QStringLiteral("caption.spacing"), value);
+            else if (suffix == QStringLiteral("before")) data.insert(QStringLiteral("caption.before"), value);
             break;
         case RuleMode::COVER:
             if (suffix == QStringLiteral("color")) data.insert(base + QStringLiteral("_color"), value);
