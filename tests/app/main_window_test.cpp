@@ -33,8 +33,9 @@ TEST(MainWindowFrame, TitleRailAndVersion) {
     EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationBrand"))->text(), QStringLiteral("Fenmarq"));
     EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationSubtitle"))->text(), QStringLiteral("文档处理工具"));
     EXPECT_EQ(f.child<QLabel>(QStringLiteral("navigationVersion"))->text(), QStringLiteral("v2.1.0"));
-    EXPECT_GE(f.window->minimumWidth(), 1100);
-    EXPECT_GE(f.window->minimumHeight(), 700);
+    // The smallest window fits a 1024×640 work area with a title bar above it.
+    EXPECT_LE(f.window->minimumWidth(), 1024);
+    EXPECT_LE(f.window->minimumHeight(), 640 - 32);
 
     QStringList rail;
     for (QAbstractButton* button : f.window->navigation_group->buttons()) rail << button->text();
