@@ -1,5 +1,7 @@
 #include "cli/batch_command.h"
 
+#include "cli/parallel.h"
+
 #include "cli/merge_command.h"
 #include "cli/template_command.h"
 #include "core/file_handler.h"
@@ -378,70 +380,54 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
     // Each thread takes the next file in input order and formats it on its own
     // document; results are reported in input order, each as soon as those before it
     // are in.
-    std::vector<core::ProcessResult> results(static_cast<size_t>(total));
-    std::vector<bool> done(static_cast<size_t>(total), false);
-    std::atomic<int> next{0};
     std::mutex lock;
-    int next_to_report = 0;
     const bool terminal = !o.json && !o.quiet;
-    auto report_ready = [&]() {
-        for (; next_to_report < total && done[static_cast<size_t>(next_to_report)]; ++next_to_report) {
-            const core::ProcessResult& r = results[static_cast<size_t>(next_to_report)];
-            const QString name = printable(QFileInfo(r.file_path).fileName());
-            if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
-            if (r.cancelled) err << name << "：已取消，未保存\n";
-            else if (!r.success) err << name << "：" << printable(r.error) << "\n";
-            if (terminal && r.success) out << name << "：" << describe_result(r) << "\n";
-            if (terminal)
-                for (const QString& notice : r.notices) out << name << "：⚠️ " << printable(notice) << "\n";
-        }
+    const auto report = [&](int, const core::ProcessResult& r) {
+        const QString name = printable(QFileInfo(r.file_path).fileName());
+        if (o.json) out << QJsonDocument(result_to_json(r)).toJson(QJsonDocument::Compact) << "\n";
+        if (r.cancelled) err << name << "：已取消，未保存\n";
+        else if (!r.success) err << name << "：" << printable(r.error) << "\n";
+        if (terminal && r.success) out << name << "：" << describe_result(r) << "\n";
+        if (terminal)
+            for (const QString& notice : r.notices) out << name << "：⚠️ " << printable(notice) << "\n";
         out.flush();
         err.flush();
     };
     // Ctrl+C stops the file in progress before its next step and takes no new file.
     InterruptGuard interrupt;
     const int progress_after = core::progress_after_ms();
-    auto work = [&]() {
-        for (int i = next++; i < total; i = next++) {
-            if (g_interrupted.load()) break;
-            if (terminal) {
-                std::lock_guard<std::mutex> guard(lock);
-                out << "[" << (i + 1) << "/" << total << "] " << printable(QFileInfo(files[i]).fileName()) << "\n";
-                out.flush();
-            }
-            // A document that takes longer than a moment reports each step as it begins.
-            QElapsedTimer clock;
-            clock.start();
-            core::RunObserver observer;
-            observer.stop = &g_interrupted;
-            if (o.json)
-                observer.step_started = [&, i](const core::StepStart& step) {
-                    if (clock.elapsed() < progress_after) return;
-                    std::lock_guard<std::mutex> guard(lock);
-                    out << QJsonDocument(progress_to_json(files[i], step)).toJson(QJsonDocument::Compact) << "\n";
-                    out.flush();
-                };
-            core::ProcessResult r = core::process_single(
-                files[i], job, job.save_as_new && !job.check_only ? outputs[i] : QString(), &observer);
+    const auto process = [&](int i) {
+        if (terminal) {
             std::lock_guard<std::mutex> guard(lock);
-            results[static_cast<size_t>(i)] = std::move(r);
-            done[static_cast<size_t>(i)] = true;
-            report_ready();
+            out << "[" << (i + 1) << "/" << total << "] " << printable(QFileInfo(files[i]).fileName()) << "\n";
+            out.flush();
         }
+        // A document that takes longer than a moment reports each step as it begins.
+        QElapsedTimer clock;
+        clock.start();
+        core::RunObserver observer;
+        observer.stop = &g_interrupted;
+        if (o.json)
+            observer.step_started = [&, i](const core::StepStart& step) {
+                if (clock.elapsed() < progress_after) return;
+                std::lock_guard<std::mutex> guard(lock);
+                out << QJsonDocument(progress_to_json(files[i], step)).toJson(QJsonDocument::Compact) << "\n";
+                out.flush();
+            };
+        return core::process_single(files[i], job, job.save_as_new && !job.check_only ? outputs[i] : QString(),
+                                    &observer);
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(o.jobs, total); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const std::vector<std::optional<core::ProcessResult>> results = run_parallel<core::ProcessResult>(
+        total, o.jobs, lock, process, report, [] { return g_interrupted.load(); });
 
     // The summary the window shows at the end of a run. After Ctrl+C only the files
     // that were reached count; the file stopped between steps is neither saved nor failed.
     const bool interrupted = g_interrupted.load();
     int succeeded = 0, cover = 0, body = 0, header_footer = 0, toc = 0, official = 0, findings = 0;
     int reached = 0, cancelled = 0;
-    for (size_t i = 0; i < results.size(); ++i) {
-        if (!done[i]) continue;
-        const core::ProcessResult& r = results[i];
+    for (const std::optional<core::ProcessResult>& reached_result : results) {
+        if (!reached_result) continue;
+        const core::ProcessResult& r = *reached_result;
         ++reached;
         if (r.cancelled) ++cancelled;
         if (!r.success) continue;
@@ -466,8 +452,8 @@ int run_batch_command(const QStringList& args, QTextStream& out, QTextStream& er
         if (job.apply_toc) out << "目录格式：" << toc << " 项\n";
         if (official > 0) out << "公文：" << official << " 个文件\n";
         QStringList backup_folders;
-        for (const core::ProcessResult& r : results) {
-            const QString folder = r.backup_path.isEmpty() ? QString() : QFileInfo(r.backup_path).path();
+        for (const std::optional<core::ProcessResult>& r : results) {
+            const QString folder = !r || r->backup_path.isEmpty() ? QString() : QFileInfo(r->backup_path).path();
             if (!folder.isEmpty() && !backup_folders.contains(folder)) backup_folders << folder;
         }
         for (const QString& folder : std::as_const(backup_folders))

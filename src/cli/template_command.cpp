@@ -1,5 +1,7 @@
 #include "cli/template_command.h"
 
+#include "cli/parallel.h"
+
 #include "cli/batch_command.h"
 #include "core/backup.h"
 #include "core/file_handler.h"
@@ -135,62 +137,47 @@ int run_template_command(const QStringList& args, QTextStream& out, QTextStream&
     const int total = static_cast<int>(files.size());
     // One backup folder for the run, named by its start.
     const QDateTime run_started = QDateTime::currentDateTime();
-    std::vector<Result> results(static_cast<size_t>(total));
-    std::vector<bool> done(static_cast<size_t>(total), false);
-    std::atomic<int> next{0};
     std::mutex lock;
-    int next_to_report = 0;
     const bool as_json = p.isSet(json);
-    auto report_ready = [&]() {
-        for (; next_to_report < total && done[static_cast<size_t>(next_to_report)]; ++next_to_report) {
-            const Result& r = results[static_cast<size_t>(next_to_report)];
-            const QString name = QFileInfo(r.path).fileName();
-            if (as_json) {
-                const QJsonObject o{{QStringLiteral("path"), r.path},
-                                    {QStringLiteral("output_path"), r.output_path},
-                                    {QStringLiteral("success"), r.success},
-                                    {QStringLiteral("error"), r.error},
-                                    {QStringLiteral("notice"), r.notice}};
-                out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
-            } else if (r.success) {
-                out << name << " → " << r.output_path << "\n";
-                if (!r.notice.isEmpty()) out << "  " << r.notice << "\n";
-            }
-            if (!r.success) err << name << "：" << r.error << "\n";
+    const auto report = [&](int, const Result& r) {
+        const QString name = QFileInfo(r.path).fileName();
+        if (as_json) {
+            const QJsonObject o{{QStringLiteral("path"), r.path},
+                                {QStringLiteral("output_path"), r.output_path},
+                                {QStringLiteral("success"), r.success},
+                                {QStringLiteral("error"), r.error},
+                                {QStringLiteral("notice"), r.notice}};
+            out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
+        } else if (r.success) {
+            out << name << " → " << r.output_path << "\n";
+            if (!r.notice.isEmpty()) out << "  " << r.notice << "\n";
         }
+        if (!r.success) err << name << "：" << r.error << "\n";
         out.flush();
         err.flush();
     };
-    auto work = [&]() {
-        for (int i = next++; i < total; i = next++) {
-            Result r;
-            r.path = files[i];
-            r.output_path = outputs[i];
-            try {
-                // Saving over the file, its backup is the only copy of the original.
-                if (replace && !core::BackupManager::create_backup(files[i], run_started))
-                    throw docx::SaveError(core::BackupManager::no_backup_message(files[i]));
-                r.notice = core::tmpl::_left_alone_notice(core::tmpl::apply_template_file(files[i], outputs[i], data));
-                r.success = true;
-            } catch (const docx::DocxError& e) {
-                r.error = e.display();
-            } catch (const std::exception& e) {
-                r.error = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
-            }
-            if (!r.success) r.output_path.clear();
-            std::lock_guard<std::mutex> guard(lock);
-            results[static_cast<size_t>(i)] = r;
-            done[static_cast<size_t>(i)] = true;
-            report_ready();
+    const auto process = [&](int i) {
+        Result r;
+        r.path = files[i];
+        r.output_path = outputs[i];
+        try {
+            // Saving over the file, its backup is the only copy of the original.
+            if (replace && !core::BackupManager::create_backup(files[i], run_started))
+                throw docx::SaveError(core::BackupManager::no_backup_message(files[i]));
+            r.notice = core::tmpl::_left_alone_notice(core::tmpl::apply_template_file(files[i], outputs[i], data));
+            r.success = true;
+        } catch (const docx::DocxError& e) {
+            r.error = e.display();
+        } catch (const std::exception& e) {
+            r.error = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
         }
+        if (!r.success) r.output_path.clear();
+        return r;
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < std::min(job_count, total); ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    const std::vector<std::optional<Result>> results = run_parallel<Result>(total, job_count, lock, process, report);
 
     int succeeded = 0;
-    for (const Result& r : results) succeeded += r.success ? 1 : 0;
+    for (const std::optional<Result>& r : results) succeeded += r && r->success ? 1 : 0;
     if (!as_json) out << "处理完成，成功 " << succeeded << " / " << total << " 个文件。\n";
     out.flush();
     return succeeded == total && skipped == 0 ? EXIT_ALL_OK : EXIT_SOME_FAILED;
