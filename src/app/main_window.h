@@ -79,8 +79,6 @@ public:
     bool body_style_settings_applied = false;
     QList<core::ProcessResult> results;  // of the last run
     QString output_dir;                  // empty: beside each source file
-    QStringList merge_files;
-    bool merge_cancel_requested = false;
     QString resource_dir;
 
     // ---- Frame -------------------------------------------------------------------
