@@ -310,7 +310,7 @@ TEST(TemplateExtraction, ThesisTemplateGivesWhatItsStylesSay) {
 TEST(TemplateApplication, ValueTextsBecomeNumbers) {
     const std::vector<std::tuple<const char*, double, double>> sizes = {
         {"三号", 0, 16}, {"黑体 小四", 0, 12}, {"小初", 0, 36}, {"10.5pt", 0, 10.5}, {"１２pt", 0, 12},
-        {"六号", 7, 7},  {"", 1.5, 1.5},       {"五号", 0, 10.5}};
+        {"六号", 7, 7.5}, {"", 1.5, 1.5},      {"五号", 0, 10.5}, {"小四号", 0, 12}, {"宋体小六", 0, 6.5}};
     for (const auto& [text, fallback, expected] : sizes) EXPECT_DOUBLE_EQ(_size_number(QString::fromUtf8(text), fallback), expected) << text;
     EXPECT_DOUBLE_EQ(_spacing_pt(QStringLiteral("0.5行"), 12), 6);
     EXPECT_DOUBLE_EQ(_spacing_pt(QStringLiteral("12pt"), 12), 12);

@@ -110,12 +110,17 @@ bool _has_style_values(const TemplateData& data, const QString& prefix) {
 }
 
 double _size_number(const QString& text, double fallback) {
-    static const std::vector<std::pair<QString, double>> names = {
-        {QStringLiteral("小初"), 36}, {QStringLiteral("初号"), 42}, {QStringLiteral("小一"), 24}, {QStringLiteral("一号"), 26},
-        {QStringLiteral("小二"), 18}, {QStringLiteral("二号"), 22}, {QStringLiteral("小三"), 15}, {QStringLiteral("三号"), 16},
-        {QStringLiteral("小四"), 12}, {QStringLiteral("四号"), 14}, {QStringLiteral("小五"), 9},  {QStringLiteral("五号"), 10.5}};
-    for (const auto& [name, pt] : names)
-        if (text.contains(name)) return pt;
+    // The size name that comes first in the text: "小四号" is 小四, not 四号.
+    qsizetype first = -1;
+    double named = 0;
+    for (const SizeEntry& size : WORD_FONT_SIZES()) {
+        const qsizetype at = text.indexOf(size.name);
+        if (at >= 0 && (first < 0 || at < first)) {
+            first = at;
+            named = size.points;
+        }
+    }
+    if (first >= 0) return named;
     static thread_local const QRegularExpression number = re(QStringLiteral("(\\d+(?:\\.\\d+)?)"));
     const auto m = number.match(text);
     if (!m.hasMatch()) return fallback;
