@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +131,33 @@ void MainWindow::_setup_ui() {
 
     _sync_format_sections();
     ui::name_inputs_from_labels(root);
+
+    // F1 shows what each workspace does and the keys, wherever the focus is.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &MainWindow::show_help);
+}
+
+const QString MainWindow::HELP_TITLE = QStringLiteral("帮助");
+
+void MainWindow::show_help() {
+    const QString text = QStringLiteral(
+        "<b>文件处理</b>：导入 Word 文档（.docx），勾选要排版的部分（封面、标题、正文、题注、目录、页眉页脚），"
+        "点击“开始处理”批量排版。<br>"
+        "<b>模板设置</b>：把框架模板的样式与结构套用到目标文档，统一排版格式。<br>"
+        "<b>文档合并</b>：把多份文档按顺序合并成一份。<br><br>"
+        "<b>快捷键</b><br>"
+        "Ctrl+O：添加文件<br>"
+        "Ctrl+Shift+O：添加文件夹<br>"
+        "Ctrl+Enter：开始处理<br>"
+        "Ctrl+P：预览识别结果<br>"
+        "F1：显示本帮助<br>"
+        "Tab / Shift+Tab：在控件之间移动<br><br>"
+        "<b>备份与输出</b><br>"
+        "处理前，原文件会备份到它所在文件夹下的 .backup_日期时间 文件夹中。<br>"
+        "排版结果默认另存为原文件旁的“原文件名_formatted.docx”；选择了输出目录时保存到该目录；"
+        "取消“另存为新文件（不覆盖原文件）”时覆盖原文件。");
+    _message(QMessageBox::Information, HELP_TITLE, text, QMessageBox::Ok, Qt::RichText);
 }
 
 QWidget* MainWindow::_create_navigation() {

@@ -201,6 +201,10 @@ public:
 
     // True from the start of a run until its end-of-run report was handled.
     bool is_processing() const { return processing_; }
+    // The help box of F1: the workspaces, the keyboard shortcuts, where backups and
+    // outputs go.
+    static const QString HELP_TITLE;
+    void show_help();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

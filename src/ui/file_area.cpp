@@ -103,7 +103,7 @@ FileArea::FileArea(QWidget* parent) : QWidget(parent) {
     auto* wrapper = new QFrame(this);
     wrapper->setObjectName(QStringLiteral("fileListWrapper"));
     auto* stack = new QGridLayout(wrapper);
-    stack->setContentsMargins(1, 1, 1, 1);
+    stack->setContentsMargins(0, 0, 0, 0);  // the list's own edge shows its focus
     stack->setSpacing(0);
 
     file_list = new QTableWidget(0, 4, wrapper);

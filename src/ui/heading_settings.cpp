@@ -218,9 +218,10 @@ HeadingSettings::HeadingSettings(QWidget* parent) : QWidget(parent) {
     rules_button_->setFlat(true);
     rules_button_->setCursor(Qt::PointingHandCursor);
     rules_button_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; border: none; color: #2563EB; font-weight: 600;"
-        " padding: 8px 10px; }"
-        "QPushButton:hover { color: #1D4ED8; text-decoration: underline; }"));
+        "QPushButton { background: transparent; border: 2px solid transparent; border-radius: 6px;"
+        " color: #2563EB; font-weight: 600; padding: 6px 8px; }"
+        "QPushButton:hover { color: #1D4ED8; text-decoration: underline; }"
+        "QPushButton:focus { border-color: #2563EB; }"));
     tabs_->setCornerWidget(rules_button_, Qt::TopRightCorner);
     connect(rules_button_, &QPushButton::clicked, this, &HeadingSettings::_show_rules);
 }
@@ -296,9 +297,10 @@ void HeadingSettings::_show_rules() {
     button_row->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("知道了"), &dialog);
     ok->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background-color: #1554E8; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: 600; }"
-        "QPushButton:hover { background-color: #0F46CB; }"));
+        "QPushButton { color: white; background-color: #1554E8; border: 2px solid transparent; border-radius: 8px;"
+        " padding: 6px 16px; font-weight: 600; }"
+        "QPushButton:hover { background-color: #0F46CB; }"
+        "QPushButton:focus { border-color: #93C5FD; }"));
     connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     button_row->addWidget(ok);
     layout->addLayout(button_row);

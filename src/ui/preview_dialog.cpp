@@ -38,6 +38,7 @@ QCheckBox { background: transparent; }
 QTableWidget#previewTable {
     border: 1px solid #dbe4f0; border-radius: 14px; background-color: #ffffff; gridline-color: #edf2f7;
 }
+QTableWidget#previewTable:focus { border-color: #2563eb; }
 QTableWidget#previewTable QHeaderView::section {
     background-color: #f8fafc; border: none; border-bottom: 1px solid #e2e8f0;
     padding: 10px 12px; font-weight: 600; color: #475569;
@@ -48,10 +49,12 @@ QPushButton#previewCancelButton {
     padding: 10px 28px; font-weight: 600;
 }
 QPushButton#previewCancelButton:hover { background-color: #f8fafc; border-color: #b8c5d6; }
+QPushButton#previewCancelButton:focus { border-color: #2563eb; }
 QPushButton#previewConfirmButton {
-    background-color: #1d4ed8; color: #ffffff; border: none; border-radius: 10px;
-    padding: 10px 32px; font-weight: 700;
+    background-color: #1d4ed8; color: #ffffff; border: 2px solid transparent; border-radius: 10px;
+    padding: 8px 30px; font-weight: 700;
 }
+QPushButton#previewConfirmButton:focus { border-color: #93c5fd; }
 QPushButton#previewConfirmButton:hover { background-color: #1e40af; }
 )QSS");
 

@@ -30,8 +30,8 @@ QWidget#appTitleBar { background-color: #ffffff; border-bottom: 1px solid #dbe4f
 QLabel#workspaceTitle { font-size: 15px; font-weight: 700; color: #0f172a; }
 QPushButton#themeToggleButton {
     background-color: #1677ff; color: #ffffff; font-weight: 700;
-    border: none; border-radius: 10px;
-    min-width: 118px; min-height: 32px; padding: 0px 28px 0px 12px;
+    border: 2px solid transparent; border-radius: 10px;
+    min-width: 118px; min-height: 32px; padding: 0px 26px 0px 10px;
 }
 QPushButton#themeToggleButton:hover { background-color: #0f67ef; }
 QPushButton#themeToggleButton:pressed { background-color: #0f5bd8; }
@@ -41,6 +41,8 @@ QPushButton#themeToggleButton::menu-indicator {
 QMenu#themeMenu { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 10px; padding: 6px; }
 QMenu#themeMenu::item { padding: 7px 24px 7px 12px; border-radius: 6px; }
 QMenu#themeMenu::item:selected { background-color: #e8f0fe; color: #1d4ed8; }
+/* Tool buttons are flat: an edge shows only the keyboard focus. */
+QToolButton { background-color: transparent; border: 2px solid transparent; border-radius: 6px; }
 QToolTip { background-color: #ffffff; color: #1f2937; border: 1px solid #dbe4f0; border-radius: 6px; padding: 4px 8px; }
 )QSS",
 R"QSS(/* ---- Left navigation ---- */
@@ -48,16 +50,16 @@ QFrame#navigationPanel { background-color: #ffffff; border: none; border-right: 
 QLabel#navigationBrand { font-size: 19px; font-weight: 700; color: #0f172a; padding: 0px 10px; }
 QLabel#navigationSubtitle { font-size: 12px; color: #64748b; padding: 0px 10px; }
 QPushButton#navigationButton {
-    background-color: transparent; border: none; border-radius: 10px;
-    min-height: 48px; max-height: 48px; padding: 0px 16px; text-align: left;
+    background-color: transparent; border: 2px solid transparent; border-radius: 10px;
+    min-height: 48px; max-height: 48px; padding: 0px 14px; text-align: left;
     font-size: 13px; font-weight: 600; color: #475569;
 }
 QPushButton#navigationButton:hover { background-color: #f1f5f9; }
 QPushButton#navigationButton:checked { background-color: #e8f0fe; color: #1d4ed8; }
 QWidget#templateSubmenu { background-color: transparent; }
 QPushButton#templateSubButton {
-    background-color: transparent; border: none; border-radius: 8px;
-    min-height: 30px; max-height: 30px; padding: 0px 10px 0px 30px; text-align: left;
+    background-color: transparent; border: 2px solid transparent; border-radius: 8px;
+    min-height: 30px; max-height: 30px; padding: 0px 8px 0px 28px; text-align: left;
     font-size: 12px; color: #64748b;
 }
 QPushButton#templateSubButton:hover, QPushButton#templateSubButton[selected="true"] {
@@ -91,8 +93,8 @@ QTableWidget#mergeFileTable {
     gridline-color: rgba(148, 163, 184, 0.25); selection-background-color: #eff6ff; selection-color: #1d4ed8;
 }
 QPushButton#mergeTableButton {
-    background-color: transparent; color: #0f67ef; border: none; border-radius: 6px;
-    padding: 3px 6px; font-weight: 600;
+    background-color: transparent; color: #0f67ef; border: 2px solid transparent; border-radius: 6px;
+    padding: 1px 4px; font-weight: 600;
 }
 QPushButton#mergeTableButton:hover { background-color: #eaf2ff; color: #1e40af; }
 QPushButton#mergeTableButton:disabled { background-color: transparent; color: #d3d3d3; }
@@ -103,8 +105,8 @@ QFrame#mergeDropArea[compact="true"] { min-height: 40px; }
 QLabel#mergeDropHint { background-color: transparent; border: none; color: #64748b; font-size: 13px; }
 QTabWidget#mergeTabs::pane { background-color: #ffffff; border: none; border-top: 1px solid #e2e8f0; }
 QTabWidget#mergeTabs QTabBar::tab {
-    background-color: transparent; border: none; border-bottom: 3px solid transparent; border-radius: 0px;
-    padding: 8px 14px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
+    background-color: transparent; border: 2px solid transparent; border-bottom: 3px solid transparent; border-radius: 0px;
+    padding: 6px 12px 8px 12px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
 }
 QTabWidget#mergeTabs QTabBar::tab:selected { color: #0f67ef; border-bottom: 3px solid #2563eb; }
 QTabWidget#mergeTabs QTabBar::tab:hover:!selected { color: #1d4ed8; }
@@ -176,8 +178,8 @@ QTreeWidget#templateTree::item { padding: 4px 2px; border-radius: 6px; }
 QTreeWidget#templateTree::item:selected { background-color: #eff6ff; color: #1d4ed8; }
 QTabWidget#templateTabs::pane { background-color: #ffffff; border: none; border-top: 1px solid #e2e8f0; }
 QTabWidget#templateTabs QTabBar::tab {
-    background-color: transparent; border: none; border-bottom: 3px solid transparent; border-radius: 0px;
-    padding: 7px 14px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
+    background-color: transparent; border: 2px solid transparent; border-bottom: 3px solid transparent; border-radius: 0px;
+    padding: 5px 12px 7px 12px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
 }
 QTabWidget#templateTabs QTabBar::tab:selected { color: #0f67ef; border-bottom: 3px solid #2563eb; }
 QFrame#templateSettingsPanel { background-color: #ffffff; border: 1px solid #e0e7f2; border-radius: 12px; }
@@ -230,7 +232,7 @@ QListWidget::item { border-radius: 8px; padding: 6px 8px; margin: 1px 0px; }
 QListWidget::item:hover { background-color: rgba(148, 163, 184, 0.12); }
 QListWidget::item:selected { background-color: #e8f0fe; color: #1e40af; }
 QFrame#fileListWrapper { background-color: transparent; border: 1px solid rgba(148, 163, 184, 0.45); border-radius: 14px; }
-QAbstractItemView#fileList { background-color: transparent; border: none; border-radius: 0px; outline: none; }
+QAbstractItemView#fileList { background-color: transparent; border: 1px solid transparent; border-radius: 13px; outline: none; }
 QAbstractItemView#fileList::item:selected { background-color: #eff6ff; color: #1d4ed8; }
 )QSS",
 R"QSS(/* ---- Tables ---- */
@@ -250,8 +252,8 @@ QTableCornerButton::section { background-color: transparent; border: none; }
 )QSS",
 R"QSS(/* ---- Buttons ---- */
 QPushButton {
-    background-color: #1d4ed8; color: #ffffff; border: none; border-radius: 8px;
-    padding: 7px 16px; font-size: 12px; font-weight: 600;
+    background-color: #1d4ed8; color: #ffffff; border: 2px solid transparent; border-radius: 8px;
+    padding: 5px 14px; font-size: 12px; font-weight: 600;
 }
 QPushButton:hover, QPushButton:pressed { background-color: #1e40af; }
 QPushButton:disabled { background-color: #e2e8f0; color: #94a3b8; }
@@ -280,7 +282,7 @@ QPushButton#btn_save_preset:disabled, QPushButton#btn_load_preset:disabled, QPus
 R"QSS(/* ---- Execute button ---- */
 QPushButton#btnExecute {
     background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2563eb, stop:1 #1d4ed8);
-    color: #ffffff; border: none; border-radius: 9px; padding: 8px 22px; font-size: 13px; font-weight: 700;
+    color: #ffffff; border: 2px solid transparent; border-radius: 9px; padding: 6px 20px; font-size: 13px; font-weight: 700;
 }
 QPushButton#btnExecute:hover {
     background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4ed8, stop:1 #1e40af);
@@ -311,6 +313,9 @@ QComboBox, QLineEdit, QSpinBox, QDoubleSpinBox {
 }
 QComboBox:hover, QLineEdit:hover, QSpinBox:hover, QDoubleSpinBox:hover { border-color: #93a6bc; }
 QComboBox:focus, QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: #2563eb; }
+/* Text areas (the body preview) have the inputs' edge and show the focus the same way. */
+QTextEdit { border: 1.5px solid #dbe3ee; border-radius: 8px; background-color: #fbfdff; }
+QTextEdit:focus { border-color: #2563eb; }
 QComboBox:disabled, QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled {
     background-color: #f3f4f6; border-color: #e5e7eb; color: #9ca3af;
 }
@@ -382,15 +387,15 @@ QProgressBar::chunk {
 R"QSS(/* ---- Tabs ---- */
 QTabWidget#formatTabs::pane { background-color: #ffffff; border: 1px solid #dbe4f0; border-radius: 12px; top: -1px; }
 QTabWidget#formatTabs QTabBar::tab {
-    background-color: transparent; border: none; border-bottom: 3px solid transparent; border-radius: 0px;
-    padding: 9px 16px; margin: 0px 6px 0px 0px; font-size: 13px; font-weight: 700; color: #64748b;
+    background-color: transparent; border: 2px solid transparent; border-bottom: 3px solid transparent; border-radius: 0px;
+    padding: 7px 14px 9px 14px; margin: 0px 6px 0px 0px; font-size: 13px; font-weight: 700; color: #64748b;
 }
 QTabWidget#formatTabs QTabBar::tab:selected { color: #0f5bd8; border-bottom: 3px solid #2563eb; }
 QTabWidget#formatTabs QTabBar::tab:hover:!selected { color: #1d4ed8; border-bottom: 3px solid #bfdbfe; }
 QTabWidget#secondaryTabs::pane { background-color: transparent; border: none; border-top: 1px solid #cbd5e1; }
 QTabWidget#secondaryTabs QTabBar::tab {
-    background-color: transparent; border: none; border-bottom: 2px solid transparent; border-radius: 0px;
-    padding: 7px 14px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
+    background-color: transparent; border: 2px solid transparent; border-bottom: 2px solid transparent; border-radius: 0px;
+    padding: 5px 12px 7px 12px; margin: 0px 4px 0px 0px; font-size: 13px; font-weight: 600; color: #64748b;
 }
 QTabWidget#secondaryTabs QTabBar::tab:selected { color: #1d4ed8; border-bottom: 2px solid #2563eb; }
 QTabWidget#secondaryTabs QTabBar::tab:hover:!selected { color: #1d4ed8; }
@@ -461,7 +466,7 @@ QLineEdit#templatePathField {
     border-radius: 8px; padding: 0px 10px; color: #1e293b;
 }
 QPushButton#templateSelectButton {
-    background-color: #0f67ef; color: #ffffff; border: none; border-radius: 8px; padding: 0px 18px; min-width: 72px;
+    background-color: #0f67ef; color: #ffffff; border: 2px solid transparent; border-radius: 8px; padding: 0px 16px; min-width: 72px;
 }
 QPushButton#templateSelectButton:hover { background-color: #1554e8; }
 QPushButton#templateSelectButton:pressed { background-color: #0f46cb; }
@@ -494,7 +499,37 @@ QSplitter::handle:hover { background-color: rgba(37, 99, 235, 0.15); }
 R"QSS(/* ---- Message boxes ---- */
 QMessageBox { background-color: #ffffff; border-radius: 14px; }
 QMessageBox QLabel { font-size: 14px; color: #1e293b; }
-QMessageBox QPushButton { min-width: 90px; padding: 8px 28px; border-radius: 8px; }
+QMessageBox QPushButton { min-width: 90px; padding: 6px 26px; border-radius: 8px; }
+)QSS",
+R"QSS(/* ---- Keyboard focus ---- */
+/* The control that has the keyboard focus shows it by the colour of an edge it always
+   has (transparent until then), so nothing moves when the focus moves: the accent
+   colour, a light ring on solid blue buttons, a blue label and a tinted box on check
+   boxes and radio buttons. */
+QToolButton:focus, QTabBar::tab:focus,
+QPushButton#navigationButton:focus, QPushButton#templateSubButton:focus, QPushButton#btnCancel:focus,
+QPushButton#btnAddFiles:focus, QPushButton#btnAddFolder:focus, QPushButton#btnClearFiles:focus, QPushButton#btnOutputDir:focus,
+QPushButton#btn_save_preset:focus, QPushButton#btn_load_preset:focus, QPushButton#btn_reset_defaults:focus, QPushButton#btnPreview:focus,
+QPushButton#mergeOutlineButton:focus, QPushButton#mergeTableButton:focus, QPushButton#mergePreviewButton:focus,
+QPushButton#mergeResetButton:focus, QPushButton#mergeCancelButton:focus,
+QPushButton#templateFormatButton:focus, QPushButton#templateOutlineButton:focus, QPushButton#templatePreviewAction:focus,
+QPushButton#templateExportAction:focus, QPushButton#templateHelpButton:focus, QPushButton#templateApplySecondary:focus,
+QComboBox#mergeCombo:focus, QComboBox#mergeModeCombo:focus, QLineEdit#mergeLine:focus, QLineEdit#mergeVariableLine:focus,
+QSpinBox#mergeSpin:focus, QDoubleSpinBox#mergeSpin:focus, QLineEdit#templatePathField:focus,
+QListWidget:focus, QTableWidget:focus, QTableView:focus, QTreeWidget:focus, QTableWidget#mergeFileTable:focus,
+QTreeWidget#templateTree:focus, QAbstractItemView#fileList:focus {
+    border-color: #2563eb;
+}
+QTabWidget#formatTabs QTabBar::tab:focus, QTabWidget#secondaryTabs QTabBar::tab:focus,
+QTabWidget#mergeTabs QTabBar::tab:focus, QTabWidget#templateTabs QTabBar::tab:focus {
+    border-top-color: #2563eb; border-left-color: #2563eb; border-right-color: #2563eb;
+}
+QPushButton:focus, QPushButton#btnExecute:focus, QPushButton#themeToggleButton:focus, QPushButton#templateSelectButton:focus,
+QPushButton#mergeStartButton:focus, QPushButton#templateApplyAction:focus, QPushButton#templateApplyPrimary:focus {
+    border-color: #93c5fd;
+}
+QCheckBox:focus, QRadioButton:focus, QRadioButton#mergePageModeOption:focus { color: #1d4ed8; }
+QCheckBox::indicator:focus { background-color: #bfdbfe; }
 )QSS",
 };
 

@@ -84,8 +84,8 @@ QSpinBox::up-button:hover, QSpinBox::down-button:hover, QDoubleSpinBox::up-butto
 QLabel, QCheckBox, QRadioButton, QGroupBox { color: {text_primary}; }
 QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled, QComboBox:disabled, QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QPushButton:disabled { color: {text_disabled}; }
 QComboBox:disabled, QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QPushButton:disabled { background-color: {content_background}; border-color: {border}; }
-QPushButton#navigationButton { background-color: transparent; color: {text_secondary}; border: none; }
-QPushButton#navigationButton:hover, QPushButton#navigationButton:checked { background-color: {selected_background}; color: {primary}; border: none; }
+QPushButton#navigationButton { background-color: transparent; color: {text_secondary}; border: 2px solid transparent; }
+QPushButton#navigationButton:hover, QPushButton#navigationButton:checked { background-color: {selected_background}; color: {primary}; border-color: transparent; }
 QPushButton#templateSubButton:hover, QPushButton#templateSubButton[selected="true"], QTabBar::tab:selected, QTableWidget::item:selected, QListWidget::item:selected { background-color: {selected_background}; color: {primary}; }
 QTabBar::tab { color: {text_secondary}; }
 QTabWidget#formatTabs QTabBar::tab:selected, QTabWidget#secondaryTabs QTabBar::tab:selected, QTabWidget#mergeTabs QTabBar::tab:selected { background-color: {selected_background}; color: {primary}; border-bottom-color: {primary}; }
@@ -119,6 +119,13 @@ QPushButton#btnAddFiles:disabled, QPushButton#btnAddFolder:disabled, QPushButton
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal { background-color: {scrollbar}; }
 QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover { background-color: {scrollbar_hover}; }
 QToolTip { background-color: {input_background}; color: {text_primary}; border: 1px solid {border}; }
+QPushButton:focus, QToolButton:focus, QComboBox:focus, QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QTextEdit:focus, QListWidget:focus, QTableWidget:focus, QTreeWidget:focus, QTabBar::tab:focus { border-color: {primary}; }
+QPushButton#navigationButton:focus, QPushButton#themeToggleButton:focus { border-color: {primary}; }
+QPushButton#btnExecute:focus, QPushButton#templateSelectButton:focus, QPushButton#templateApplyPrimary:focus, QPushButton#templateApplyAction:focus, QPushButton#mergeStartButton:focus { border-color: #3B82F6; }
+QPushButton#btnAddFiles:focus, QPushButton#btnAddFolder:focus, QPushButton#btnClearFiles:focus, QPushButton#btnOutputDir:focus, QPushButton#btnPreview:focus, QPushButton#mergeOutlineButton:focus, QPushButton#mergePreviewButton:focus, QPushButton#mergeResetButton:focus, QPushButton#templateOutlineButton:focus, QPushButton#templateApplySecondary:focus { border-color: {primary}; }
+QTabWidget#formatTabs QTabBar::tab:focus, QTabWidget#secondaryTabs QTabBar::tab:focus, QTabWidget#mergeTabs QTabBar::tab:focus { border-color: {primary}; }
+QCheckBox:focus, QRadioButton:focus { color: {primary}; }
+QCheckBox::indicator:focus { background-color: #3A5A7D; }
 )";
 
 QString fill_template(const char* text, const ThemeTable& values) {
@@ -314,6 +321,14 @@ QString _dark_colour(const QString& written, const QString& property, const Them
     return written;
 }
 
+// Whether the colour at `pos` stands in a rule for a focused control ("...:focus { ... }").
+bool _in_focus_rule(const QString& text, qsizetype pos) {
+    const qsizetype open = text.lastIndexOf(QLatin1Char('{'), pos);
+    if (open < 0 || text.lastIndexOf(QLatin1Char('}'), pos) > open) return false;
+    const qsizetype close = text.lastIndexOf(QLatin1Char('}'), open);
+    return QStringView(text).mid(close + 1, open - close - 1).contains(QLatin1String(":focus"));
+}
+
 QString _translate_to_dark(const QString& light) {
     static const QRegularExpression hex(QStringLiteral("#[0-9A-Fa-f]{3,8}"));
     QString out;
@@ -322,7 +337,13 @@ QString _translate_to_dark(const QString& light) {
     for (auto it = hex.globalMatch(light); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         out += QStringView(light).mid(copied, m.capturedStart() - copied);
-        out += _dark_colour(m.captured(), _property_before(light, m.capturedStart()), darkTheme);
+        const QString property = _property_before(light, m.capturedStart());
+        // A focus edge keeps the accent: the dark buttons' border colour would hide it.
+        if (property.contains(QLatin1String("border")) && PRIMARY_COLOURS.contains(m.captured().toUpper()) &&
+            _in_focus_rule(light, m.capturedStart()))
+            out += darkTheme["primary"];
+        else
+            out += _dark_colour(m.captured(), property, darkTheme);
         copied = m.capturedEnd();
     }
     out += QStringView(light).mid(copied);

@@ -52,8 +52,10 @@ QLabel#tocTitleHeading, QLabel#tocColumnTitle { font-size: 13px; font-weight: 60
 QLabel#tocFieldLabel { font-size: 13px; color: #475569; }
 QLabel#tocTitleHeading:disabled, QLabel#tocFieldLabel:disabled { color: #9ca3af; }
 QPushButton#tocRuleButton {
-    background-color: transparent; border: none; color: #2563EB; font-weight: 600; padding: 8px 10px;
+    background-color: transparent; border: 2px solid transparent; border-radius: 6px;
+    color: #2563EB; font-weight: 600; padding: 6px 8px;
 }
+QPushButton#tocRuleButton:focus { border-color: #2563EB; }
 QPushButton#tocRuleButton:hover { color: #1D4ED8; text-decoration: underline; }
 QPushButton#tocRuleButton:disabled { color: #9ca3af; }
 )QSS");
@@ -502,9 +504,10 @@ void TocSettings::_show_rule_dialog() {
     auto* button = new QPushButton(QStringLiteral("知道了"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
-        "QPushButton { color: #ffffff; background-color: #1554E8; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: 600; }"
-        "QPushButton:hover { background-color: #0F46CB; }"));
+        "QPushButton { color: #ffffff; background-color: #1554E8; border: 2px solid transparent; border-radius: 8px;"
+        " padding: 6px 16px; font-weight: 600; }"
+        "QPushButton:hover { background-color: #0F46CB; }"
+        "QPushButton:focus { border-color: #93C5FD; }"));
     connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -342,3 +342,28 @@ TEST(MainWindowKeyboard, TheRailsButtonsAreOneChoiceInAGroup) {
     QTest::keyClick(first, Qt::Key_Down);
     EXPECT_EQ(QApplication::focusWidget(), w.navigation_group->button(1));
 }
+
+// F1 opens the help box from anywhere in the window, on every workspace: what each
+// workspace does, every shortcut, where backups and outputs go.
+TEST(MainWindowKeyboard, F1ShowsTheHelpOnEveryWorkspace) {
+    WindowFixture f;
+    app::MainWindow& w = *f.window;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    f.answer = [](QMessageBox& box) -> QAbstractButton* { return box.button(QMessageBox::Ok); };
+    for (int page = 0; page < 3; ++page) {
+        w.navigation_group->button(page)->click();
+        w.navigation_group->button(page)->setFocus(Qt::TabFocusReason);
+        f.boxes.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_F1);
+        ASSERT_EQ(f.boxes.size(), 1u) << "page " << page;
+        const apptest::ShownBox& box = f.boxes[0];
+        EXPECT_EQ(box.title, app::MainWindow::HELP_TITLE);
+        EXPECT_EQ(box.icon, QMessageBox::Information);
+        EXPECT_EQ(box.buttons.size(), 1);
+        for (const char* words : {"文件处理", "模板设置", "文档合并", "Ctrl+O", "Ctrl+Shift+O", "Ctrl+Enter",
+                                  "Ctrl+P", "F1", ".backup_", "_formatted.docx", "输出目录"})
+            EXPECT_TRUE(box.text.contains(QString::fromUtf8(words))) << words;
+    }
+}

@@ -226,6 +226,12 @@ TEST(DarkTranslation, ColoursFollowTheirClassAndProperty) {
         {"border: 1.5px solid #2563eb;", "border: 1.5px solid #474A52;"},
         {"border-bottom-color: #2563EB;", "border-bottom-color: #474A52;"},
         {"color: #2563eb;", "color: #9CCBFF;"},
+        // ...except the edge of a focused control, which keeps the accent so that it shows.
+        {"QLineEdit:focus { border-color: #2563eb; }", "QLineEdit:focus { border-color: #9CCBFF; }"},
+        {"QPushButton#a:focus{border:2px solid #93C5FD}", "QPushButton#a:focus{border:2px solid #9CCBFF}"},
+        {"QLineEdit:focus { border-color: #2563eb; } QLineEdit { border-color: #2563eb; }",
+         "QLineEdit:focus { border-color: #9CCBFF; } QLineEdit { border-color: #474A52; }"},
+        {"QLineEdit:focus { background-color: #2563eb; }", "QLineEdit:focus { background-color: #303238; }"},
         {"selection-color: #2563EB;", "selection-color: #9CCBFF;"},
         {"#2563EB", "#9CCBFF"},
         // White is kept as text and becomes the card colour elsewhere.
